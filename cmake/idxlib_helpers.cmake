@@ -1,0 +1,17 @@
+# idxlib_add_test(NAME name SOURCES a.cc b.cc LIBS x y)
+# One GoogleTest program per call, registered with ctest test by test.
+function(idxlib_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT IDXLIB_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${T_NAME}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    # A test that forgets to name its own store still never touches the
+    # user's: the default store and data folder point into the build tree.
+    PROPERTIES ENVIRONMENT
+      "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data")
+endfunction()

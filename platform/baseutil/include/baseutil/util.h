@@ -1,0 +1,24 @@
+// Registry and file-system helpers of the base utility library.
+#ifndef BASEUTIL_UTIL_H_
+#define BASEUTIL_UTIL_H_
+
+#include "baseutil/export.h"
+#include "win32/types.h"
+
+// The product's key below HKEY_LOCAL_MACHINE under which every machine-wide
+// setting lies.
+#define BASEUTIL_BASE_MACHINE_KEY "Software\\idxlib"
+
+// Opens sub_key (backslash-separated, may be empty) below the base machine
+// key with rights to query and set values and to enumerate and delete
+// sub-keys, creating missing keys. Null on failure. Close with Reg_CloseKey.
+BASEUTIL_API HKEY Reg_OpenBaseMachineKey(const char* sub_key);
+// Closes a key; null does nothing.
+BASEUTIL_API void Reg_CloseKey(HKEY key);
+
+// Non-zero when path names an existing folder (a file: 0).
+BASEUTIL_API int UTIL_DirExists(const char* path);
+// Non-zero when path names an existing file (a folder: 0).
+BASEUTIL_API int UTIL_FileExists(const char* path);
+
+#endif  // BASEUTIL_UTIL_H_

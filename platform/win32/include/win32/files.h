@@ -73,6 +73,11 @@ W32_API BOOL WINAPI FindClose(HANDLE find);
  * does not exist. */
 W32_API DWORD WINAPI GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size);
 
+/* POSIX only: non-zero when name fits the DOS pattern, without regard to
+ * case, by the rules of FindFirstFileA ('*' any run, '?' one character,
+ * "*.*" every name, a trailing ".*" also the name without extension). */
+W32_API BOOL W32_MatchDosPattern(LPCSTR pattern, LPCSTR name);
+
 W32_END_DECLS
 
 #endif /* WIN32_FILES_H_ */

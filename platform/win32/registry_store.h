@@ -37,7 +37,8 @@ class RegistryStore {
   // uses a connection it inherited across fork: it opens its own. On failure
   // returns null and *status holds ERROR_REGISTRY_CORRUPT (not a store, or a
   // store of another layout), ERROR_ACCESS_DENIED (no right to create or
-  // write it, or the path is a folder) or ERROR_REGISTRY_IO_FAILED.
+  // write it, or the path is a folder), ERROR_PATH_NOT_FOUND (its folder
+  // cannot be made) or ERROR_REGISTRY_IO_FAILED.
   static std::shared_ptr<RegistryStore> Open(const std::string& path, LSTATUS* status);
 
   // The store path that the environment names now: IDXLIB_REGISTRY when set
@@ -47,7 +48,8 @@ class RegistryStore {
   static std::string DefaultPath();
 
   // True while this object may be used by the calling process (it was opened
-  // by it, not inherited across fork).
+  // by it, not inherited across fork). The check rests on the fork handlers
+  // that fork() runs; a child made by a bare clone system call is not seen.
   bool OwnedByThisProcess() const;
   const std::string& path() const { return path_; }
 
@@ -106,6 +108,7 @@ class RegistryStore {
   RegistryStore(std::string path, sqlite3* db);
 
   LSTATUS Prepare();
+  LSTATUS UseWriteAheadLog();
   LSTATUS Step(Statement which, int* rc);
   LSTATUS Run(Statement which);
   LSTATUS Exec(const char* sql);
@@ -113,8 +116,8 @@ class RegistryStore {
   LSTATUS Finish(LSTATUS status);
   LSTATUS FindChild(RegistryKeyId parent, const std::string& name, RegistryKeyId* child);
   LSTATUS KeyExistsLocked(RegistryKeyId key);
-  LSTATUS WalkLocked(RegistryKeyId parent, const char* sub_path, bool create,
-                     RegistryKeyId* result, bool* created);
+  LSTATUS WalkLocked(RegistryKeyId parent, const char* sub_path, bool create, RegistryKeyId* result,
+                     bool* created);
   LSTATUS DeleteKeyLocked(RegistryKeyId parent, const char* sub_path);
   LSTATUS SetValueLocked(RegistryKeyId key, const char* name, DWORD type, const BYTE* data,
                          DWORD size);

@@ -10,13 +10,20 @@ W32_BEGIN_DECLS
 
 /* Copies the value of key in section of file into buffer (size characters,
  * null included), cut to size - 1 characters; default_value (null reads as
- * "") when the file, section or key is missing. Returns the number of
- * characters copied, without the null. */
+ * "", its trailing blanks dropped) when the file, section or key is missing.
+ * Returns the number of characters copied, without the null. A null section
+ * lists the file's section names, a null key the section's key names (each
+ * once, in the order and spelling of its first occurrence): each name
+ * null-terminated, the list ending in an extra null; a list that does
+ * not fit is cut to size - 2 characters, closed with two nulls, and size - 2
+ * returned. A null buffer or size 0 returns 0. A file that is not a regular
+ * file reads as missing. */
 W32_API DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
                                               LPSTR buffer, DWORD size, LPCSTR file);
 
-/* The value read as leading decimal digits with an optional sign; 0 when
- * there are none, default_value when the file, section or key is missing. */
+/* The value read as leading decimal digits with an optional sign (taken
+ * modulo 2^32); 0 when there are none, default_value when the file, section
+ * or key is missing or section or key is null. */
 W32_API UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value,
                                           LPCSTR file);
 

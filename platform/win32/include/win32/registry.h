@@ -1,9 +1,18 @@
 /* The registry: HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER trees of keys with
  * typed values, kept on POSIX in one SQLite store shared by every process of
- * the user (the file named by IDXLIB_REGISTRY, else
- * $XDG_CONFIG_HOME/idxlib/registry.db). Key and value names compare without
- * regard to case. Each call is one transaction; calls are safe from several
- * threads and processes at once. Results are Win32 error codes (LSTATUS). */
+ * the user (the file named by IDXLIB_REGISTRY when set and not empty, else
+ * $XDG_CONFIG_HOME/idxlib/registry.db, else ~/.config/idxlib/registry.db).
+ * Key and value names compare without regard to ASCII case and keep the
+ * spelling they were created with. Each call is one transaction; calls are
+ * safe from several threads and processes at once. Results are Win32 error
+ * codes (LSTATUS).
+ * POSIX notes: key paths take '/' as well as '\\' between components (empty
+ * components are skipped), so a key name cannot contain '/'. A predefined key
+ * reads the environment each time it is used; an open key stays with the
+ * store it was opened in. Access rights (REGSAM) are not enforced. A closed
+ * or unknown HKEY gives ERROR_INVALID_HANDLE, a key deleted behind an open
+ * HKEY ERROR_KEY_DELETED; a damaged or unusable store ERROR_REGISTRY_CORRUPT,
+ * ERROR_ACCESS_DENIED or ERROR_REGISTRY_IO_FAILED. */
 #ifndef WIN32_REGISTRY_H_
 #define WIN32_REGISTRY_H_
 
@@ -66,12 +75,14 @@ W32_API LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWO
 W32_API LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR name);
 
 /* Name of the sub-key at position index, the sub-keys sorted without regard
- * to case. ERROR_NO_MORE_ITEMS past the end; ERROR_MORE_DATA when the name
- * and its null do not fit name_size. */
+ * to case (ASCII letters compared as lower case, other bytes by value).
+ * ERROR_NO_MORE_ITEMS past the end; ERROR_MORE_DATA when the name and its
+ * null do not fit name_size (name is then unchanged). */
 W32_API LSTATUS WINAPI RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD name_size);
 
-/* Deletes sub_key of key with its values. Refused (ERROR_ACCESS_DENIED)
- * while it has sub-keys of its own. */
+/* Deletes sub_key of key with its values (key itself for ""). Refused
+ * (ERROR_ACCESS_DENIED) while it has sub-keys of its own, and for the
+ * predefined keys. */
 W32_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR sub_key);
 
 W32_END_DECLS

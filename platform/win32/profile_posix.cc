@@ -1,0 +1,281 @@
+// Private profile reading. The file is read line by line on each call (only
+// the current line is held), so a large file or a huge line costs memory for
+// that line only, and a file changed by another process is seen at once.
+//
+// The reading rules, as Windows applies them: a line ends at LF (a CR before
+// it is dropped); blanks (spaces and tabs) around section names, keys and
+// values do not count; a line starting with ';' is a comment; "[name]" starts
+// a section; inside a section, "key = value" lines hold the entries and lines
+// without '=' are skipped; one pair of enclosing quotes (both ' or both ")
+// is removed from a value; names compare without regard to ASCII case; the
+// first occurrence of a key wins, also across repeated sections of one name.
+// Choices of this layer: a NUL byte ends its line (the rest of the line is
+// ignored), a UTF-8 byte order mark at the start of the file is skipped, and
+// a relative file name is taken from the current folder.
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "win32/errors.h"
+#include "win32/profile.h"
+
+namespace win32 {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+enum class LineKind { kSection, kEntry, kOther };
+
+struct ProfileLine {
+  LineKind kind = LineKind::kOther;
+  std::string_view name;   // section name or key, trimmed
+  std::string_view value;  // entry value, trimmed and unquoted
+};
+
+ProfileLine ParseLine(std::string_view text) {
+  ProfileLine line;
+  text = Trim(text);
+  if (text.empty() || text.front() == ';') return line;
+  if (text.front() == '[') {
+    size_t close = text.find(']');
+    line.kind = LineKind::kSection;
+    line.name = Trim(text.substr(1, close == std::string_view::npos ? close : close - 1));
+    return line;
+  }
+  size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return line;
+  line.kind = LineKind::kEntry;
+  line.name = Trim(text.substr(0, equals));
+  line.value = Unquote(Trim(text.substr(equals + 1)));
+  return line;
+}
+
+// Reads the lines of one file; a file that cannot be opened or read has none.
+class ProfileFile {
+ public:
+  explicit ProfileFile(const char* path) : file_(OpenRegularFile(path)) {}
+  ~ProfileFile() {
+    free(buffer_);
+    if (file_ != nullptr) fclose(file_);
+  }
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+
+  // Lines are only read from regular files: a FIFO or a device could block
+  // or never end.
+  static FILE* OpenRegularFile(const char* path) {
+    if (path == nullptr) return nullptr;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      close(fd);
+      return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+  }
+
+  bool Next(ProfileLine* line) {
+    if (file_ == nullptr) return false;
+    ssize_t length = getline(&buffer_, &capacity_, file_);
+    if (length < 0) return false;
+    std::string_view text(buffer_, static_cast<size_t>(length));
+    size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (first_ && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    first_ = false;
+    *line = ParseLine(text);
+    return true;
+  }
+
+ private:
+  FILE* file_;
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
+  bool first_ = true;
+};
+
+// Finds the value of key in section; false when the file, section or key is
+// missing.
+bool FindValue(const char* path, std::string_view section, std::string_view key,
+               std::string* value) {
+  ProfileFile file(path);
+  ProfileLine line;
+  bool in_section = false;
+  while (file.Next(&line)) {
+    if (line.kind == LineKind::kSection) {
+      in_section = EqualNoCase(line.name, section);
+    } else if (in_section && line.kind == LineKind::kEntry && EqualNoCase(line.name, key)) {
+      value->assign(line.value);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Collects names, each once (without regard to case) in the spelling of its
+// first occurrence.
+class NameList {
+ public:
+  void Add(std::string_view name) {
+    // An empty name would end the null-separated list early.
+    if (name.empty()) return;
+    std::string folded(name);
+    for (char& c : folded) c = FoldAscii(c);
+    if (seen_.insert(std::move(folded)).second) names_.emplace_back(name);
+  }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> seen_;
+};
+
+// The section names of the file (section null) or the keys of one section,
+// each once, in the order and spelling of their first occurrence.
+std::vector<std::string> ListNames(const char* path, const char* section) {
+  NameList list;
+  ProfileFile file(path);
+  ProfileLine line;
+  bool in_section = false;
+  while (file.Next(&line)) {
+    if (line.kind == LineKind::kSection) {
+      if (section == nullptr) list.Add(line.name);
+      in_section = section != nullptr && EqualNoCase(line.name, section);
+    } else if (in_section && line.kind == LineKind::kEntry) {
+      list.Add(line.name);
+    }
+  }
+  return list.names();
+}
+
+// Copies text cut to size - 1 characters and a null; returns the characters
+// copied. REQUIRES: buffer writable for size > 0 characters.
+DWORD CopyText(std::string_view text, char* buffer, DWORD size) {
+  size_t count = text.size() < size ? text.size() : size - 1;
+  std::memcpy(buffer, text.data(), count);
+  buffer[count] = '\0';
+  return static_cast<DWORD>(count);
+}
+
+// Copies names as a list of null-terminated names ending in an extra null.
+// A list that does not fit is cut to size - 2 characters and closed with two
+// nulls, and the result is size - 2, as Windows does.
+DWORD CopyList(const std::vector<std::string>& names, char* buffer, DWORD size) {
+  std::string list;
+  for (const std::string& name : names) {
+    list += name;
+    list += '\0';
+  }
+  const DWORD length = static_cast<DWORD>(list.size());
+  list += '\0';
+  // An empty list still ends in two nulls.
+  if (names.empty()) list += '\0';
+  if (list.size() <= size) {
+    std::memcpy(buffer, list.data(), list.size());
+    return length;
+  }
+  if (size < 2) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  std::memcpy(buffer, list.data(), size - 2);
+  buffer[size - 2] = '\0';
+  buffer[size - 1] = '\0';
+  return size - 2;
+}
+
+DWORD ReadProfileString(const char* section, const char* key, const char* default_value,
+                        char* buffer, DWORD size, const char* file) {
+  if (section == nullptr) return CopyList(ListNames(file, nullptr), buffer, size);
+  if (key == nullptr) return CopyList(ListNames(file, section), buffer, size);
+  std::string value;
+  if (FindValue(file, section, key, &value)) return CopyText(value, buffer, size);
+  std::string_view fallback = default_value == nullptr ? "" : default_value;
+  // Windows drops the default's trailing blanks.
+  while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
+  return CopyText(fallback, buffer, size);
+}
+
+// Leading decimal digits with an optional sign, taken modulo 2^32 as the
+// unsigned result is; 0 when there are no digits.
+UINT ParseProfileInt(std::string_view text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  UINT number = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    number = number * 10u + static_cast<UINT>(text[i] - '0');
+  }
+  return negative ? 0u - number : number;
+}
+
+}  // namespace
+}  // namespace win32
+
+extern "C" {
+
+W32_API DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
+                                              LPSTR buffer, DWORD size, LPCSTR file) {
+  if (buffer == nullptr || size == 0) return 0;
+  try {
+    return win32::ReadProfileString(section, key, default_value, buffer, size, file);
+  } catch (const std::bad_alloc&) {
+    buffer[0] = '\0';
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+W32_API UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value,
+                                          LPCSTR file) {
+  if (section == nullptr || key == nullptr) return static_cast<UINT>(default_value);
+  try {
+    std::string value;
+    if (!win32::FindValue(file, section, key, &value)) return static_cast<UINT>(default_value);
+    return win32::ParseProfileInt(value);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return static_cast<UINT>(default_value);
+  }
+}
+
+}  // extern "C"

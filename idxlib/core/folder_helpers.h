@@ -1,0 +1,26 @@
+// Folder helpers shared by the engine start, the job runner and the index
+// operations: making every missing folder along a path, and deleting the
+// files of one folder that match a pattern. No state; they run on the
+// caller's thread and take no locks.
+#ifndef IDXLIB_CORE_FOLDER_HELPERS_H_
+#define IDXLIB_CORE_FOLDER_HELPERS_H_
+
+#include "core/internal_api.h"
+
+namespace idxlib {
+
+// Creates each missing folder along `path`, from the first component to the
+// last; failures on the way (a level that exists, the root) are ignored.
+// Non-zero when `path` names a folder at the end; 0 for a null path.
+IDXLIB_INTERNAL_API int CreateDirectoryPath(const char* path);
+
+// Deletes every file of `folder` (double quotes in it are dropped) whose
+// name fits the DOS pattern `pattern`; subfolders stay and are not
+// entered. Files that cannot be deleted stay; a missing folder is passed
+// over. Shows the wait cursor during the scan and puts the previous cursor
+// back afterwards. Null arguments do nothing.
+IDXLIB_INTERNAL_API void DeleteMatchingFiles(const char* folder, const char* pattern);
+
+}  // namespace idxlib
+
+#endif  // IDXLIB_CORE_FOLDER_HELPERS_H_

@@ -1,0 +1,189 @@
+// CIDXDEF's definition file: one INI section "General" with ten keys, eleven
+// lines ended by CR LF. Written byte for byte with the file functions, read
+// with the private-profile reader, so a file written by one build reads in
+// any other.
+#include "baseutil/cdatastr.h"
+#include "baseutil/cfilestr.h"
+#include "core/resource_text.h"
+#include "definitions/private_record.h"
+#include "definitions/short_name_check.h"
+#include "idxlib/cidxdef.h"
+#include "resources/string_ids.h"
+#include "win32/win32.h"
+
+namespace {
+
+using idxlib::LoadResourceText;
+
+constexpr char kScheduleFormat[] = "%d, %d, %d, %d, %d, %d, %d, %d, %d, %d";
+constexpr char kTimeFormat[] = "%d, %d, %d, %d, %d, %d, %d, %d";
+
+// Writes pieces with one write call each and remembers whether every one
+// succeeded; after a failure the later pieces are still written.
+class PieceWriter {
+ public:
+  explicit PieceWriter(HANDLE file) : file_(file) {}
+
+  void Write(const char* piece, DWORD size) {
+    DWORD written = 0;
+    if (!WriteFile(file_, piece, size, &written, nullptr) || written != size) ok_ = false;
+  }
+  void Write(const CSTRING& piece) { Write(piece, piece.GetByteCount()); }
+
+  void Line(const CSTRING& key, const CSTRING& value) {
+    Write(key);
+    Write("=", 1);
+    Write(value);
+    Write("\r\n", 2);
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  HANDLE file_;
+  bool ok_ = true;
+};
+
+// A value holds no line break: each CR or LF becomes one blank, so that a
+// value can neither split its line nor add keys to the file.
+CSTRING OneLine(const CSTRING& text) {
+  CSTRING line(text);
+  line.Replace('\r', ' ', 1);
+  line.Replace('\n', ' ', 1);
+  return line;
+}
+
+// Cleaning parts specs at line breaks too; the blanks after it only matter
+// when cleaning failed and left the text as it was.
+CSTRING CleanedSet(const CSTRING& set) {
+  CFILESTR cleaned(set);
+  cleaned.CleanFileSpecs(0);
+  return OneLine(cleaned);
+}
+
+CSTRING ScheduleText(const IDXSCHEDULE& schedule) {
+  const SYSTEMTIME& t = schedule.Time;
+  CSTRING text;
+  // Seconds and milliseconds are not kept: a schedule is kept to the minute.
+  text.wsprintfA(kScheduleFormat, schedule.Mode, schedule.Interval, t.wYear, t.wMonth,
+                 t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, 0, 0);
+  return text;
+}
+
+CSTRING TimeText(const SYSTEMTIME& t) {
+  CSTRING text;
+  text.wsprintfA(kTimeFormat, t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, 0, 0);
+  return text;
+}
+
+// Reads a text value whole: the buffer grows until the value fits, so long
+// location sets and descriptions arrive uncut. False when memory runs out.
+bool ReadProfileText(const char* section, const char* key, const char* file, CSTRING* value) {
+  constexpr DWORD kFirstSize = 276;
+  constexpr DWORD kLargestSize = 0x40000000;
+  for (DWORD size = kFirstSize;; size *= 2) {
+    if (value->GetBufLen(size - 1) == 0) return false;
+    char* buffer = *value;
+    DWORD copied = GetPrivateProfileStringA(section, key, "", buffer, size, file);
+    // The reader cuts a value to size - 1 characters; fewer means whole.
+    if (copied < size - 1) return true;
+    if (size >= kLargestSize) return false;
+  }
+}
+
+// Reads a list of comma-separated numbers into values[0..count). An item
+// that is missing or holds no number leaves its value as it was.
+bool ReadNumberList(const char* section, const char* key, const char* file, unsigned int* values,
+                    int count) {
+  CDATASTR list;
+  if (!ReadProfileText(section, key, file, &list)) return false;
+  unsigned int position = 0;
+  for (int i = 0; i < count; ++i) list.EnumItems(&position, &values[i], ',');
+  return true;
+}
+
+bool ReadSchedule(const char* section, const char* key, const char* file, IDXSCHEDULE* schedule) {
+  SYSTEMTIME& t = schedule->Time;
+  unsigned int values[10] = {
+      static_cast<unsigned int>(schedule->Mode), static_cast<unsigned int>(schedule->Interval),
+      t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+  if (!ReadNumberList(section, key, file, values, 10)) return false;
+  schedule->Mode = static_cast<int32_t>(values[0]);
+  schedule->Interval = static_cast<int32_t>(values[1]);
+  WORD* words[8] = {&t.wYear, &t.wMonth, &t.wDayOfWeek, &t.wDay,
+                    &t.wHour, &t.wMinute, &t.wSecond, &t.wMilliseconds};
+  for (int i = 0; i < 8; ++i) *words[i] = static_cast<WORD>(values[i + 2]);
+  return true;
+}
+
+bool ReadTime(const char* section, const char* key, const char* file, SYSTEMTIME* t) {
+  unsigned int values[8] = {t->wYear, t->wMonth,  t->wDayOfWeek, t->wDay,
+                            t->wHour, t->wMinute, t->wSecond,    t->wMilliseconds};
+  if (!ReadNumberList(section, key, file, values, 8)) return false;
+  WORD* words[8] = {&t->wYear, &t->wMonth,  &t->wDayOfWeek, &t->wDay,
+                    &t->wHour, &t->wMinute, &t->wSecond,    &t->wMilliseconds};
+  for (int i = 0; i < 8; ++i) *words[i] = static_cast<WORD>(values[i]);
+  return true;
+}
+
+}  // namespace
+
+int CIDXDEF::Ini_WriteDefinition() {
+  if (!IsValid() || DataFileName.GetStrLen() == 0) return 0;
+  HANDLE file = CreateFileA(DataFileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+
+  HINSTANCE instance = Private->Instance;
+  CSTRING header("[");
+  header.Append(LoadResourceText(instance, idxlib::kIdsIniSectionGeneral));
+  header.Append("]");
+  CSTRING sensitivity;
+  sensitivity.wsprintfA("%d", Sensitivity);
+  CSTRING scan_binary;
+  scan_binary.wsprintfA("%d", ScanBinaryFiles);
+
+  PieceWriter out(file);
+  out.Write(header);
+  out.Write("\r\n", 2);
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniIndexDescription), OneLine(IndexDescription));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniIndexLocation), CleanedSet(IndexLocation));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniFileTypeSet), CleanedSet(FileTypeSet));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniFileLocationSet),
+           CleanedSet(FileLocationSet));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniSensitivity), sensitivity);
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniScanBinaryFiles), scan_binary);
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniScheduledUpdate),
+           ScheduleText(ScheduledUpdate));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniScheduledRebuild),
+           ScheduleText(ScheduledRebuild));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniLastUpdate), TimeText(LastUpdate));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniLastRebuild), TimeText(LastRebuild));
+  CloseHandle(file);
+  return out.ok() ? 1 : 0;
+}
+
+int CIDXDEF::Ini_ReadDefinition() {
+  if (!IsValid() || DataFileName.GetStrLen() == 0) return 0;
+  HINSTANCE instance = Private->Instance;
+  const CSTRING section = LoadResourceText(instance, idxlib::kIdsIniSectionGeneral);
+  const char* file = DataFileName;
+  auto key = [instance](unsigned int id) { return LoadResourceText(instance, id); };
+
+  bool ok = ReadProfileText(section, key(idxlib::kIdsIniIndexDescription), file, &IndexDescription);
+  ok = ReadProfileText(section, key(idxlib::kIdsIniIndexLocation), file, &IndexLocation) && ok;
+  ok = ReadProfileText(section, key(idxlib::kIdsIniFileTypeSet), file, &FileTypeSet) && ok;
+  ok = ReadProfileText(section, key(idxlib::kIdsIniFileLocationSet), file, &FileLocationSet) && ok;
+  Sensitivity = static_cast<int32_t>(
+      GetPrivateProfileIntA(section, key(idxlib::kIdsIniSensitivity), 1, file));
+  ScanBinaryFiles = static_cast<int32_t>(
+      GetPrivateProfileIntA(section, key(idxlib::kIdsIniScanBinaryFiles), 1, file));
+  ok = ReadSchedule(section, key(idxlib::kIdsIniScheduledUpdate), file, &ScheduledUpdate) && ok;
+  ok = ReadSchedule(section, key(idxlib::kIdsIniScheduledRebuild), file, &ScheduledRebuild) && ok;
+  ok = ReadTime(section, key(idxlib::kIdsIniLastUpdate), file, &LastUpdate) && ok;
+  ok = ReadTime(section, key(idxlib::kIdsIniLastRebuild), file, &LastRebuild) && ok;
+
+  IndexDir = IndexLocation;
+  IndexDir.AppendSubdir(ShortIndexName);
+  return ok && idxlib::IsUsableShortName(ShortIndexName) ? 1 : 0;
+}

@@ -1,0 +1,93 @@
+// CIDXDEF's registry entries: below the Indexing key, the key "Index
+// Definitions" holds one key per definition, named by its short name, with
+// the value of that name (the definition file's path) and the value "Index
+// Location" (the index's own folder).
+#include "baseutil/util.h"
+#include "core/resource_text.h"
+#include "definitions/indexing_key.h"
+#include "definitions/private_record.h"
+#include "definitions/short_name_check.h"
+#include "idxlib/cidxdef.h"
+#include "resources/string_ids.h"
+#include "win32/win32.h"
+
+namespace {
+
+using idxlib::IsUsableShortName;
+using idxlib::Reg_CloseIndexingKey;
+
+const char* DefinitionsKeyPart() { return MAKEINTRESOURCEA(idxlib::kIdsKeyIndexDefinitions); }
+
+// Stores text as REG_SZ with its terminating null.
+bool SetTextValue(HKEY key, const char* name, const CSTRING& text) {
+  const char* data = text;
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                        text.GetByteCount() + 1) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int CIDXDEF::Reg_GetDataFileName(const char* name) {
+  if (!IsValid() || !IsUsableShortName(name)) return 0;
+  HKEY key =
+      idxlib::Reg_OpenExistingIndexingKey(Private->Instance, DefinitionsKeyPart(), name, nullptr);
+  if (key == nullptr) return 0;
+  DataFileName.RegQueryValueA(key, name);
+  int found = DataFileName.GetStrLen() != 0 ? 1 : 0;
+  if (found) ShortIndexName = name;
+  Reg_CloseIndexingKey(key);
+  return found;
+}
+
+int CIDXDEF::Reg_SetDataFileName() {
+  if (!IsValid() || !IsUsableShortName(ShortIndexName) || DataFileName.GetStrLen() == 0) return 0;
+  HINSTANCE instance = Private->Instance;
+  HKEY key = idxlib::Reg_OpenIndexingKey(instance, DefinitionsKeyPart(), ShortIndexName, nullptr);
+  if (key == nullptr) return 0;
+  int ok = 0;
+  if (SetTextValue(key, ShortIndexName, DataFileName) &&
+      SetTextValue(key, idxlib::LoadResourceText(instance, idxlib::kIdsIniIndexLocation),
+                   IndexDir)) {
+    // Only the last level is made: an index folder whose parent is missing
+    // means a wrong IndexLocation, not one to be built.
+    ok = UTIL_DirExists(IndexDir) || CreateDirectoryA(IndexDir, nullptr) ? 1 : 0;
+  }
+  Reg_CloseIndexingKey(key);
+  return ok;
+}
+
+int CIDXDEF::Reg_ReadDefinition(const char* name) {
+  if (!IsValid() || name == nullptr) return 0;
+  if (!Reg_GetDataFileName(name)) return 0;
+  return Ini_ReadDefinition();
+}
+
+int CIDXDEF::Reg_ReadDefinition(unsigned int index) {
+  if (!IsValid()) return 0;
+  HKEY key =
+      idxlib::Reg_OpenExistingIndexingKey(Private->Instance, DefinitionsKeyPart(), nullptr, nullptr);
+  if (key == nullptr) return 0;
+  CSTRING name;
+  name.RegEnumKeyA(key, index);
+  Reg_CloseIndexingKey(key);
+  // A key name that is not a usable short name is refused here by the read.
+  if (name.GetStrLen() == 0) return 0;
+  return Reg_ReadDefinition(static_cast<const char*>(name));
+}
+
+int CIDXDEF::Reg_WriteDefinition() {
+  if (!IsValid() || !IsUsableShortName(ShortIndexName)) return 0;
+  if (!Reg_SetDataFileName()) return 0;
+  return Ini_WriteDefinition();
+}
+
+int CIDXDEF::Reg_DeleteDefinition() {
+  if (!IsValid() || !IsUsableShortName(ShortIndexName)) return 0;
+  HKEY key =
+      idxlib::Reg_OpenExistingIndexingKey(Private->Instance, DefinitionsKeyPart(), nullptr, nullptr);
+  // Without a definitions key there is nothing to delete.
+  if (key == nullptr) return 1;
+  int deleted = RegDeleteKeyA(key, ShortIndexName) == ERROR_SUCCESS ? 1 : 0;
+  Reg_CloseIndexingKey(key);
+  return deleted;
+}

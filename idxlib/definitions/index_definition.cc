@@ -1,0 +1,89 @@
+// CIDXDEF: construction, copying, validity and the CBASE operations through
+// which a CLIST keeps definitions by value.
+#include <cstring>
+#include <new>
+
+#include "definitions/private_record.h"
+#include "idxlib/cidxdef.h"
+#include "win32/probes.h"
+
+namespace {
+
+void SetDefaultSchedule(IDXSCHEDULE* schedule, int32_t interval) {
+  std::memset(schedule, 0, sizeof(*schedule));
+  schedule->Mode = 1;
+  schedule->Time.wHour = 12;
+  schedule->Time.wMinute = 30;
+  schedule->Interval = interval;
+}
+
+void SetDefaults(CIDXDEF* definition) {
+  definition->Sensitivity = 1;
+  definition->ScanBinaryFiles = 1;
+  SetDefaultSchedule(&definition->ScheduledUpdate, 3);
+  SetDefaultSchedule(&definition->ScheduledRebuild, 15);
+  std::memset(&definition->LastUpdate, 0, sizeof(definition->LastUpdate));
+  std::memset(&definition->LastRebuild, 0, sizeof(definition->LastRebuild));
+}
+
+}  // namespace
+
+CIDXDEF::CIDXDEF() : Private(idxlib::NewPrivateRecord(idxlib::kDefinitionSignature)) {
+  SetDefaults(this);
+}
+
+// The CBASE part takes the source's signature word as it is, so a copy of
+// a damaged definition is damaged too. The other members start with the
+// defaults, which an invalid copy keeps.
+CIDXDEF::CIDXDEF(const CIDXDEF& other) : CBASE(other), Private(nullptr) {
+  SetDefaults(this);
+  if (!other.IsValid()) return;
+  Private = idxlib::NewPrivateRecord(idxlib::kDefinitionSignature);
+  if (Private != nullptr) *this = other;
+}
+
+CIDXDEF::~CIDXDEF() {
+  // A record that fails the check is not known to be ours; it is left
+  // alone rather than freed.
+  if (IsValid()) delete Private;
+}
+
+CIDXDEF& CIDXDEF::operator=(const CIDXDEF& other) {
+  if (!IsValid() || !other.IsValid()) return *this;
+  Private->Instance = other.Private->Instance;
+  ShortIndexName = other.ShortIndexName;
+  IndexDescription = other.IndexDescription;
+  IndexLocation = other.IndexLocation;
+  IndexDir = other.IndexDir;
+  FileTypeSet = other.FileTypeSet;
+  FileLocationSet = other.FileLocationSet;
+  DataFileName = other.DataFileName;
+  Sensitivity = other.Sensitivity;
+  ScanBinaryFiles = other.ScanBinaryFiles;
+  ScheduledUpdate = other.ScheduledUpdate;
+  ScheduledRebuild = other.ScheduledRebuild;
+  LastUpdate = other.LastUpdate;
+  LastRebuild = other.LastRebuild;
+  return *this;
+}
+
+int CIDXDEF::IsValid() const {
+  // The probe rejects a null object too, without a test of `this` that a
+  // compiler could drop.
+  if (IsBadWritePtr(const_cast<CIDXDEF*>(this), sizeof(CIDXDEF))) return 0;
+  if (signature != kBaseSignature) return 0;
+  return idxlib::IsValidPrivateRecord(Private, idxlib::kDefinitionSignature) ? 1 : 0;
+}
+
+void CIDXDEF::vCallConstructor(CBASE* place) const { new (place) CIDXDEF(); }
+
+void CIDXDEF::vCallDestructor() { this->~CIDXDEF(); }
+
+void CIDXDEF::vCopy(const CBASE& other) {
+  // A list hands over items of its own class only; anything else is left
+  // alone rather than read as a definition.
+  const CIDXDEF* source = dynamic_cast<const CIDXDEF*>(&other);
+  if (source != nullptr) *this = *source;
+}
+
+unsigned int CIDXDEF::vGetSize() const { return sizeof(CIDXDEF); }

@@ -1,0 +1,395 @@
+// CreateFileA, ReadFile, WriteFile, CloseHandle and DeleteFileA on POSIX
+// descriptors, with Windows share modes kept between processes by
+// share_mode_lock. Each handle owns an open file description of its own (its
+// own file position and share markers). A child made by fork shares its
+// parent's descriptions, so it must not close the handles it inherited.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "handle_table.h"
+#include "posix_error.h"
+#include "share_mode_lock.h"
+#include "win32/errors.h"
+#include "win32/files.h"
+
+namespace win32 {
+namespace {
+
+// Opens whose path was replaced between open and lock start again; a path
+// that keeps changing under us is reported as busy.
+constexpr int kOpenAttempts = 8;
+
+constexpr DWORD kKnownAccess = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD kKnownShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+class FileObject : public HandleObject {
+ public:
+  FileObject(int fd, std::string path, DWORD access, bool delete_pending)
+      : HandleObject(HandleKind::kFile),
+        fd_(fd),
+        path_(std::move(path)),
+        access_(access),
+        delete_pending_(delete_pending) {}
+  ~FileObject() override;
+
+  int fd() const { return fd_; }
+  DWORD access() const { return access_; }
+
+ private:
+  const int fd_;
+  const std::string path_;
+  const DWORD access_;
+  const bool delete_pending_;
+};
+
+FileObject::~FileObject() {
+  if (delete_pending_ && AcquireShareGuard(fd_)) {
+    // The last handle of a delete-on-close file removes it, provided the
+    // path still names this file (it may have been deleted and made anew).
+    // Closing our descriptor drops the guard together with our markers, so
+    // a handle closing at the same time cannot miss that it is last.
+    bool others = true;
+    if (MarkerHeldByOthers(fd_, ShareMarker::kOpen, &others) && !others &&
+        PathNamesOpenFile(path_.c_str(), fd_)) {
+      unlink(path_.c_str());
+    }
+  }
+  close(fd_);
+}
+
+// ENOENT means a missing file unless the folder that should hold it is
+// missing too, which Windows reports as a missing path.
+DWORD ErrorForMissing(const char* path) {
+  const char* slash = strrchr(path, '/');
+  if (slash == nullptr) return ERROR_FILE_NOT_FOUND;
+  std::string folder(path, static_cast<size_t>(slash - path));
+  if (folder.empty()) return ERROR_FILE_NOT_FOUND;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  return ERROR_FILE_NOT_FOUND;
+}
+
+DWORD FailWithErrno(const char* path) {
+  DWORD code = errno == ENOENT ? ErrorForMissing(path) : Win32ErrorFromErrno(errno);
+  SetLastError(code);
+  return code;
+}
+
+HANDLE Fail(DWORD code) {
+  SetLastError(code);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Descriptors that hold markers must be readable (a shared lock needs
+// read access), so write access opens for reading and writing; ReadFile
+// still refuses a handle that did not ask for GENERIC_READ.
+int AccessFlags(DWORD access, bool overwrites) {
+  if ((access & GENERIC_WRITE) != 0 || overwrites) return O_RDWR;
+  return O_RDONLY;
+}
+
+// Opens path for `disposition`; *existed tells whether the file was there.
+// -1 with errno on failure.
+int OpenForDisposition(const char* path, int access_flags, DWORD disposition, bool* existed) {
+  const int base = access_flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  const mode_t mode = 0666;  // narrowed by the umask
+  if (disposition == CREATE_NEW) {
+    *existed = false;
+    return open(path, base | O_CREAT | O_EXCL, mode);
+  }
+  const bool creates = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+  for (;;) {
+    int fd = open(path, base);
+    if (fd >= 0 || errno != ENOENT || !creates) {
+      *existed = fd >= 0;
+      if (fd < 0 && errno == EINTR) continue;
+      return fd;
+    }
+    // Create only what is not there, so that we know whether it existed.
+    fd = open(path, base | O_CREAT | O_EXCL, mode);
+    if (fd >= 0 || errno != EEXIST) {
+      *existed = false;
+      return fd;
+    }
+  }
+}
+
+enum class OpenStep { kDone, kRetry, kFailed };
+
+// One attempt: open, lock, check the share modes, and truncate when asked.
+OpenStep TryOpen(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+                 int* fd_out, bool* existed_out, bool* pending_out) {
+  const bool overwrite_existing = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  bool existed = false;
+  int fd = OpenForDisposition(path, AccessFlags(access, overwrite_existing), disposition, &existed);
+  if (fd < 0) {
+    if (disposition == CREATE_NEW && errno == EEXIST) {
+      SetLastError(ERROR_FILE_EXISTS);
+    } else {
+      FailWithErrno(path);
+    }
+    return OpenStep::kFailed;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    FailWithErrno(path);
+    close(fd);
+    return OpenStep::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // Folders and devices are not files that this layer opens.
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return OpenStep::kFailed;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+
+  if (!AcquireShareGuard(fd)) {
+    FailWithErrno(path);
+    close(fd);
+    return OpenStep::kFailed;
+  }
+  if (!PathNamesOpenFile(path, fd)) {
+    close(fd);
+    return OpenStep::kRetry;
+  }
+  ShareRequest request;
+  request.read = (access & GENERIC_READ) != 0;
+  request.write = (access & GENERIC_WRITE) != 0;
+  request.overwrites = overwrite_existing && existed;
+  request.share = share;
+  request.delete_on_close = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
+  ShareResult result = CheckAndMarkShare(fd, request, pending_out);
+  if (result == ShareResult::kConflict) {
+    // A file that we created and someone else opened before we marked it
+    // stays: that opener now holds it under its own share mode.
+    SetLastError(ERROR_SHARING_VIOLATION);
+    close(fd);
+    return OpenStep::kFailed;
+  }
+  int rc = result == ShareResult::kGranted ? 0 : -1;
+  if (rc == 0 && request.overwrites) {
+    while ((rc = ftruncate(fd, 0)) != 0 && errno == EINTR) {
+    }
+  }
+  if (rc != 0) {
+    FailWithErrno(path);
+    // A file that we made ourselves and could not lock does not stay behind.
+    if (!existed) unlink(path);
+    close(fd);
+    return OpenStep::kFailed;
+  }
+  ReleaseShareGuard(fd);
+  if ((flags & FILE_FLAG_SEQUENTIAL_SCAN) != 0) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  *fd_out = fd;
+  *existed_out = existed;
+  return OpenStep::kDone;
+}
+
+// The path that a delete-on-close handle removes at its close, fixed at
+// open: a later change of the working folder does not move it.
+std::string PathForClose(const char* path) {
+  if (path[0] == '/') return path;
+  char folder[4096];
+  if (getcwd(folder, sizeof(folder)) == nullptr) return path;
+  return std::string(folder) + "/" + path;
+}
+
+std::shared_ptr<FileObject> LookupFile(HANDLE file) {
+  auto object = LookupHandle(file, HandleKind::kFile);
+  return std::static_pointer_cast<FileObject>(object);
+}
+
+}  // namespace
+}  // namespace win32
+
+using win32::FileObject;
+
+extern "C" {
+
+W32_API HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share,
+                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                  HANDLE template_file) {
+  (void)security;
+  (void)template_file;
+  if (path == nullptr || (access & ~win32::kKnownAccess) != 0 ||
+      (share & ~win32::kKnownShare) != 0 || disposition < CREATE_NEW ||
+      disposition > TRUNCATE_EXISTING) {
+    return win32::Fail(ERROR_INVALID_PARAMETER);
+  }
+  if (path[0] == '\0') return win32::Fail(ERROR_PATH_NOT_FOUND);
+  if (disposition == TRUNCATE_EXISTING && (access & GENERIC_WRITE) == 0) {
+    return win32::Fail(ERROR_ACCESS_DENIED);
+  }
+  for (int attempt = 0; attempt < win32::kOpenAttempts; ++attempt) {
+    int fd = -1;
+    bool existed = false;
+    bool pending = false;
+    win32::OpenStep step =
+        win32::TryOpen(path, access, share, disposition, flags, &fd, &existed, &pending);
+    if (step == win32::OpenStep::kFailed) return INVALID_HANDLE_VALUE;
+    if (step == win32::OpenStep::kRetry) continue;
+
+    std::shared_ptr<FileObject> object;
+    try {
+      object = std::make_shared<FileObject>(fd, pending ? win32::PathForClose(path) : std::string(),
+                                            access, pending);
+    } catch (const std::bad_alloc&) {
+      close(fd);
+      return win32::Fail(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    HANDLE handle = win32::RegisterHandle(std::move(object));
+    if (handle == nullptr) return win32::Fail(ERROR_NOT_ENOUGH_MEMORY);
+    const bool reports_existing = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+    SetLastError(reports_existing && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+  }
+  return win32::Fail(ERROR_SHARING_VIOLATION);
+}
+
+W32_API BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read,
+                             LPOVERLAPPED overlapped) {
+  if (read != nullptr) *read = 0;
+  if (buffer == nullptr || read == nullptr || overlapped != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<FileObject> object = win32::LookupFile(file);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if ((object->access() & GENERIC_READ) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // Fill the buffer as far as the file goes; fewer bytes only at its end.
+  char* out = static_cast<char*>(buffer);
+  DWORD done = 0;
+  while (done < size) {
+    ssize_t n = ::read(object->fd(), out + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *read = done;
+      win32::SetLastErrorFromErrno();
+      return FALSE;
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  *read = done;
+  return TRUE;
+}
+
+W32_API BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written,
+                              LPOVERLAPPED overlapped) {
+  if (written != nullptr) *written = 0;
+  if (buffer == nullptr || written == nullptr || overlapped != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<FileObject> object = win32::LookupFile(file);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if ((object->access() & GENERIC_WRITE) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const char* in = static_cast<const char*>(buffer);
+  DWORD done = 0;
+  while (done < size) {
+    ssize_t n = ::write(object->fd(), in + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // What reached the file stays reported.
+      *written = done;
+      if (n == 0) errno = ENOSPC;
+      win32::SetLastErrorFromErrno();
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  *written = done;
+  return TRUE;
+}
+
+W32_API BOOL WINAPI CloseHandle(HANDLE handle) {
+  // The object goes when the last call still using it lets go.
+  if (!win32::UnregisterHandle(handle)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+W32_API BOOL WINAPI DeleteFileA(LPCSTR path) {
+  if (path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (int attempt = 0; attempt < win32::kOpenAttempts; ++attempt) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) {
+      if (errno == ELOOP || errno == EACCES) {
+        // A symbolic link is removed itself, and its target's handles are
+        // not concerned. A file we cannot read cannot be held by a handle
+        // of ours either.
+        if (unlink(path) == 0) return TRUE;
+      }
+      win32::FailWithErrno(path);
+      return FALSE;
+    }
+    struct stat st = {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      bool is_folder = S_ISDIR(st.st_mode);
+      close(fd);
+      if (is_folder) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+      }
+      // Not a regular file (a pipe, a socket): nothing can share-lock it.
+      if (unlink(path) == 0) return TRUE;
+      win32::FailWithErrno(path);
+      return FALSE;
+    }
+    if (!win32::AcquireShareGuard(fd)) {
+      win32::FailWithErrno(path);
+      close(fd);
+      return FALSE;
+    }
+    if (!win32::PathNamesOpenFile(path, fd)) {
+      close(fd);
+      continue;
+    }
+    bool denied = false;
+    if (!win32::MarkerHeldByOthers(fd, win32::ShareMarker::kDeniesDelete, &denied)) {
+      win32::FailWithErrno(path);
+      close(fd);
+      return FALSE;
+    }
+    if (denied) {
+      close(fd);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+    // Handles that share delete keep the file they hold; the name goes now.
+    int rc = unlink(path);
+    if (rc != 0) win32::FailWithErrno(path);
+    close(fd);
+    return rc == 0 ? TRUE : FALSE;
+  }
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return FALSE;
+}
+
+}  // extern "C"

@@ -15,15 +15,19 @@ class BASEUTIL_API CDATASTR : public CSTRING {
   CDATASTR& operator=(const char* text);
 
   // Takes the next item at or after character position *index (start with
-  // 0) up to the next `separator`, and moves *index past that separator.
-  // Returns 0 when no item is left (*index at or past the end), *item then
-  // unchanged. An empty item between two separators is an item ("").
+  // 0) up to the next `separator`, without the blanks (space, tab) around
+  // it, and moves *index past that separator. Returns 0 when no item is
+  // left (only blanks, or *index at or past the end), *index and *item then
+  // unchanged. An empty item between two separators is an item (""); a
+  // trailing separator ends the last item. With a blank as separator, a run
+  // of blanks parts two items ("  5   7" gives 5 and 7).
   // A separator of '\0' means the string's own default, ','.
   int EnumItems(unsigned int* index, CSTRING* item, char separator);
-  // The same, reading the item as an unsigned decimal number (leading
-  // digits, at most 0xFFFFFFFF). An item that holds no digits yields no
-  // number: the call returns 0 and *number is unchanged, while *index still
-  // moves past the item.
+  // The same, reading the item as an unsigned decimal number: its leading
+  // digits ("12ab" gives 12; no sign); a value above 0xFFFFFFFF gives
+  // 0xFFFFFFFF. An item that does not begin with a digit yields no number:
+  // the call returns 0 and *number is unchanged, while *index still moves
+  // past the item.
   int EnumItems(unsigned int* index, unsigned int* number, char separator);
 
  private:

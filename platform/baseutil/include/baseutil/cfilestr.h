@@ -6,9 +6,13 @@
 // The text form, which hosts build and read and definition files store:
 // specs joined by ';', a non-zero flag word written as "|N" (N decimal)
 // directly after its spec, for example  *.txt;*.tmp|2;/home/me/docs|1
-// The form holds no line break, and a stored text never begins or ends with
-// a blank or with a pair of enclosing quotes, so it reads back unchanged
-// through a private-profile reader. Not thread-safe.
+// An empty item (as in ";;" or a trailing ';') is no spec. A spec may hold
+// blanks inside, quotes, '=', '\\' and any other byte but a line break, ';'
+// and '|'. The form holds no line break, and a text that the members below
+// make never begins or ends with a blank nor begins and ends with the same
+// quote character: where it would, an empty item guards it ("\"My Docs\";"),
+// so it reads back unchanged through a private-profile reader.
+// Not thread-safe.
 #ifndef BASEUTIL_CFILESTR_H_
 #define BASEUTIL_CFILESTR_H_
 
@@ -27,22 +31,31 @@ class BASEUTIL_API CFILESTR : public CSTRING {
   ~CFILESTR() override;
   CFILESTR& operator=(const char* text);
 
-  // Appends spec with flags. With flags 0, spec may itself be a text of
-  // this form (several specs, each with its own flags), and each of its
-  // specs is appended. Refused (0, nothing appended) for a spec that the
-  // form cannot hold: empty, with a line break, with a blank at its start
-  // or end, with ';' or '|' (unless a valid list text with flags 0).
+  // Appends spec with flags; non-zero on success. Refused (0, nothing
+  // appended) for a spec that the form cannot hold: empty, with a line
+  // break, with a blank at its start or end, or (flags not 0) with ';' or
+  // '|'. With flags 0 a spec that holds ';' or '|' is a list text of this
+  // form: each of its specs is appended with its own flags, blanks around
+  // them and empty items passed over ("a; b|2;" gives a and b with 2); the
+  // whole append is refused when one of them cannot be held, when a "|N"
+  // is not a decimal of at most 0xFFFFFFFF, or when it holds no spec.
   int AppendFileSpec(const char* spec, DWORD flags);
   // Enumerates the specs in order. *index starts at 0 and is advanced by
-  // each call (it is a cursor, not a count). Returns non-zero and fills
-  // *spec and *flags (may be null) with the next spec; 0 after the last,
-  // with *spec and *flags unchanged.
+  // each call (it is a cursor, a character position, not a count). Returns
+  // non-zero and fills *spec and *flags (either may be null) with the next
+  // spec; 0 after the last, with *index, *spec and *flags unchanged. A spec
+  // comes back exactly as stored. In text assigned by a host, an item whose
+  // "|N" is no flag word comes back whole with flags 0, and an item with an
+  // empty spec is passed over.
   int EnumFileSpecs(unsigned int* index, CSTRING* spec, DWORD* flags) const;
   // With mode 0: blanks around specs trimmed, empty specs and exact
-  // repeats (same text and flags) dropped, order kept. Non-zero on success.
+  // repeats (same text and flags) dropped, order kept; a line break parts
+  // specs as ';' does. Non-zero on success; 0 for any other mode or when
+  // memory runs out, the text then unchanged.
   int CleanFileSpecs(int mode);
-  // Drops the trailing path separators of every spec (a spec that is only
-  // a separator, the root, keeps it). Non-zero on success.
+  // Drops the trailing path separators (kPathSeparator only: on POSIX '\\'
+  // is part of a name) of every spec; a spec that is only separators, the
+  // root, keeps one. Non-zero on success; on failure the text is unchanged.
   int RemoveBackslashes();
 
  private:

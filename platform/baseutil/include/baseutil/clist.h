@@ -22,11 +22,13 @@ class BASEUTIL_API CLIST : public CBASE {
  public:
   // Supplied by idxlib: CLIST(0, 0, CLISTTYPE_DEFAULT).
   IDXLIB_SUPPLIED_API CLIST();
-  // A list of `count` zero-filled items of item_size bytes.
+  // An empty list of raw items of item_size bytes (0: no kind of item yet,
+  // so New fails until Init or an assignment gives one). `count` is only a
+  // hint of how many items will come; room for them may be set aside.
   CLIST(unsigned int item_size, unsigned int count, CLISTTYPE type);
-  // A list of `count` default objects of prototype's class; the list keeps
-  // a copy of the prototype of its own. A null or invalid prototype gives
-  // an invalid list.
+  // An empty list of objects of prototype's class; the list keeps a copy of
+  // the prototype of its own. `count` as above. A null or invalid prototype
+  // gives a list with no kind of item.
   CLIST(const CBASE* prototype, unsigned int count, CLISTTYPE type);
   CLIST(const CLIST& source);
   ~CLIST() override;
@@ -34,11 +36,13 @@ class BASEUTIL_API CLIST : public CBASE {
   // On failure the list is left empty.
   CLIST& operator=(const CLIST& source);
 
-  // Empties the list and makes it a list of raw items; non-zero on success.
+  // Empties the list and makes it a list of raw items of item_size bytes;
+  // non-zero on success (0 for item size 0 or an invalid list).
   int Init(unsigned int item_size, unsigned int count, CLISTTYPE type);
 
-  // Non-zero when the list can hold items: valid CBASE, known kind of item
-  // (a prototype, or an item size above 0).
+  // Non-zero when this is a sound list (a valid CBASE), whether or not it
+  // has a kind of item yet: a default list is valid and takes the items of
+  // an assignment.
   int IsValid() const;
   unsigned int GetCount() const;
   void DeleteAll();
@@ -52,11 +56,12 @@ class BASEUTIL_API CLIST : public CBASE {
   // there was one.
   int Delete(unsigned int index);
 
-  // Sorts the items with compare (a stable sort).
+  // Sorts the items with compare (a stable sort: equal items keep their
+  // order). Never fails; without spare memory it sorts in place, slower.
   void Sort(CLISTCOMPARE compare);
-  // Binary search of a list sorted with compare: the item that compares
-  // equal to key (compare is called with key first), or null. *index (may
-  // be null) receives its position, or where key would go.
+  // Binary search of a list sorted with compare: the first item that
+  // compares equal to key (compare is called with key first), or null.
+  // *index (may be null) receives its position, or where key would go.
   void* FindBinary(const void* key, CLISTCOMPARE compare, unsigned int* index) const;
 
   void vCallConstructor(CBASE* where) const override;

@@ -1,0 +1,282 @@
+// CFILESTR: file specs with flag words in one line of text. Every mutator
+// builds its result apart and ends it with NormaliseSpecText, which alone
+// keeps the text safe to store in a private-profile value.
+#include "baseutil/cfilestr.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char kFlagMark = '|';
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// A piece of a text: start and length.
+struct Piece {
+  const char* start;
+  size_t length;
+};
+
+Piece Trim(Piece piece) {
+  while (piece.length > 0 && IsBlank(piece.start[0])) {
+    ++piece.start;
+    --piece.length;
+  }
+  while (piece.length > 0 && IsBlank(piece.start[piece.length - 1])) --piece.length;
+  return piece;
+}
+
+// Reads "N" (blanks around it allowed) as a 32-bit flag word.
+bool ParseFlags(Piece digits, DWORD* flags) {
+  digits = Trim(digits);
+  if (digits.length == 0) return false;
+  unsigned long long value = 0;
+  for (size_t i = 0; i < digits.length; ++i) {
+    const char c = digits.start[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  *flags = static_cast<DWORD>(value);
+  return true;
+}
+
+// Splits one item into its spec and flags. An item without a flag mark is
+// all spec with flags 0. With *well_formed false the item's "|N" is not a
+// flag word; the whole item is then the spec, with flags 0.
+void SplitItem(Piece item, Piece* spec, DWORD* flags, bool* well_formed) {
+  *spec = item;
+  *flags = 0;
+  *well_formed = true;
+  const char* mark = nullptr;
+  for (size_t i = item.length; i > 0; --i) {
+    if (item.start[i - 1] == kFlagMark) {
+      mark = item.start + i - 1;
+      break;
+    }
+  }
+  if (mark == nullptr) return;
+  DWORD value = 0;
+  const Piece digits = {mark + 1, static_cast<size_t>(item.start + item.length - mark - 1)};
+  if (!ParseFlags(digits, &value)) {
+    *well_formed = false;
+    return;
+  }
+  spec->length = static_cast<size_t>(mark - item.start);
+  *flags = value;
+}
+
+// The next item of text at or after *cursor, up to a separator (or, with
+// line_breaks, also a CR or LF); *cursor moves past that separator. False at
+// the end of the text.
+bool NextItem(const char* text, size_t length, char separator, bool line_breaks, size_t* cursor,
+              Piece* item) {
+  if (*cursor >= length) return false;
+  size_t end = *cursor;
+  while (end < length && text[end] != separator && !(line_breaks && IsLineBreak(text[end]))) ++end;
+  item->start = text + *cursor;
+  item->length = end - *cursor;
+  *cursor = end < length ? end + 1 : length;
+  return true;
+}
+
+// Whether the form can hold spec as the spec of one item: not empty, no line
+// break, no blank at either end, and (when it carries flags or stands for
+// one item of a list) neither separator nor flag mark.
+bool IsHoldable(Piece spec, char separator, bool forbid_marks) {
+  if (spec.length == 0 || IsBlank(spec.start[0]) || IsBlank(spec.start[spec.length - 1])) {
+    return false;
+  }
+  for (size_t i = 0; i < spec.length; ++i) {
+    const char c = spec.start[i];
+    if (IsLineBreak(c)) return false;
+    if (forbid_marks && (c == separator || c == kFlagMark)) return false;
+  }
+  return true;
+}
+
+// Appends one item (separator first unless out is empty); false when memory
+// runs out.
+bool AppendItem(CSTRING* out, Piece spec, DWORD flags, char separator) {
+  if (spec.length == 0) return true;
+  if (out->GetStrLen() > 0 && !out->Append(separator)) return false;
+  if (!out->Insert(spec.start, out->GetStrLen(), static_cast<unsigned int>(spec.length)))
+    return false;
+  if (flags == 0) return true;
+  char number[16];
+  snprintf(number, sizeof number, "%c%u", kFlagMark, static_cast<unsigned>(flags));
+  return out->Append(number) != 0;
+}
+
+// Drops trailing separators, left by an earlier guard, before items are added.
+void DropTrailingSeparators(CSTRING* text, char separator) {
+  unsigned int length = text->GetStrLen();
+  while (length > 0 && static_cast<const char*>(*text)[length - 1] == separator) {
+    text->Delete(--length, 1);
+  }
+}
+
+// A private-profile reader trims blanks around a value and removes one pair
+// of enclosing quotes. An empty item, which enumeration skips, shields the
+// text: a separator is put before a leading blank and after a trailing blank
+// or a closing quote that matches the opening one.
+bool NormaliseSpecText(CSTRING* text, char separator) {
+  DropTrailingSeparators(text, separator);
+  const unsigned int length = text->GetStrLen();
+  if (length == 0) return true;
+  const char* t = *text;
+  const char first = t[0];
+  const char last = t[length - 1];
+  const bool guard_end = IsBlank(last) || (IsQuote(first) && last == first);
+  if (IsBlank(first)) {
+    const char lead[2] = {separator, '\0'};
+    if (!text->Insert(lead, 0, 1)) return false;
+  }
+  return !guard_end || text->Append(separator);
+}
+
+bool SamePiece(Piece a, Piece b) {
+  return a.length == b.length && memcmp(a.start, b.start, a.length) == 0;
+}
+
+// Whether text already holds an item with this spec and these flags.
+bool HoldsItem(const CSTRING& text, char separator, Piece spec, DWORD flags) {
+  const char* t = text;
+  const size_t length = text.GetStrLen();
+  size_t cursor = 0;
+  Piece item;
+  while (NextItem(t, length, separator, false, &cursor, &item)) {
+    Piece held;
+    DWORD held_flags = 0;
+    bool well_formed = true;
+    SplitItem(item, &held, &held_flags, &well_formed);
+    if (held_flags == flags && SamePiece(held, spec)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CFILESTR::CFILESTR() : separator_(';') {}
+
+CFILESTR::CFILESTR(const char* text) : CSTRING(text), separator_(';') {}
+
+CFILESTR::~CFILESTR() {}
+
+CFILESTR& CFILESTR::operator=(const char* text) {
+  CSTRING::operator=(text);
+  return *this;
+}
+
+int CFILESTR::AppendFileSpec(const char* spec, DWORD flags) {
+  if (spec == nullptr) return 0;
+  const char separator = static_cast<char>(separator_);
+  const Piece whole = {spec, strlen(spec)};
+  const bool is_list = flags == 0 && (memchr(spec, separator, whole.length) != nullptr ||
+                                      memchr(spec, kFlagMark, whole.length) != nullptr);
+  // Built apart: on refusal or failure the text stays as it was.
+  CSTRING out(static_cast<const char*>(*this));
+  if (out.Compare(*this) != 0) return 0;
+  DropTrailingSeparators(&out, separator);
+  if (!is_list) {
+    if (!IsHoldable(whole, separator, flags != 0)) return 0;
+    if (!AppendItem(&out, whole, flags, separator)) return 0;
+  } else {
+    // A list text: every item must hold, or nothing is appended. Blanks
+    // around items and empty items are passed over, as a host may write
+    // "a; b;".
+    size_t cursor = 0;
+    Piece item;
+    int specs = 0;
+    while (NextItem(spec, whole.length, separator, false, &cursor, &item)) {
+      item = Trim(item);
+      if (item.length == 0) continue;
+      Piece part;
+      DWORD part_flags = 0;
+      bool well_formed = true;
+      SplitItem(item, &part, &part_flags, &well_formed);
+      part = Trim(part);
+      if (!well_formed || !IsHoldable(part, separator, true)) return 0;
+      if (!AppendItem(&out, part, part_flags, separator)) return 0;
+      ++specs;
+    }
+    if (specs == 0) return 0;
+  }
+  if (!NormaliseSpecText(&out, separator)) return 0;
+  CSTRING::operator=(static_cast<const char*>(out));
+  return Compare(out) == 0 ? 1 : 0;
+}
+
+int CFILESTR::EnumFileSpecs(unsigned int* index, CSTRING* spec, DWORD* flags) const {
+  if (index == nullptr) return 0;
+  const char* text = *this;
+  const size_t length = GetStrLen();
+  size_t cursor = *index;
+  Piece item;
+  while (NextItem(text, length, static_cast<char>(separator_), false, &cursor, &item)) {
+    Piece part;
+    DWORD part_flags = 0;
+    bool well_formed = true;
+    SplitItem(item, &part, &part_flags, &well_formed);
+    // An empty item is a guard or a doubled separator; "|N" alone names
+    // nothing either.
+    if (part.length == 0) continue;
+    if (spec != nullptr) {
+      CSTRING found;
+      if (!found.Insert(part.start, 0, static_cast<unsigned int>(part.length))) return 0;
+      *spec = static_cast<const char*>(found);
+      if (spec->Compare(found) != 0) return 0;
+    }
+    if (flags != nullptr) *flags = part_flags;
+    *index = static_cast<unsigned int>(cursor);
+    return 1;
+  }
+  return 0;
+}
+
+int CFILESTR::CleanFileSpecs(int mode) {
+  if (mode != 0) return 0;
+  const char separator = static_cast<char>(separator_);
+  const char* text = *this;
+  const size_t length = GetStrLen();
+  CSTRING out;
+  size_t cursor = 0;
+  Piece item;
+  // A line break cannot be stored; it parts specs as the separator does.
+  while (NextItem(text, length, separator, true, &cursor, &item)) {
+    Piece part;
+    DWORD part_flags = 0;
+    bool well_formed = true;
+    SplitItem(Trim(item), &part, &part_flags, &well_formed);
+    part = Trim(part);
+    if (part.length == 0 || HoldsItem(out, separator, part, part_flags)) continue;
+    if (!AppendItem(&out, part, part_flags, separator)) return 0;
+  }
+  if (!NormaliseSpecText(&out, separator)) return 0;
+  CSTRING::operator=(static_cast<const char*>(out));
+  return Compare(out) == 0 ? 1 : 0;
+}
+
+int CFILESTR::RemoveBackslashes() {
+  const char separator = static_cast<char>(separator_);
+  const char* text = *this;
+  const size_t length = GetStrLen();
+  CSTRING out;
+  size_t cursor = 0;
+  Piece item;
+  while (NextItem(text, length, separator, false, &cursor, &item)) {
+    Piece part;
+    DWORD part_flags = 0;
+    bool well_formed = true;
+    SplitItem(item, &part, &part_flags, &well_formed);
+    // Only the platform's separator: on POSIX a '\' is part of a name.
+    while (part.length > 1 && part.start[part.length - 1] == kPathSeparator) --part.length;
+    if (!AppendItem(&out, part, part_flags, separator)) return 0;
+  }
+  if (!NormaliseSpecText(&out, separator)) return 0;
+  CSTRING::operator=(static_cast<const char*>(out));
+  return Compare(out) == 0 ? 1 : 0;
+}

@@ -32,13 +32,16 @@ class BASEUTIL_API CSTRING : public CBASE {
   unsigned int GetStrLen() const;     // characters
   unsigned int GetByteCount() const;  // bytes, without the terminator
 
-  // Appends; non-zero on success.
+  // Appends; non-zero on success (0 for a null text or the character '\0',
+  // the string then unchanged).
   int Append(const CSTRING& text);
   int Append(const char* text);
   int Append(char character);
   // Appends `component` as a path component with exactly one
-  // kPathSeparator between the string and it (none added to an empty
-  // string). Non-zero on success.
+  // kPathSeparator between the string and it: none added to an empty
+  // string, none doubled when the string ends with one or the component
+  // begins with one; an empty component changes nothing. Non-zero on
+  // success.
   int AppendSubdir(const char* component);
 
   // 0 when equal, else the sign of the byte order (CompareNoCase folds
@@ -46,7 +49,9 @@ class BASEUTIL_API CSTRING : public CBASE {
   int Compare(const char* text) const;
   int CompareNoCase(const char* text) const;
 
-  // Position of the first occurrence at or after `start`, or kNotFound.
+  // Position of the first occurrence at or after `start` (kLastPosition:
+  // the last character), or kNotFound; an empty or null text is found
+  // nowhere.
   unsigned int Find(char character, unsigned int start = 0) const;
   unsigned int Find(const char* text, unsigned int start = 0) const;
   unsigned int FindNoCase(char character, unsigned int start = 0) const;
@@ -56,7 +61,8 @@ class BASEUTIL_API CSTRING : public CBASE {
   // positions past the end delete nothing. Non-zero on success.
   int Delete(unsigned int position, unsigned int count);
   // Inserts the first `count` characters of text (kToEnd: all of it) at
-  // `position`; past the end it appends. Non-zero on success.
+  // `position` (kLastPosition: before the last character); past the end it
+  // appends. Non-zero on success; 0 for a null text.
   int Insert(const char* text, unsigned int position, unsigned int count);
   // The character at `position` (kLastPosition: the last one). For a
   // position outside the string (or any position of an empty string) a
@@ -77,18 +83,24 @@ class BASEUTIL_API CSTRING : public CBASE {
   // Each of these replaces the string; non-zero on success, and the string
   // empty on failure unless said otherwise.
   // The folder of `path` (null: of this string itself): everything before
-  // its last separator; empty when it has none.
+  // its last separator, the root separator itself for a name in the root;
+  // empty, and 0, when it has none.
   int GetFilePath(const char* path = nullptr);
   // The full path of module's file (null: the program's), read whole.
   int GetModuleFileNameA(HMODULE module);
-  // The short form of `path` (null: of this string itself); a path that
-  // does not exist yet is kept as it is.
+  // The short form of `path` (null: of this string itself), read whole; a
+  // path that does not exist yet is kept as it is. 0 for an empty path.
   int GetShortPathNameA(const char* path = nullptr);
-  // String `id` of instance; empty when missing.
+  // String `id` of instance, read whole; empty (and 0) when missing.
   int LoadStringA(HINSTANCE instance, UINT id);
-  // The REG_SZ value `name` of key, read whole; empty when missing.
+  // The text of window, read whole; empty on failure.
+  int GetWindowTextA(HWND window);
+  // The REG_SZ value `name` of key, read whole (a stored value without
+  // its terminator is taken as it is); empty (and 0) when missing or of
+  // another type.
   int RegQueryValueA(HKEY key, const char* name);
-  // The name of the sub-key of key at position `index`; empty past the last.
+  // The name of the sub-key of key at position `index`; empty (and 0) past
+  // the last.
   int RegEnumKeyA(HKEY key, DWORD index);
 
   // printf-style formatting into this string, whole whatever its length.

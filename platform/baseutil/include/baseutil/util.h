@@ -21,4 +21,10 @@ BASEUTIL_API int UTIL_DirExists(const char* path);
 // Non-zero when path names an existing file (a folder: 0).
 BASEUTIL_API int UTIL_FileExists(const char* path);
 
+// Centres window over its owner (a child: over its parent's client area;
+// no owner: over the screen), keeping a top-level window on the screen.
+// Size, z-order and activation stay. Non-zero when it was moved; an
+// invalid window: 0, nothing done.
+BASEUTIL_API int UTIL_CenterPopup(HWND window);
+
 #endif  // BASEUTIL_UTIL_H_

@@ -15,5 +15,6 @@
 #include "win32/time.h"
 #include "win32/cursor.h"
 #include "win32/resources.h"
+#include "win32/window.h"
 
 #endif /* WIN32_WIN32_H_ */

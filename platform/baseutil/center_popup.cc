@@ -1,0 +1,32 @@
+// UTIL_CenterPopup: centres a window over its owner, its parent or the
+// screen, through the window functions alone.
+
+#include <algorithm>
+
+#include "baseutil/util.h"
+#include "win32/window.h"
+
+int UTIL_CenterPopup(HWND window) {
+  RECT rect;
+  if (!GetWindowRect(window, &rect)) return 0;
+  const LONG width = rect.right - rect.left;
+  const LONG height = rect.bottom - rect.top;
+  const bool child = (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & WS_CHILD) != 0;
+  // A child moves in its parent's client coordinates; a top-level window
+  // in screen coordinates, over its owner's window or the screen.
+  RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (child) {
+    if (!GetClientRect(GetParent(window), &area)) return 0;
+  } else if (HWND owner = GetWindow(window, GW_OWNER)) {
+    if (!GetWindowRect(owner, &area)) return 0;
+  }
+  LONG x = area.left + (area.right - area.left - width) / 2;
+  LONG y = area.top + (area.bottom - area.top - height) / 2;
+  if (!child) {
+    // Centred over an owner near the edge, a popup would leave the screen.
+    x = std::max<LONG>(0, std::min<LONG>(x, GetSystemMetrics(SM_CXSCREEN) - width));
+    y = std::max<LONG>(0, std::min<LONG>(y, GetSystemMetrics(SM_CYSCREEN) - height));
+  }
+  return SetWindowPos(window, HWND_TOP, x, y, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 1 : 0;
+}

@@ -1,0 +1,58 @@
+// UTIL_CenterPopup: over the owner, the parent's client area or the screen,
+// kept on the screen, size and z-order untouched.
+
+#include <gtest/gtest.h>
+
+#include "baseutil/util.h"
+#include "win32/window.h"
+
+namespace {
+
+HWND Create(DWORD style, RECT rect, HWND parent) {
+  return CreateWindowExA(0, "IdxCentreTest", "", style, rect.left, rect.top,
+                         rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr,
+                         nullptr);
+}
+
+TEST(CenterPopupTest, CentresOverOwnerParentOrScreen) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    RECT relative;  // of the owner or parent; left = -1: none
+    RECT window;
+    POINT expected;  // where the window's rect starts afterwards
+  };
+  const Case cases[] = {
+      {"over its owner", WS_POPUP, {100, 100, 900, 700}, {0, 0, 200, 100}, {400, 350}},
+      {"over the screen", WS_POPUP, {-1, 0, 0, 0}, {5, 5, 205, 105}, {860, 490}},
+      {"kept on the screen", WS_POPUP, {1800, 1000, 1900, 1050}, {0, 0, 400, 300}, {1520, 780}},
+      {"bigger than the screen", WS_POPUP, {-1, 0, 0, 0}, {0, 0, 2000, 1200}, {0, 0}},
+      // A child moves in its parent's client area (no frame here).
+      {"in its parent", WS_CHILD, {50, 60, 350, 260}, {0, 0, 100, 50}, {50 + 100, 60 + 75}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    HWND relative = test.relative.left < 0 ? nullptr : Create(WS_POPUP, test.relative, nullptr);
+    HWND window = Create(test.style, test.window, relative);
+    ASSERT_NE(window, nullptr);
+    SetForegroundWindow(relative ? relative : window);
+    const HWND foreground = GetForegroundWindow();
+    EXPECT_EQ(UTIL_CenterPopup(window), 1);
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(window, &rect));
+    EXPECT_EQ(rect.left, test.expected.x);
+    EXPECT_EQ(rect.top, test.expected.y);
+    EXPECT_EQ(rect.right - rect.left, test.window.right - test.window.left);
+    EXPECT_EQ(rect.bottom - rect.top, test.window.bottom - test.window.top);
+    EXPECT_EQ(GetForegroundWindow(), foreground);
+    DestroyWindow(window);
+    if (relative) DestroyWindow(relative);
+  }
+}
+
+TEST(CenterPopupTest, InvalidWindowDoesNothing) {
+  EXPECT_EQ(UTIL_CenterPopup(nullptr), 0);
+  EXPECT_EQ(UTIL_CenterPopup(reinterpret_cast<HWND>(0x4711)), 0);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "baseutil/baseutil.h"
 #include "idxlib/cidxdef.h"
 #include "idxlib/cidxreg.h"
+#include "idxlib/cindex.h"
 #include "idxlib/cindexerr.h"
 #include "idxlib/export.h"
 #include "idxlib/idxlib_c.h"

@@ -1,0 +1,103 @@
+// The engine context: everything an index handle keeps about its engine and
+// the job in progress. Owned by one CINDEX; the engine receives it as the
+// user data of every callback. Used by one thread at a time.
+#ifndef IDXLIB_CORE_ENGINE_CONTEXT_H_
+#define IDXLIB_CORE_ENGINE_CONTEXT_H_
+
+#include <cstdint>
+
+#include "baseutil/cstring.h"
+#include "core/definitions_list.h"
+#include "core/internal_api.h"
+#include "idxlib/cidxreg.h"
+#include "idxlib/cindex_callbacks.h"
+#include "interfaces/engine_records.h"
+#include "win32/types.h"
+
+namespace idxlib {
+
+// The letters "INDX" in memory order.
+constexpr uint32_t kEngineContextSignature = 0x58444E49u;
+
+// The loaded engine module and its entry points.
+struct EngineEntryTable {
+  // 1 when the module was loaded and the eight required entry points found.
+  int32_t loaded;
+  idxengine::DtssDoInitFn doInit;
+  idxengine::DtssDoIndexJobFn doIndexJob;
+  idxengine::DtssDoSearchJobFn doSearchJob;
+  idxengine::DtssDoShutDownFn doShutDown;
+  idxengine::DtssVersionFn version;
+  idxengine::DtssDeleteIndexFn deleteIndex;
+  idxengine::DtssGetOptionsFn getOptions;
+  idxengine::DtssSetOptionsFn setOptions;
+  idxengine::DtssDebugLogFn debugLog;  // looked up, never required or called
+  HMODULE module;                      // null when loading failed
+};
+
+}  // namespace idxlib
+
+struct IDXLIB_INTERNAL_API IDXENGINECONTEXT {
+  uint32_t signature;
+  int32_t initialized;
+  idxlib::EngineEntryTable engine;
+  CIDXREG indexRegistry;
+  CSTRING resultsListPath;
+  CSTRING listingListPath;
+  CSTRING locationListPath;
+  CINDEX_IPROGRESS_CALLBACK indexProgressCallback;
+  CINDEX_SPROGRESS_CALLBACK searchProgressCallback;
+  CINDEX_SFILEFOUND_CALLBACK fileFoundCallback;
+  CINDEX_IDLE_CALLBACK idleCallback;
+  void* indexProgressUserData;
+  void* searchProgressUserData;
+  void* fileFoundUserData;
+  void* idleUserData;
+  HWND ownerWindow;
+  HWND progressDialog;
+  _CINDEX_IPROGRESS_CBDATA progress;
+  _CINDEX_SPROGRESS_CBDATA searchProgress;
+  _CINDEX_SFILEFOUND_CBDATA fileFound;
+  int32_t cancelled;
+  CIDXDEFLIST definitions;
+  int32_t jobResult;
+  // The index name that progress reports last looked up in `definitions`,
+  // and the definition found for it (null: none). Progress reports of one
+  // job name one index again and again; this spares the search each time.
+  // Valid only while `lookedUpValid` is set; refilling the list clears it.
+  CSTRING lookedUpName;
+  const CIDXDEF* lookedUpDefinition;
+  int32_t lookedUpValid;
+};
+
+namespace idxlib {
+
+// Builds a freshly constructed context: loads the engine, sets the
+// signature, clears callbacks, windows and job state, and fixes the three
+// list-file paths from the index base directory as it is now.
+IDXLIB_INTERNAL_API void BuildEngineContext(IDXENGINECONTEXT* context);
+
+// Cleans the index base directory (read afresh) of the engine's scratch
+// folder "XTMP", every "*.lst", "ixlib.ilb" and every "*.tmp", then
+// releases the engine module. Does nothing to a context that is not
+// writable memory carrying the signature. The caller destroys the members.
+IDXLIB_INTERNAL_API void TeardownEngineContext(IDXENGINECONTEXT* context);
+
+// True when context is writable memory of a context's size that carries the
+// signature and whose engine is loaded. Never faults.
+IDXLIB_INTERNAL_API bool IsUsableContext(const IDXENGINECONTEXT* context);
+
+// True when context is writable memory of a context's size with the
+// signature, whether or not an engine is loaded.
+bool HasContextSignature(const IDXENGINECONTEXT* context);
+
+// Copies `text` into a field of `width` bytes, NUL-terminated. False, with
+// the field left as an empty text, when text needs more than width - 1
+// characters: a cut path would name another folder.
+bool CopyPathField(char* field, unsigned int width, const char* text);
+// Copies `text` cut to width - 1 characters and a NUL.
+void CopyTextField(char* field, unsigned int width, const char* text);
+
+}  // namespace idxlib
+
+#endif  // IDXLIB_CORE_ENGINE_CONTEXT_H_

@@ -1,0 +1,101 @@
+// CINDEX: the handle through which a host builds, updates, deletes and
+// searches indexes. Each handle owns its engine context (the loaded engine,
+// the host's callbacks, the running job's state) and runs one job at a time
+// on the caller's thread. Not thread-safe: use a handle on one thread only.
+#ifndef IDXLIB_CINDEX_H_
+#define IDXLIB_CINDEX_H_
+
+#include "baseutil/clist.h"
+#include "idxlib/cidxdef.h"
+#include "idxlib/cindex_callbacks.h"
+#include "idxlib/cindexerr.h"
+#include "idxlib/export.h"
+#include "win32/types.h"
+
+// The engine context; its layout is internal to the library.
+struct IDXENGINECONTEXT;
+
+class IDXLIB_API CINDEX {
+ public:
+  // Builds the engine context (loads the engine, reads the index base
+  // directory) and starts the engine. A missing or failing engine does not
+  // fail construction: IsValid and IsEngineInitialized tell. The argument
+  // has no effect.
+  CINDEX(int init = 1);
+  // Stops the engine when it runs, cleans the index base directory of the
+  // engine's scratch and list files, and releases the engine.
+  virtual ~CINDEX();
+
+  // 1 when the handle has its context and a loaded engine with every
+  // required entry point, else 0. Every other operation fails (0) on a
+  // handle that is not valid.
+  int IsValid() const;
+  // Stops a running engine, then starts it; 1 on success. A failure after
+  // the engine was found reaches the message handler as the engine's own
+  // messages do. The argument has no effect.
+  int InitEngine(int init);
+  int IsEngineInitialized() const;
+  // 1 when the engine was running and is now stopped, else 0.
+  int UninitEngine();
+
+  // Definition level: keeps the registry entry and definition file in step
+  // with the index. The definition is changed in place (time stamps, and
+  // its folders replaced by their short forms).
+  CINDEXERR CreateIndexFile(CIDXDEF& definition) const;
+  // Both take the index lock file and answer CINDEXERR_INDEX_BUSY when it
+  // cannot be had (another update, rebuild or search holds it).
+  CINDEXERR UpdateIndexFile(CIDXDEF& definition) const;
+  CINDEXERR RebuildIndexFile(CIDXDEF& definition) const;
+  // Removes the index, its files and its folder (when empty) and its
+  // registry entry: CINDEXERR_OK when the entry was deleted. Works without
+  // a running engine. A name that is not a usable short name is refused.
+  CINDEXERR DeleteIndexFile(const char* short_name) const;
+
+  // Raw level: one index job over the given name, folder and file-spec
+  // sets, without definition, lock or clean-up. The sensitivity flags
+  // take effect for a new index only.
+  CINDEXERR CreateIndex(const char* name, const char* folder, const char* type_set,
+                        const char* location_set, int scan_binary, int sensitivity_flag2,
+                        int sensitivity_flag1) const;
+  CINDEXERR AddFiles(const char* name, const char* folder, const char* type_set,
+                     const char* location_set, int scan_binary) const;
+  CINDEXERR UpdateFiles(const char* name, const char* folder, const char* type_set,
+                        const char* location_set, int scan_binary) const;
+
+  // Installs all four callbacks with their user data at once (a null
+  // callback uninstalls its slot). 0, with nothing changed, when a callback
+  // does not point to code.
+  int SetCallbacks(CINDEX_IPROGRESS_CALLBACK index_progress, void* index_progress_data,
+                   CINDEX_SPROGRESS_CALLBACK search_progress, void* search_progress_data,
+                   CINDEX_SFILEFOUND_CALLBACK file_found, void* file_found_data,
+                   CINDEX_IDLE_CALLBACK idle, void* idle_data);
+  // The owner of the default progress dialog (null allowed); disabled while
+  // the dialog is shown, enabled and brought to the top after every job.
+  void SetDefaultCallbackInfo(HWND owner);
+
+  // Searches the indexes named in index_names (file-spec text of short
+  // names), optionally restricted to type_set and location_set (both must
+  // be given). match_mode 1 appends "*" to the request, 2 puts one in
+  // front, 3 does both. results receives the paths of the found files
+  // (replacing its items); the totals go to found_count and second_count.
+  // Outputs are written only on success. CINDEXERR_INDEX_BUSY: success, but
+  // an index was skipped because it is being updated or rebuilt.
+  CINDEXERR TextSearch(const char* request, long match_mode, const char* index_names,
+                       const char* type_set, const char* location_set, CLIST* results,
+                       long* found_count, long* second_count) const;
+
+  // The definitions whose type and location sets cover the given names and
+  // folders: CINDEXERR_OK (one covers them outright), CINDEXERR_PARTIAL_MATCH
+  // or CINDEXERR_NO_INDEX. index_names_out (out_size characters, 0: none)
+  // receives the covering short names as file-spec text, cut to fit.
+  CINDEXERR FindIndexByFileInfo(const char* file_spec, const char* folder_spec,
+                                char* index_names_out, unsigned int out_size) const;
+
+  IDXENGINECONTEXT* context;
+
+ private:
+  CINDEX(const CINDEX&) = delete;
+  CINDEX& operator=(const CINDEX&) = delete;
+};
+
+#endif  // IDXLIB_CINDEX_H_

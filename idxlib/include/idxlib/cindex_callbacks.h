@@ -1,0 +1,65 @@
+/* The records that an index handle passes to its host's callbacks while a
+ * job runs, and the types of those callbacks. The records belong to the
+ * handle; the texts they point to are valid only during the callback, except
+ * indexDescription (until the next job or search) and fileTypeName (as long
+ * as the library). Callbacks run on the thread that started the job. Usable
+ * from C. */
+#ifndef IDXLIB_CINDEX_CALLBACKS_H_
+#define IDXLIB_CINDEX_CALLBACKS_H_
+
+#include <stdint.h>
+
+/* Indexing status, filled at each progress report of an index job. */
+typedef struct _CINDEX_IPROGRESS_CBDATA {
+  int32_t cancelRequested;     /* 1 once the default dialog's Cancel was used */
+  const char* indexName;       /* short name of the index being built */
+  const char* indexDescription; /* its description, or null */
+  int32_t stage;               /* 0 to 8 */
+  int32_t engineValue1;        /* engine values, passed on unread */
+  int32_t engineValue2;
+  int32_t engineValue3;
+  int32_t engineValue4;
+  uint32_t percentDone;        /* of the whole job */
+  const char* fileName;        /* file being indexed */
+  const char* fileLocation;    /* its folder */
+  const char* fileTypeName;    /* name of its file type, or null */
+  int32_t engineValue5;
+  int32_t engineValue6;
+  uint32_t wordCount;          /* words found in the file */
+  int32_t filePercentDone;     /* of the file */
+  uint32_t diskSpaceAvailable; /* free bytes */
+  uint32_t elapsedSeconds;     /* since the job started */
+} _CINDEX_IPROGRESS_CBDATA;
+
+/* Search status. */
+typedef struct _CINDEX_SPROGRESS_CBDATA {
+  int32_t searchFlag;     /* 1 when the engine's value was 0, else 0 */
+  const char* searchText; /* the engine's text, unchanged */
+} _CINDEX_SPROGRESS_CBDATA;
+
+/* One file found by a search. */
+typedef struct _CINDEX_SFILEFOUND_CBDATA {
+  const char* filePath; /* an existing file */
+  int32_t fileValue;    /* the engine's value for it, passed on unread */
+} _CINDEX_SFILEFOUND_CBDATA;
+
+/* Each callback returns non-zero to let the job go on, 0 to stop it. */
+typedef int (*CINDEX_IPROGRESS_CALLBACK)(_CINDEX_IPROGRESS_CBDATA* data, void* user_data);
+typedef int (*CINDEX_SPROGRESS_CALLBACK)(_CINDEX_SPROGRESS_CBDATA* data, void* user_data);
+typedef int (*CINDEX_SFILEFOUND_CALLBACK)(_CINDEX_SFILEFOUND_CBDATA* data, void* user_data);
+/* Called in place of the library's message pump while a job runs. */
+typedef int (*CINDEX_IDLE_CALLBACK)(void* user_data);
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#ifdef __cplusplus
+static_assert(sizeof(_CINDEX_IPROGRESS_CBDATA) == 72, "eighteen 32-bit fields");
+static_assert(sizeof(_CINDEX_SPROGRESS_CBDATA) == 8, "two 32-bit fields");
+static_assert(sizeof(_CINDEX_SFILEFOUND_CBDATA) == 8, "two 32-bit fields");
+#else
+_Static_assert(sizeof(_CINDEX_IPROGRESS_CBDATA) == 72, "eighteen 32-bit fields");
+_Static_assert(sizeof(_CINDEX_SPROGRESS_CBDATA) == 8, "two 32-bit fields");
+_Static_assert(sizeof(_CINDEX_SFILEFOUND_CBDATA) == 8, "two 32-bit fields");
+#endif
+#endif
+
+#endif /* IDXLIB_CINDEX_CALLBACKS_H_ */

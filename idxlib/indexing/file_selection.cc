@@ -1,0 +1,125 @@
+#include "indexing/file_selection.h"
+
+#include <cstring>
+
+#include "baseutil/cfilestr.h"
+#include "baseutil/cstring.h"
+#include "win32/files.h"
+#include "win32/memory.h"
+
+namespace idxlib {
+namespace {
+
+void DropTrailingBlank(CSTRING* text) {
+  unsigned int length = text->GetStrLen();
+  if (length != 0 && text->GetRef(length - 1) == ' ') text->Delete(length - 1, 1);
+}
+
+// A locked movable block holding `names` with every blank turned into a
+// NUL, followed by the zero fill that ends the list; null when it cannot be
+// had.
+const char* MakeNameList(const CSTRING& names) {
+  unsigned int bytes = names.GetByteCount();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes + 4);
+  if (block == nullptr) return nullptr;
+  auto* list = static_cast<char*>(GlobalLock(block));
+  if (list == nullptr) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  const char* text = names;
+  for (unsigned int i = 0; i < bytes; ++i) list[i] = text[i] == ' ' ? '\0' : text[i];
+  return list;
+}
+
+void FreeNameList(const char* list) {
+  if (list == nullptr) return;
+  HGLOBAL block = GlobalHandle(list);
+  if (block == nullptr) return;
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+}  // namespace
+
+int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out,
+                    const char* type_set) {
+  if (record == nullptr || type_set == nullptr) {
+    FreeFileFilter(record);
+    return 0;
+  }
+  record->includeNames = nullptr;
+  record->excludeNames = nullptr;
+  record->listState = 0;
+
+  CFILESTR set(type_set);
+  CSTRING include;
+  CSTRING exclude;
+  CSTRING expression("xfilter(");
+  CSTRING spec;
+  CSTRING entry;
+  DWORD flags = 0;
+  unsigned int cursor = 0;
+  while (set.EnumFileSpecs(&cursor, &spec, &flags)) {
+    bool excluded = (flags & kFileSpecExclude) != 0;
+    CSTRING& names = excluded ? exclude : include;
+    names.Append(spec);
+    names.Append(' ');
+    entry.wsprintfA(excluded ? "excl \"%s\" " : "name \"%s\" ", static_cast<const char*>(spec));
+    expression.Append(entry);
+  }
+  DropTrailingBlank(&include);
+  DropTrailingBlank(&exclude);
+  DropTrailingBlank(&expression);
+  expression.Append(')');
+
+  if (expression_out != nullptr) {
+    const char* text = expression;
+    size_t length = std::strlen(text);
+    if (length > kFilterExpressionSize - 1) length = kFilterExpressionSize - 1;
+    std::memcpy(expression_out, text, length);
+    expression_out[length] = '\0';
+    return 1;
+  }
+  record->includeNames = MakeNameList(include);
+  if (record->includeNames == nullptr) {
+    FreeFileFilter(record);
+    return 0;
+  }
+  if (exclude.GetByteCount() != 0) record->excludeNames = MakeNameList(exclude);
+  return 1;
+}
+
+void FreeFileFilter(idxengine::FileSelectionRecord* record) {
+  if (record == nullptr) return;
+  FreeNameList(record->includeNames);
+  FreeNameList(record->excludeNames);
+  record->includeNames = nullptr;
+  record->excludeNames = nullptr;
+  record->listState = 0;
+}
+
+int WriteLocationList(const char* path, const char* location_set) {
+  if (path == nullptr || location_set == nullptr) return 0;
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  // The engine reads LF first and CR second.
+  static const char kLineEnd[2] = {0x0A, 0x0D};
+  CFILESTR set(location_set);
+  CSTRING spec;
+  DWORD flags = 0;
+  unsigned int cursor = 0;
+  DWORD last_written = 0;
+  while (set.EnumFileSpecs(&cursor, &spec, &flags)) {
+    if ((flags & kFileSpecSubfolders) != 0) spec.Append("\"+\"");
+    DWORD written = 0;
+    WriteFile(file, static_cast<const char*>(spec), spec.GetByteCount(), &written, nullptr);
+    last_written = 0;
+    WriteFile(file, kLineEnd, sizeof(kLineEnd), &last_written, nullptr);
+  }
+  CloseHandle(file);
+  return last_written != 0 ? 1 : 0;
+}
+
+}  // namespace idxlib

@@ -1,0 +1,33 @@
+// The index lock file "LOCK.FIL" in an index folder, the only guard between
+// workers on one index: an update or rebuild holds it for its sole use, a
+// search holds it shared for writing with other searches. Relies on the
+// share modes of the platform's files, which hold between processes.
+#ifndef IDXLIB_INDEXING_INDEX_LOCK_H_
+#define IDXLIB_INDEXING_INDEX_LOCK_H_
+
+#include "baseutil/cstring.h"
+#include "core/internal_api.h"
+#include "win32/types.h"
+
+namespace idxlib {
+
+// The lock file's path: `index_dir` (a short path) with "LOCK.FIL" appended.
+IDXLIB_INTERNAL_API CSTRING IndexLockPath(const char* index_dir);
+
+// Takes the lock for sole use: deletes a file left behind (this fails while
+// anyone holds it open), then creates it anew, unshared, deleted on close.
+// INVALID_HANDLE_VALUE when it cannot be created: someone holds it, or the
+// folder does not exist.
+IDXLIB_INTERNAL_API HANDLE TakeExclusiveIndexLock(const char* lock_path);
+
+// Opens (or creates) the lock for a search: write access, write sharing,
+// deleted on close. INVALID_HANDLE_VALUE while an update or rebuild holds
+// it, or when it cannot be created.
+IDXLIB_INTERNAL_API HANDLE OpenSharedIndexLock(const char* lock_path);
+
+// Closes the handle (when valid) and deletes the path once more.
+IDXLIB_INTERNAL_API void ReleaseIndexLock(HANDLE lock, const char* lock_path);
+
+}  // namespace idxlib
+
+#endif  // IDXLIB_INDEXING_INDEX_LOCK_H_

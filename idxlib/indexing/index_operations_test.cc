@@ -1,0 +1,223 @@
+// The index operations of a handle: what each passes to the engine, its
+// lock, its time stamps and registry entry, and what it cleans up.
+#include <string>
+
+#include "core/engine_context.h"
+#include "core/test_engine_fixture.h"
+#include "idxlib/cindex.h"
+#include "indexing/index_lock.h"
+#include "win32/files.h"
+
+namespace idxlib_test {
+namespace {
+
+int StopAtFirstReport(_CINDEX_IPROGRESS_CBDATA*, void*) { return 0; }
+
+class OperationsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    index_ = new CINDEX;
+    ASSERT_EQ(index_->IsEngineInitialized(), 1);
+  }
+  void TearDown() override {
+    delete index_;
+    EngineTest::TearDown();
+  }
+  void StopJobs() {
+    ASSERT_EQ(index_->SetCallbacks(StopAtFirstReport, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr),
+              1);
+    Script("progress 3001 1 0 0 0 - - -\n");
+  }
+  bool Registered(const char* name) {
+    CIDXDEF read;
+    return read.Reg_ReadDefinition(name) != 0;
+  }
+  CINDEX* index_ = nullptr;
+};
+
+TEST_F(OperationsTest, CreatePassesSensitivityAndScansBinaryFiles) {
+  struct Case {
+    int sensitivity;
+    uint16_t case_flag;
+    uint16_t accent_flag;
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 0}, {3, 2, 1}};
+  for (const Case& c : cases) {
+    CIDXDEF definition = Definition("ALPHA");
+    definition.Sensitivity = c.sensitivity;
+    definition.ScanBinaryFiles = 0;
+    ASSERT_EQ(index_->CreateIndexFile(definition), CINDEXERR_OK) << c.sensitivity;
+    const idxengine::IndexJobRecord& job = log_->indexJob;
+    EXPECT_EQ(job.create, 1);
+    EXPECT_EQ(job.optimize, 1);
+    EXPECT_EQ(job.caseSensitive, c.case_flag) << c.sensitivity;
+    EXPECT_EQ(job.accentSensitive, c.accent_flag) << c.sensitivity;
+    EXPECT_EQ(job.skipBinary, 0);
+    EXPECT_EQ(std::string(job.indexName), "ALPHA");
+    EXPECT_EQ(std::string(job.indexFolder), base_ + "/ALPHA");
+  }
+}
+
+TEST_F(OperationsTest, CreateStampsWritesAndCleans) {
+  CIDXDEF definition = Definition("ALPHA");
+  fs::create_directories(base_ + "/ALPHA");
+  WriteFile(base_ + "/ALPHA/a.tmp", "x");
+  WriteFile(base_ + "/b.tmp", "x");
+  WriteFile(base_ + "/ALPHA/keep.dat", "x");
+  ASSERT_EQ(index_->CreateIndexFile(definition), CINDEXERR_OK);
+  EXPECT_NE(definition.LastUpdate.wYear, 0);
+  EXPECT_NE(definition.LastRebuild.wYear, 0);
+  CIDXDEF read;
+  ASSERT_TRUE(read.Reg_ReadDefinition("ALPHA"));
+  EXPECT_EQ(read.LastUpdate.wYear, definition.LastUpdate.wYear);
+  EXPECT_EQ(read.LastRebuild.wDay, definition.LastRebuild.wDay);
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/a.tmp"));
+  EXPECT_FALSE(fs::exists(base_ + "/b.tmp"));
+  EXPECT_TRUE(fs::exists(base_ + "/ALPHA/keep.dat"));
+}
+
+TEST_F(OperationsTest, FailedOrCancelledCreateRemovesTheDefinition) {
+  StopJobs();
+  CIDXDEF definition = Definition("ALPHA");
+  EXPECT_EQ(index_->CreateIndexFile(definition), CINDEXERR_CANCELLED);
+  EXPECT_FALSE(Registered("ALPHA"));
+  EXPECT_EQ(log_->deleteIndexCalls, 1);
+  EXPECT_EQ(std::string(log_->deletedFolder), base_ + "/ALPHA");
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA"));
+  EXPECT_EQ(definition.LastUpdate.wYear, 0);
+
+  Script("error ERR2 no index\n");
+  EXPECT_EQ(index_->CreateIndexFile(definition), CINDEXERR_ENGINE_2);
+  EXPECT_FALSE(Registered("ALPHA"));
+
+  // A definition that cannot be stored is refused before any work.
+  CIDXDEF hostile = Definition("ALPHA");
+  hostile.ShortIndexName = "../up";
+  EXPECT_EQ(index_->CreateIndexFile(hostile), CINDEXERR_FAILED);
+  EXPECT_EQ(log_->indexJobCalls, 2);
+}
+
+TEST_F(OperationsTest, UpdateStampsOnlyOnSuccessAndReleasesItsLock) {
+  Register("ALPHA");
+  CIDXDEF definition = Definition("ALPHA");
+  std::string lock = base_ + "/ALPHA/LOCK.FIL";
+  // A lock file left behind by a crash, held by nobody, goes.
+  WriteFile(lock, "stale");
+  WriteFile(base_ + "/ALPHA/job.tmp", "x");
+  ASSERT_EQ(index_->UpdateIndexFile(definition), CINDEXERR_OK);
+  EXPECT_EQ(log_->indexJob.create, 0);
+  EXPECT_EQ(log_->indexJob.skipBinary, 0);
+  EXPECT_NE(definition.LastUpdate.wYear, 0);
+  EXPECT_EQ(definition.LastRebuild.wYear, 0);
+  EXPECT_FALSE(fs::exists(lock));
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/job.tmp"));
+
+  CIDXDEF cancelled = Definition("ALPHA");
+  StopJobs();
+  WriteFile(base_ + "/ALPHA/job.tmp", "x");
+  EXPECT_EQ(index_->UpdateIndexFile(cancelled), CINDEXERR_CANCELLED);
+  EXPECT_EQ(cancelled.LastUpdate.wYear, 0);
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/job.tmp"));
+  EXPECT_FALSE(fs::exists(lock));
+}
+
+TEST_F(OperationsTest, UpdateIsBusyWhileTheLockIsHeldOrTheFolderIsMissing) {
+  Register("ALPHA");
+  CIDXDEF definition = Definition("ALPHA");
+  std::string lock_path = base_ + "/ALPHA/LOCK.FIL";
+  HANDLE search_lock = idxlib::OpenSharedIndexLock(lock_path.c_str());
+  ASSERT_NE(search_lock, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(index_->UpdateIndexFile(definition), CINDEXERR_INDEX_BUSY);
+  EXPECT_EQ(index_->RebuildIndexFile(definition), CINDEXERR_INDEX_BUSY);
+  EXPECT_EQ(definition.LastUpdate.wYear, 0);
+  idxlib::ReleaseIndexLock(search_lock, lock_path.c_str());
+
+  CIDXDEF elsewhere = Definition("ALPHA");
+  elsewhere.IndexDir = (root_ + "/missing").c_str();
+  EXPECT_EQ(index_->UpdateIndexFile(elsewhere), CINDEXERR_INDEX_BUSY);
+  elsewhere.IndexDir = "";
+  EXPECT_EQ(index_->UpdateIndexFile(elsewhere), CINDEXERR_INDEX_BUSY);
+  EXPECT_EQ(index_->RebuildIndexFile(elsewhere), CINDEXERR_INDEX_BUSY);
+  EXPECT_FALSE(fs::exists("LOCK.FIL"));
+  EXPECT_EQ(log_->indexJobCalls, 0);
+}
+
+TEST_F(OperationsTest, RebuildKeepsTheFolderAndStampsBoth) {
+  Register("ALPHA");
+  CIDXDEF definition = Definition("ALPHA");
+  ASSERT_EQ(index_->RebuildIndexFile(definition), CINDEXERR_OK);
+  EXPECT_EQ(log_->deleteIndexCalls, 1);
+  EXPECT_EQ(log_->indexJob.create, 1);
+  EXPECT_TRUE(fs::is_directory(base_ + "/ALPHA"));
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/LOCK.FIL"));
+  EXPECT_NE(definition.LastRebuild.wYear, 0);
+  EXPECT_EQ(definition.LastUpdate.wHour, definition.LastRebuild.wHour);
+  EXPECT_TRUE(Registered("ALPHA"));
+}
+
+TEST_F(OperationsTest, CancelledRebuildKeepsTheDefinition) {
+  CIDXDEF definition = Definition("ALPHA");
+  definition.LastUpdate.wYear = 1999;
+  definition.LastRebuild.wYear = 1998;
+  ASSERT_TRUE(definition.Reg_WriteDefinition());
+  StopJobs();
+  EXPECT_EQ(index_->RebuildIndexFile(definition), CINDEXERR_CANCELLED);
+  CIDXDEF read;
+  ASSERT_TRUE(read.Reg_ReadDefinition("ALPHA"));
+  EXPECT_EQ(read.LastUpdate.wYear, 1999);
+  EXPECT_EQ(read.LastRebuild.wYear, 1998);
+  EXPECT_EQ(std::string(read.FileTypeSet), "*.txt");
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/LOCK.FIL"));
+}
+
+TEST_F(OperationsTest, DeleteOfAnUnknownNameWorksOnItsFolderInTheBase) {
+  Register("OTHER");
+  std::string folder = base_ + "/GHOST";
+  fs::create_directories(folder);
+  for (const char* name : {"a.tmp", "b.ini", "c.ix"}) WriteFile(folder + "/" + name, "x");
+  WriteFile(base_ + "/d.tmp", "x");
+  EXPECT_EQ(index_->DeleteIndexFile("GHOST"), CINDEXERR_FAILED);
+  EXPECT_EQ(std::string(log_->deletedFolder), folder);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(base_ + "/d.tmp"));
+  EXPECT_TRUE(Registered("OTHER"));
+
+  EXPECT_EQ(index_->DeleteIndexFile("OTHER"), CINDEXERR_OK);
+  EXPECT_FALSE(Registered("OTHER"));
+  EXPECT_FALSE(fs::exists(base_ + "/OTHER"));
+}
+
+TEST_F(OperationsTest, DeleteRefusesHostileNames) {
+  fs::create_directories(root_ + "/outside");
+  WriteFile(root_ + "/outside/keep.ini", "x");
+  WriteFile(root_ + "/keep.tmp", "x");
+  for (const char* name : {"..", ".", "", "../outside", "a/b", "a\\b", "tab\tname"}) {
+    EXPECT_EQ(index_->DeleteIndexFile(name), CINDEXERR_FAILED) << name;
+  }
+  EXPECT_EQ(index_->DeleteIndexFile(nullptr), CINDEXERR_FAILED);
+  EXPECT_EQ(log_->deleteIndexCalls, 0);
+  EXPECT_TRUE(fs::exists(root_ + "/outside/keep.ini"));
+  EXPECT_TRUE(fs::exists(root_ + "/keep.tmp"));
+}
+
+class StoppedEngineTest : public EngineTest {
+ protected:
+  const char* Variant() const override { return "fail_init"; }
+};
+
+TEST_F(StoppedEngineTest, DeleteNeedsOnlyALoadedEngine) {
+  Register("ALPHA");
+  CINDEX index;
+  ASSERT_EQ(index.IsValid(), 1);
+  ASSERT_EQ(index.IsEngineInitialized(), 0);
+  CIDXDEF definition = Definition("ALPHA");
+  EXPECT_EQ(index.UpdateIndexFile(definition), CINDEXERR_FAILED);
+  EXPECT_EQ(index.CreateIndexFile(definition), CINDEXERR_FAILED);
+  EXPECT_EQ(index.DeleteIndexFile("ALPHA"), CINDEXERR_OK);
+  EXPECT_EQ(log_->deleteIndexCalls, 1);
+}
+
+}  // namespace
+}  // namespace idxlib_test

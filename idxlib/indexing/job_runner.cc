@@ -1,0 +1,113 @@
+#include "indexing/job_runner.h"
+
+#include <cstring>
+
+#include "baseutil/cstring.h"
+#include "baseutil/util.h"
+#include "core/engine_context.h"
+#include "core/folder_helpers.h"
+#include "core/library_entry.h"
+#include "indexing/file_selection.h"
+#include "indexing/progress_dialog.h"
+#include "indexing/status_handler.h"
+#include "resources/string_ids.h"
+#include "win32/window.h"
+
+namespace idxlib {
+namespace {
+
+constexpr uint32_t kOptionSkipUnchanged = 1;
+constexpr uint32_t kOptionMinTextRun = 3;
+
+void OpenProgressDialog(IDXENGINECONTEXT* context) {
+  std::memset(&context->progress, 0, sizeof(context->progress));
+  context->progressDialog =
+      CreateDialogParamA(ModuleInstance(), MAKEINTRESOURCEA(kDialogProgress), context->ownerWindow,
+                         ProgressDialogProc, reinterpret_cast<LPARAM>(&context->progress));
+  if (context->progressDialog != nullptr && context->ownerWindow != nullptr) {
+    EnableWindow(context->ownerWindow, FALSE);
+  }
+  PumpMessages(context);
+}
+
+void AdjustEngineOptions(IDXENGINECONTEXT* context, int16_t* result) {
+  idxengine::EngineOptionsRecord options;
+  std::memset(&options, 0, sizeof(options));
+  options.size = idxengine::kOptionsRecordSize;
+  context->engine.getOptions(&options, result);
+  if (*result != 0) return;
+  options.skipUnchanged = kOptionSkipUnchanged;
+  options.minTextRun = kOptionMinTextRun;
+  context->engine.setOptions(&options, result);
+}
+
+}  // namespace
+
+int RunIndexJob(IDXENGINECONTEXT* context, const char* name, const char* folder,
+                const char* type_set, const char* location_set, int scan_binary, int create,
+                int sensitivity_flag2, int sensitivity_flag1) {
+  if (!IsUsableContext(context) || context->initialized == 0 || name == nullptr ||
+      folder == nullptr) {
+    return 0;
+  }
+  if (create == 0 && (type_set == nullptr || location_set == nullptr)) return 0;
+  int folder_ok = create != 0 ? CreateDirectoryPath(folder) : UTIL_DirExists(folder);
+  if (folder_ok == 0) return 0;
+
+  idxengine::IndexJobRecord job;
+  std::memset(&job, 0, sizeof(job));
+  job.size = idxengine::kIndexJobRecordSize;
+  if (create != 0) {
+    job.create = 1;
+    job.optimize = 1;
+    job.caseSensitive = static_cast<uint16_t>(sensitivity_flag2);
+    job.accentSensitive = static_cast<uint16_t>(sensitivity_flag1);
+  }
+  CopyTextField(job.indexName, sizeof(job.indexName), name);
+  CSTRING short_folder(folder);
+  short_folder.GetShortPathNameA();
+  if (!CopyPathField(job.indexFolder, sizeof(job.indexFolder), short_folder)) return 0;
+  job.askContinue = 1;
+  job.reportProgress = 1;
+  job.statusCallback = EngineStatusHandler;
+  job.userData = context;
+  job.skipBinary = scan_binary == 0 ? 1 : 0;
+
+  if (!BuildFileFilter(&job.selection, nullptr, type_set)) return 0;
+  int16_t result = -1;
+  if (!WriteLocationList(context->locationListPath, location_set)) {
+    FreeFileFilter(&job.selection);
+    return 0;
+  }
+  // The short form exists only once the file does.
+  CSTRING short_list = context->locationListPath;
+  short_list.GetShortPathNameA();
+  if (!CopyPathField(job.selection.locationListFile, sizeof(job.selection.locationListFile),
+                     short_list)) {
+    FreeFileFilter(&job.selection);
+    return 0;
+  }
+
+  if (context->indexProgressCallback == nullptr) OpenProgressDialog(context);
+  RefreshDefinitions(context);
+  AdjustEngineOptions(context, &result);
+
+  context->jobResult = 1;
+  context->cancelled = 0;
+  context->engine.doIndexJob(&job, &result);
+
+  if (context->progressDialog != nullptr && IsWindow(context->progressDialog)) {
+    DestroyWindow(context->progressDialog);
+  }
+  context->progressDialog = nullptr;
+  if (context->ownerWindow != nullptr) {
+    EnableWindow(context->ownerWindow, TRUE);
+    BringWindowToTop(context->ownerWindow);
+  }
+  int job_result = context->cancelled != 0 ? -1 : context->jobResult;
+  context->cancelled = 0;
+  FreeFileFilter(&job.selection);
+  return job_result;
+}
+
+}  // namespace idxlib

@@ -1,0 +1,89 @@
+// Which index definitions cover given names and folders, answered from the
+// definitions alone, without the engine.
+#include <cstring>
+
+#include "baseutil/cfilestr.h"
+#include "baseutil/cstring.h"
+#include "core/engine_context.h"
+#include "fsutil/fsutil.h"
+#include "idxlib/cindex.h"
+#include "win32/probes.h"
+
+namespace {
+
+enum Degree { kNoMatch = 0, kPartial = 1, kOutright = 2 };
+
+// Calls visit(spec, flags) for each spec of set that is not an exclusion,
+// until visit answers a match; returns that match.
+template <typename Visit>
+Degree FirstMatch(const CFILESTR& set, Visit visit) {
+  CSTRING spec;
+  DWORD flags = 0;
+  unsigned int cursor = 0;
+  while (set.EnumFileSpecs(&cursor, &spec, &flags)) {
+    if ((flags & kFileSpecExclude) != 0) continue;
+    Degree degree = visit(spec, flags);
+    if (degree != kNoMatch) return degree;
+  }
+  return kNoMatch;
+}
+
+Degree TypeMatch(const CFILESTR& names, const CIDXDEF& definition) {
+  CFILESTR types(definition.FileTypeSet);
+  types.CleanFileSpecs(0);
+  return FirstMatch(names, [&types](const CSTRING& name, DWORD) {
+    return FirstMatch(types, [&name](const CSTRING& type, DWORD) {
+      if (type.Compare("*.*") == 0) return kOutright;
+      if (FSUTIL_MatchFileSpec(type, name, 0)) return kOutright;
+      if (FSUTIL_MatchFileSpec(name, type, 0)) return kPartial;
+      return kNoMatch;
+    });
+  });
+}
+
+Degree LocationMatch(const CFILESTR& folders, const CIDXDEF& definition) {
+  CFILESTR locations(definition.FileLocationSet);
+  locations.RemoveBackslashes();
+  return FirstMatch(folders, [&locations](const CSTRING& folder, DWORD folder_flags) {
+    return FirstMatch(locations, [&folder, folder_flags](const CSTRING& location, DWORD flags) {
+      if ((flags & kFileSpecSubfolders) != 0 && folder.FindNoCase(static_cast<const char*>(location)) != kNotFound) {
+        return kOutright;
+      }
+      if (folder.CompareNoCase(location) == 0) return kOutright;
+      if ((folder_flags & kFileSpecSubfolders) != 0 && location.FindNoCase(static_cast<const char*>(folder)) != kNotFound) {
+        return kPartial;
+      }
+      return kNoMatch;
+    });
+  });
+}
+
+}  // namespace
+
+CINDEXERR CINDEX::FindIndexByFileInfo(const char* file_spec, const char* folder_spec,
+                                      char* index_names_out, unsigned int out_size) const {
+  if (!IsValid() || file_spec == nullptr || folder_spec == nullptr) return CINDEXERR_FAILED;
+  CFILESTR names(file_spec);
+  names.CleanFileSpecs(0);
+  CFILESTR folders(folder_spec);
+  folders.RemoveBackslashes();
+  CFILESTR answer;
+  bool outright = false;
+  for (unsigned int number = 0;; ++number) {
+    // A fresh definition each time: a read leaves members it lacks unchanged.
+    CIDXDEF definition;
+    if (!definition.Reg_ReadDefinition(number)) break;
+    Degree type = TypeMatch(names, definition);
+    if (type == kNoMatch) continue;
+    Degree location = LocationMatch(folders, definition);
+    if (location == kNoMatch) continue;
+    answer.AppendFileSpec(definition.ShortIndexName, kFileSpecLookupEntry);
+    if (type == kOutright && location == kOutright) outright = true;
+  }
+  // An answer buffer that is not writable for its size is not given.
+  if (index_names_out != nullptr && out_size != 0 && !IsBadWritePtr(index_names_out, out_size)) {
+    idxlib::CopyTextField(index_names_out, out_size, answer);
+  }
+  if (answer.GetStrLen() == 0) return CINDEXERR_NO_INDEX;
+  return outright ? CINDEXERR_OK : CINDEXERR_PARTIAL_MATCH;
+}

@@ -1,0 +1,108 @@
+// Which definitions cover given names and folders: outright and partial
+// matches of types and locations, exclusions, and the answer text.
+#include <string>
+
+#include "baseutil/cfilestr.h"
+#include "core/test_engine_fixture.h"
+#include "idxlib/cindex.h"
+#include "idxlib/idxlib_c.h"
+
+namespace idxlib_test {
+namespace {
+
+class LookupTest : public EngineTest {
+ protected:
+  CINDEXERR Find(const std::string& names, const std::string& folders, std::string* answer) {
+    char out[256] = "untouched";
+    CINDEX index;
+    CINDEXERR result = index.FindIndexByFileInfo(names.c_str(), folders.c_str(), out, sizeof(out));
+    *answer = out;
+    return result;
+  }
+};
+
+TEST_F(LookupTest, TypesAndLocationsDecideTheDegree) {
+  Register("DOCS", "*.*", "/data/docs|1");
+  Register("FLAT", "*.txt", "/data/flat");
+  Register("PART", "report*.txt", "/data/part|1");
+  struct Case {
+    const char* names;
+    const char* folders;
+    CINDEXERR result;
+    const char* answer;
+  };
+  const Case cases[] = {
+      // A type spec "*.*" and a folder below a location with subfolders.
+      {"REPORT.TXT", "/data/docs/2024", CINDEXERR_OK, "DOCS|4"},
+      // Without subfolders only the folder itself.
+      {"a.txt", "/data/flat/2024", CINDEXERR_NO_INDEX, ""},
+      {"a.txt", "/DATA/FLAT/", CINDEXERR_OK, "FLAT|4"},
+      // Only the reverse match: the definition's spec fits the given pattern.
+      {"*.txt", "/data/part", CINDEXERR_PARTIAL_MATCH, "PART|4"},
+      // A given folder with subfolders inside which a location lies.
+      {"a.txt", "/data/flat|1", CINDEXERR_OK, "FLAT|4"},
+      {"a.txt", "/data|1", CINDEXERR_PARTIAL_MATCH, "DOCS|4;FLAT|4"},
+      // Outright and partial ones: all named, one outright decides.
+      {"report1.txt", "/data/part;/data|1", CINDEXERR_OK, "DOCS|4;FLAT|4;PART|4"},
+      // Only the first folder that matches counts: here a partial one.
+      {"report1.txt", "/data|1;/data/part", CINDEXERR_PARTIAL_MATCH, "DOCS|4;FLAT|4;PART|4"},
+      // A substring, not a prefix, test.
+      {"x.doc", "/data/docsextra", CINDEXERR_OK, "DOCS|4"},
+      // Exclusions on the host's side never match.
+      {"a.txt|2", "/data/docs", CINDEXERR_NO_INDEX, ""},
+      {"a.txt", "/data/docs|2", CINDEXERR_NO_INDEX, ""},
+      {"a.bin", "/elsewhere", CINDEXERR_NO_INDEX, ""},
+  };
+  for (const Case& c : cases) {
+    std::string answer;
+    EXPECT_EQ(Find(c.names, c.folders, &answer), c.result) << c.names << " in " << c.folders;
+    EXPECT_EQ(answer, c.answer) << c.names << " in " << c.folders;
+  }
+}
+
+TEST_F(LookupTest, ExclusionsOfTheDefinitionNeverMatch) {
+  Register("SKIP", "*.*|2;*.tmp", "/data/docs|3;/data/mail");
+  std::string answer;
+  EXPECT_EQ(Find("a.txt", "/data/docs", &answer), CINDEXERR_NO_INDEX);
+  EXPECT_EQ(Find("a.tmp", "/data/docs", &answer), CINDEXERR_NO_INDEX);
+  EXPECT_EQ(Find("a.tmp", "/data/mail", &answer), CINDEXERR_OK);
+  EXPECT_EQ(answer, "SKIP|4");
+}
+
+TEST_F(LookupTest, AnswerIsCutToItsBufferAndInputsAreRequired) {
+  Register("ALPHA", "*.*", "/data|1");
+  Register("BETA", "*.*", "/data|1");
+  CINDEX index;
+  char out[8];
+  EXPECT_EQ(index.FindIndexByFileInfo("a", "/data", out, sizeof(out)), CINDEXERR_OK);
+  EXPECT_STREQ(out, "ALPHA|4");
+  EXPECT_EQ(index.FindIndexByFileInfo("a", "/data", nullptr, 0), CINDEXERR_OK);
+  char kept[4] = "abc";
+  EXPECT_EQ(index.FindIndexByFileInfo("a", "/data", kept, 0), CINDEXERR_OK);
+  EXPECT_STREQ(kept, "abc");
+  // A buffer that cannot be written for its size is left alone.
+  static const char kReadOnly[8] = "const";
+  EXPECT_EQ(index.FindIndexByFileInfo("a", "/data", const_cast<char*>(kReadOnly), 8),
+            CINDEXERR_OK);
+  EXPECT_STREQ(kReadOnly, "const");
+  EXPECT_EQ(index.FindIndexByFileInfo(nullptr, "/data", out, sizeof(out)), CINDEXERR_FAILED);
+  EXPECT_EQ(index.FindIndexByFileInfo("a", nullptr, out, sizeof(out)), CINDEXERR_FAILED);
+  EXPECT_EQ(INDEX_FindIndexByFileInfo(&index, "a", "/other", out, sizeof(out)),
+            CINDEXERR_NO_INDEX);
+  EXPECT_STREQ(out, "");
+}
+
+class LookupWithoutEngineStartTest : public LookupTest {
+ protected:
+  const char* Variant() const override { return "version3"; }
+};
+
+TEST_F(LookupWithoutEngineStartTest, AnswersWithoutARunningEngine) {
+  Register("ALPHA", "*.*", "/data|1");
+  std::string answer;
+  EXPECT_EQ(Find("a", "/data/x", &answer), CINDEXERR_OK);
+  EXPECT_EQ(answer, "ALPHA|4");
+}
+
+}  // namespace
+}  // namespace idxlib_test

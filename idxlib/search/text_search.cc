@@ -1,0 +1,208 @@
+// Text search over named indexes: each index's lock file is held shared
+// for the whole search, so an index being updated or rebuilt is left out
+// and one being searched is not rebuilt meanwhile.
+#include <cstring>
+
+#include "baseutil/cfilestr.h"
+#include "baseutil/cstring.h"
+#include "baseutil/util.h"
+#include "core/definitions_list.h"
+#include "core/engine_context.h"
+#include "definitions/short_name_check.h"
+#include "idxlib/cindex.h"
+#include "indexing/file_selection.h"
+#include "indexing/index_lock.h"
+#include "indexing/status_handler.h"
+#include "search/listing_file.h"
+#include "search/string_list.h"
+#include "win32/files.h"
+#include "win32/memory.h"
+#include "win32/probes.h"
+
+namespace {
+
+// The locks a search holds, released on every path out of it.
+class SearchLocks {
+ public:
+  SearchLocks() : handles_(sizeof(HANDLE), 0, CLISTTYPE_DEFAULT) {}
+  ~SearchLocks() {
+    for (unsigned int i = 0; i < handles_.GetCount(); ++i) {
+      auto* handle = static_cast<HANDLE*>(handles_.GetItem(i));
+      if (handle != nullptr) CloseHandle(*handle);
+    }
+    handles_.DeleteAll();
+    for (unsigned int i = 0; i < paths_.GetCount(); ++i) {
+      auto* path = static_cast<CSTRING*>(paths_.GetItem(i));
+      if (path != nullptr) DeleteFileA(*path);
+    }
+    paths_.DeleteAll();
+  }
+
+  bool Ready() { return handles_.Init(sizeof(HANDLE), 0, CLISTTYPE_DEFAULT) != 0; }
+
+  // Keeps the lock; false (the lock closed) when memory runs out.
+  bool Keep(HANDLE lock, const CSTRING& path) {
+    auto* handle = static_cast<HANDLE*>(handles_.New());
+    if (handle == nullptr) {
+      ReleaseNow(lock, path);
+      return false;
+    }
+    *handle = lock;
+    auto* kept_path = static_cast<CSTRING*>(paths_.New());
+    if (kept_path != nullptr) *kept_path = path;
+    return true;
+  }
+
+ private:
+  static void ReleaseNow(HANDLE lock, const CSTRING& path) {
+    CloseHandle(lock);
+    DeleteFileA(path);
+  }
+
+  CLIST handles_;
+  CSTRINGLIST paths_;
+};
+
+// The index folders as the engine takes them: each NUL-terminated, the list
+// ended by an empty string, in a locked movable block.
+const char* MakeFolderList(const CSTRINGLIST& folders) {
+  SIZE_T bytes = 4;
+  for (unsigned int i = 0; i < folders.GetCount(); ++i) {
+    bytes += static_cast<const CSTRING*>(folders.GetItem(i))->GetByteCount() + 1;
+  }
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  if (block == nullptr) return nullptr;
+  auto* list = static_cast<char*>(GlobalLock(block));
+  if (list == nullptr) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  char* at = list;
+  for (unsigned int i = 0; i < folders.GetCount(); ++i) {
+    const auto* folder = static_cast<const CSTRING*>(folders.GetItem(i));
+    unsigned int length = folder->GetByteCount();
+    std::memcpy(at, static_cast<const char*>(*folder), length);
+    at += length + 1;
+  }
+  return list;
+}
+
+void FreeFolderList(const char* list) {
+  if (list == nullptr) return;
+  HGLOBAL block = GlobalHandle(list);
+  if (block == nullptr) return;
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+// Gathers the folders of the named indexes, holding each one's lock.
+// *busy is set when an index was left out because its lock is held.
+void GatherIndexFolders(const char* index_names, SearchLocks* locks, CSTRINGLIST* folders,
+                        bool* busy) {
+  CFILESTR names;
+  names.AppendFileSpec(index_names, 0);
+  CSTRING name;
+  DWORD flags = 0;
+  unsigned int cursor = 0;
+  while (names.EnumFileSpecs(&cursor, &name, &flags)) {
+    // A hostile name never reaches the registry or a path.
+    if (!idxlib::IsUsableShortName(name)) continue;
+    CIDXDEF definition;
+    if (!definition.Reg_ReadDefinition(static_cast<const char*>(name))) continue;
+    // Without a folder the lock would land in the current folder.
+    if (definition.IndexDir.GetStrLen() == 0) continue;
+    definition.IndexDir.GetShortPathNameA();
+    CSTRING lock_path = idxlib::IndexLockPath(definition.IndexDir);
+    HANDLE lock = idxlib::OpenSharedIndexLock(lock_path);
+    if (lock != INVALID_HANDLE_VALUE) {
+      if (!locks->Keep(lock, lock_path)) continue;
+    } else if (UTIL_FileExists(lock_path)) {
+      *busy = true;
+      continue;
+    }
+    auto* folder = static_cast<CSTRING*>(folders->New());
+    if (folder != nullptr) *folder = definition.IndexDir;
+  }
+}
+
+}  // namespace
+
+CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* index_names,
+                             const char* type_set, const char* location_set, CLIST* results,
+                             long* found_count, long* second_count) const {
+  bool names_given = index_names != nullptr;
+  bool restricted = type_set != nullptr && location_set != nullptr;
+  SearchLocks locks;
+  bool busy = false;
+  if (!IsValid() || !IsEngineInitialized() || request == nullptr || !(names_given || restricted) ||
+      !locks.Ready()) {
+    return CINDEXERR_FAILED;
+  }
+
+  CSTRING text;
+  if (match_mode == 2 || match_mode == 3) text.Append('*');
+  text.Append(request);
+  if (match_mode == 1 || match_mode == 3) text.Append('*');
+
+  idxengine::SearchJobRecord job;
+  std::memset(&job, 0, sizeof(job));
+  job.size = idxengine::kSearchJobRecordSize;
+  job.statusCallback = idxlib::EngineStatusHandler;
+  job.userData = context;
+  job.writeListing = 1;
+  if (!idxlib::CopyPathField(job.resultsFile, sizeof(job.resultsFile), context->resultsListPath) ||
+      !idxlib::CopyPathField(job.listingFile, sizeof(job.listingFile), context->listingListPath)) {
+    return CINDEXERR_FAILED;
+  }
+  idxlib::CopyTextField(job.request, sizeof(job.request), text);
+
+  bool filter_built = false;
+  if (restricted) {
+    job.restrictResults = 1;
+    filter_built = idxlib::BuildFileFilter(&job.selection, job.filterExpression, type_set) != 0;
+    if (filter_built && idxlib::WriteLocationList(context->locationListPath, location_set)) {
+      CSTRING short_list = context->locationListPath;
+      short_list.GetShortPathNameA();
+      idxlib::CopyPathField(job.selection.locationListFile, sizeof(job.selection.locationListFile),
+                            short_list);
+    }
+  }
+
+  const char* folder_list = nullptr;
+  if (names_given) {
+    CSTRINGLIST folders;
+    GatherIndexFolders(index_names, &locks, &folders, &busy);
+    folder_list = MakeFolderList(folders);
+    if (folder_list != nullptr) {
+      job.indexFolderList = folder_list;
+      job.useIndexList = 1;
+    }
+  }
+
+  idxlib::RefreshDefinitions(context);
+  context->jobResult = 1;
+  context->cancelled = 0;
+  int16_t engine_result = -1;
+  context->engine.doSearchJob(&job, &engine_result);
+
+  if (filter_built) idxlib::FreeFileFilter(&job.selection);
+  FreeFolderList(folder_list);
+
+  int result = context->cancelled != 0 ? CINDEXERR_CANCELLED : context->jobResult;
+  if (result >= 1) {
+    if (results != nullptr && results->IsValid()) {
+      CSTRINGLIST found;
+      idxlib::ReadListingFile(context->listingListPath, &found);
+      *results = found;
+    }
+    // A total whose pointer does not lead to writable memory is not given.
+    if (found_count != nullptr && !IsBadWritePtr(found_count, sizeof(*found_count))) {
+      *found_count = job.foundCount;
+    }
+    if (second_count != nullptr && !IsBadWritePtr(second_count, sizeof(*second_count))) {
+      *second_count = job.totalHits;
+    }
+  }
+  if (result == CINDEXERR_OK && busy) result = CINDEXERR_INDEX_BUSY;
+  return static_cast<CINDEXERR>(result);
+}

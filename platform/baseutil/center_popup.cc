@@ -2,6 +2,8 @@
 // screen, through the window functions alone.
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "baseutil/util.h"
 #include "win32/window.h"
@@ -20,13 +22,19 @@ int UTIL_CenterPopup(HWND window) {
   } else if (HWND owner = GetWindow(window, GW_OWNER)) {
     if (!GetWindowRect(owner, &area)) return 0;
   }
-  LONG x = area.left + (area.right - area.left - width) / 2;
-  LONG y = area.top + (area.bottom - area.top - height) / 2;
+  // In 64 bits: an owner far out and a wide window take the centre past the
+  // range of a LONG before it is brought back on the screen.
+  int64_t x = area.left + (static_cast<int64_t>(area.right) - area.left - width) / 2;
+  int64_t y = area.top + (static_cast<int64_t>(area.bottom) - area.top - height) / 2;
   if (!child) {
     // Centred over an owner near the edge, a popup would leave the screen.
-    x = std::max<LONG>(0, std::min<LONG>(x, GetSystemMetrics(SM_CXSCREEN) - width));
-    y = std::max<LONG>(0, std::min<LONG>(y, GetSystemMetrics(SM_CYSCREEN) - height));
+    x = std::max<int64_t>(0, std::min<int64_t>(x, GetSystemMetrics(SM_CXSCREEN) - width));
+    y = std::max<int64_t>(0, std::min<int64_t>(y, GetSystemMetrics(SM_CYSCREEN) - height));
   }
-  return SetWindowPos(window, HWND_TOP, x, y, 0, 0,
+  const auto to_int = [](int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+  };
+  return SetWindowPos(window, HWND_TOP, to_int(x), to_int(y), 0, 0,
                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 1 : 0;
 }

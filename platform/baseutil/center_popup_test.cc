@@ -14,6 +14,9 @@ HWND Create(DWORD style, RECT rect, HWND parent) {
                          nullptr);
 }
 
+// One above CW_USEDEFAULT, which would ask for the default position.
+constexpr LONG kFarOut = -0x7FFFFFFF;
+
 TEST(CenterPopupTest, CentresOverOwnerParentOrScreen) {
   struct Case {
     const char* name;
@@ -29,10 +32,15 @@ TEST(CenterPopupTest, CentresOverOwnerParentOrScreen) {
       {"bigger than the screen", WS_POPUP, {-1, 0, 0, 0}, {0, 0, 2000, 1200}, {0, 0}},
       // A child moves in its parent's client area (no frame here).
       {"in its parent", WS_CHILD, {50, 60, 350, 260}, {0, 0, 100, 50}, {50 + 100, 60 + 75}},
+      // The centre over an owner at the far end lies beyond any int before
+      // it is brought on the screen (an overflow the sanitizer build sees).
+      {"owner far out", WS_POPUP, {kFarOut, kFarOut, kFarOut + 10, kFarOut + 10},
+       {0, 0, 2000000000, 2000000000}, {0, 0}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    HWND relative = test.relative.left < 0 ? nullptr : Create(WS_POPUP, test.relative, nullptr);
+    HWND relative =
+        test.relative.left == -1 ? nullptr : Create(WS_POPUP, test.relative, nullptr);
     HWND window = Create(test.style, test.window, relative);
     ASSERT_NE(window, nullptr);
     SetForegroundWindow(relative ? relative : window);

@@ -293,8 +293,7 @@ int CSTRING::GetFilePath(const char* path) {
       *this = "";
       return 0;
     }
-    std::swap(text_, source.text_);
-    std::swap(capacity_, source.capacity_);
+    TakeText(&source);
   }
   const char* last = text_ != nullptr ? strrchr(text_, kPathSeparator) : nullptr;
   if (last == nullptr) {
@@ -315,8 +314,7 @@ int CSTRING::GetModuleFileNameA(HMODULE module) {
     if (copied == 0) break;
     if (copied < size) {
       result.text_[copied] = '\0';
-      std::swap(text_, result.text_);
-      std::swap(capacity_, result.capacity_);
+      TakeText(&result);
       return 1;
     }
   }
@@ -341,16 +339,14 @@ int CSTRING::GetShortPathNameA(const char* path) {
     if (copied == 0) break;
     if (copied < size) {
       result.text_[copied] = '\0';
-      std::swap(text_, result.text_);
-      std::swap(capacity_, result.capacity_);
+      TakeText(&result);
       return 1;
     }
     size = copied;
   }
   // A path that does not exist (yet) has no other form; keep it, so that a
   // folder still to be made gets a usable path.
-  std::swap(text_, source.text_);
-  std::swap(capacity_, source.capacity_);
+  TakeText(&source);
   return 1;
 }
 
@@ -363,8 +359,7 @@ int CSTRING::LoadStringA(HINSTANCE instance, UINT id) {
     // A string that fills the buffer may have been cut: read it again larger.
     if (static_cast<unsigned int>(copied) < size - 1) {
       result.text_[copied] = '\0';
-      std::swap(text_, result.text_);
-      std::swap(capacity_, result.capacity_);
+      TakeText(&result);
       return 1;
     }
   }
@@ -394,8 +389,7 @@ int CSTRING::RegQueryValueA(HKEY key, const char* name) {
     // A stored value need not carry its terminator; the text ends at its
     // first null either way.
     result.text_[read] = '\0';
-    std::swap(text_, result.text_);
-    std::swap(capacity_, result.capacity_);
+    TakeText(&result);
     return 1;
   }
   *this = "";
@@ -409,8 +403,7 @@ int CSTRING::RegEnumKeyA(HKEY key, DWORD index) {
     const LSTATUS status = ::RegEnumKeyA(key, index, result.text_, size);
     if (status == ERROR_SUCCESS) {
       result.text_[size] = '\0';
-      std::swap(text_, result.text_);
-      std::swap(capacity_, result.capacity_);
+      TakeText(&result);
       return 1;
     }
     if (status != ERROR_MORE_DATA) break;
@@ -424,14 +417,7 @@ int CSTRING::wsprintfA(const char* format, ...) {
   va_start(args, format);
   char* formatted = FormatAlloc(format, args);
   va_end(args);
-  if (formatted == nullptr) {
-    *this = "";
-    return -1;
-  }
-  free(text_);
-  text_ = formatted;
-  capacity_ = GetStrLen() + 1;
-  return static_cast<int>(capacity_ - 1);
+  return TakeFormatted(formatted);
 }
 
 int CSTRING::IDsprintf(HINSTANCE instance, UINT id, ...) {
@@ -444,14 +430,7 @@ int CSTRING::IDsprintf(HINSTANCE instance, UINT id, ...) {
   va_start(args, id);
   char* formatted = FormatAlloc(format.text_, args);
   va_end(args);
-  if (formatted == nullptr) {
-    *this = "";
-    return -1;
-  }
-  free(text_);
-  text_ = formatted;
-  capacity_ = GetStrLen() + 1;
-  return static_cast<int>(capacity_ - 1);
+  return TakeFormatted(formatted);
 }
 
 void CSTRING::vCallConstructor(CBASE* where) const {
@@ -463,6 +442,22 @@ void CSTRING::vCallDestructor() { this->~CSTRING(); }
 void CSTRING::vCopy(const CBASE& source) { *this = static_cast<const CSTRING&>(source); }
 
 unsigned int CSTRING::vGetSize() const { return sizeof(CSTRING); }
+
+void CSTRING::TakeText(CSTRING* source) {
+  std::swap(text_, source->text_);
+  std::swap(capacity_, source->capacity_);
+}
+
+int CSTRING::TakeFormatted(char* formatted) {
+  if (formatted == nullptr) {
+    *this = "";
+    return -1;
+  }
+  free(text_);
+  text_ = formatted;
+  capacity_ = GetStrLen() + 1;
+  return static_cast<int>(capacity_ - 1);
+}
 
 bool CSTRING::Reserve(unsigned int count) {
   if (count > kMaxLength) return false;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "test_support.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
 #include "win32/resources.h"
@@ -276,18 +277,9 @@ TEST(CstringTest, VirtualOperationsMakeCopyAndSizeStrings) {
 // A temporary folder of this test's own, removed at the end.
 class TempFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "cstring_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    setenv("IDXLIB_REGISTRY", (folder_ + "/registry.db").c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("IDXLIB_REGISTRY");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string folder_;
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
+  idxlib_testing::ScopedRegistryStore registry_{"cstring_test"};
+  const std::string folder_ = registry_.folder().path();
 };
 
 TEST_F(TempFolderTest, GetShortPathNameIsThePathWholeAlsoWhenMissing) {

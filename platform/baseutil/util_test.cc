@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "test_support.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
 
@@ -16,17 +17,7 @@ namespace {
 
 class UtilTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "util_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    setenv("IDXLIB_REGISTRY", (folder_ + "/registry.db").c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("IDXLIB_REGISTRY");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
   // The DWORD value `name` of HKEY_LOCAL_MACHINE\<path>, or -1.
   static long ReadNumber(const char* path, const char* name) {
@@ -45,7 +36,8 @@ class UtilTest : public ::testing::Test {
                           sizeof value) == ERROR_SUCCESS;
   }
 
-  std::string folder_;
+  idxlib_testing::ScopedRegistryStore registry_{"util_test"};
+  const std::string folder_ = registry_.folder().path();
 };
 
 TEST_F(UtilTest, BaseMachineKeyCreatesMissingKeysBelowTheProductKey) {
@@ -86,7 +78,7 @@ TEST_F(UtilTest, BaseMachineKeyFailsOnAStoreThatCannotBeOpened) {
   // A folder where the store file should be.
   const std::string blocked = folder_ + "/blocked.db";
   ASSERT_TRUE(std::filesystem::create_directory(blocked));
-  setenv("IDXLIB_REGISTRY", blocked.c_str(), 1);
+  registry_.Use(blocked);
   EXPECT_EQ(Reg_OpenBaseMachineKey("Indexing"), nullptr);
 }
 

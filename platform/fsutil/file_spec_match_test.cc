@@ -1,6 +1,6 @@
 // FSUTIL_MatchFileSpec: the matches that the index lookup asks for, in both
-// directions (a definition's spec against a name, a given pattern against a
-// definition's spec), and its refusals.
+// directions (a definition's file pattern against a name, a given pattern
+// against a definition's file pattern), and its refusals.
 #include <gtest/gtest.h>
 
 #include "fsutil/fsutil.h"

@@ -2,7 +2,9 @@
 // templates, their window procedure around the dialog procedure, keyboard
 // handling (Esc, Enter) and the predefined static and button controls.
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "win32/errors.h"
@@ -18,12 +20,14 @@ namespace {
 constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 13;
 
-// units * base / divisor, rounded half away from zero.
+// units * base / divisor, rounded half away from zero; a result past the
+// range of a LONG stops at its end.
 LONG ScaleUnits(LONG units, int base, int divisor) {
   const long long product = static_cast<long long>(units) * base;
   const long long rounded =
       product >= 0 ? (product + divisor / 2) / divisor : -((-product + divisor / 2) / divisor);
-  return static_cast<LONG>(rounded);
+  return static_cast<LONG>(std::clamp<long long>(rounded, std::numeric_limits<LONG>::min(),
+                                                 std::numeric_limits<LONG>::max()));
 }
 
 LONG UnitsToPixelsX(LONG units) { return ScaleUnits(units, kBaseUnitX, 4); }
@@ -75,13 +79,13 @@ RECT DialogWindowRect(const W32_DIALOG_RESOURCE& dialog, DWORD ex_style, HWND ow
     auto lock = manager.Lock();
     if (WindowRecord* record = manager.Find(owner)) origin = manager.ClientOrigin(*record);
   }
-  LONG x = UnitsToPixelsX(dialog.x) + origin.x;
-  LONG y = UnitsToPixelsY(dialog.y) + origin.y;
+  LONG x = AddCoordinates(UnitsToPixelsX(dialog.x), origin.x);
+  LONG y = AddCoordinates(UnitsToPixelsY(dialog.y), origin.y);
   if ((dialog.style & DS_CENTER) && !(dialog.style & WS_CHILD)) {
     x = (kScreenWidth - width) / 2;
     y = (kScreenHeight - height) / 2;
   }
-  return {x, y, x + width, y + height};
+  return {x, y, AddCoordinates(x, width), AddCoordinates(y, height)};
 }
 
 // Gives the dialog its font and dialog procedure; false when it has gone.

@@ -203,6 +203,13 @@ TEST_F(DialogTest, DialogUnitsBecomePixelsOfTheFixedBase) {
   EXPECT_EQ(mapped.right, 390);
   EXPECT_EQ(mapped.bottom, 39);
   EXPECT_FALSE(MapDialogRect(owner_, &mapped));  // not a dialog
+  // Units whose pixels lie past the range of a LONG stop at its ends.
+  RECT huge = {0x7FFFFFFF, -0x7FFFFFFF - 1, 0x60000000, -0x60000000};
+  ASSERT_TRUE(MapDialogRect(dialog, &huge));
+  EXPECT_EQ(huge.left, 0x7FFFFFFF);
+  EXPECT_EQ(huge.top, -0x7FFFFFFF - 1);
+  EXPECT_EQ(huge.right, 0x7FFFFFFF);
+  EXPECT_EQ(huge.bottom, -0x7FFFFFFF - 1);
 
   // Placed at the owner's client origin (template x, y = 0), the controls
   // inside the dialog's own client area.

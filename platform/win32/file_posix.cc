@@ -31,12 +31,13 @@ constexpr DWORD kKnownShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DE
 
 class FileObject : public HandleObject {
  public:
-  FileObject(int fd, std::string path, DWORD access, bool delete_pending)
+  // `delete_path` is the path that the handle removes when it closes last
+  // (see PathForClose); empty for a file that stays.
+  FileObject(int fd, std::string delete_path, DWORD access)
       : HandleObject(HandleKind::kFile),
         fd_(fd),
-        path_(std::move(path)),
-        access_(access),
-        delete_pending_(delete_pending) {}
+        delete_path_(std::move(delete_path)),
+        access_(access) {}
   ~FileObject() override;
 
   int fd() const { return fd_; }
@@ -44,21 +45,20 @@ class FileObject : public HandleObject {
 
  private:
   const int fd_;
-  const std::string path_;
+  const std::string delete_path_;
   const DWORD access_;
-  const bool delete_pending_;
 };
 
 FileObject::~FileObject() {
-  if (delete_pending_ && AcquireShareGuard(fd_)) {
+  if (!delete_path_.empty() && AcquireShareGuard(fd_)) {
     // The last handle of a delete-on-close file removes it, provided the
     // path still names this file (it may have been deleted and made anew).
     // Closing our descriptor drops the guard together with our markers, so
     // a handle closing at the same time cannot miss that it is last.
     bool others = true;
     if (MarkerHeldByOthers(fd_, ShareMarker::kOpen, &others) && !others &&
-        PathNamesOpenFile(path_.c_str(), fd_)) {
-      unlink(path_.c_str());
+        PathNamesOpenFile(delete_path_.c_str(), fd_)) {
+      unlink(delete_path_.c_str());
     }
   }
   close(fd_);
@@ -121,6 +121,29 @@ int OpenForDisposition(const char* path, int access_flags, DWORD disposition, bo
   }
 }
 
+// Closes its descriptor when it goes, unless released: a failed open
+// closes what it opened on every path. Closing also drops the share guard
+// and every marker taken through the descriptor.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
 enum class OpenStep { kDone, kRetry, kFailed };
 
 // One attempt: open, lock, check the share modes, and truncate when asked.
@@ -128,8 +151,9 @@ OpenStep TryOpen(const char* path, DWORD access, DWORD share, DWORD disposition,
                  int* fd_out, bool* existed_out, bool* pending_out) {
   const bool overwrite_existing = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   bool existed = false;
-  int fd = OpenForDisposition(path, AccessFlags(access, overwrite_existing), disposition, &existed);
-  if (fd < 0) {
+  OwnedFd fd(
+      OpenForDisposition(path, AccessFlags(access, overwrite_existing), disposition, &existed));
+  if (fd.get() < 0) {
     if (disposition == CREATE_NEW && errno == EEXIST) {
       SetLastError(ERROR_FILE_EXISTS);
     } else {
@@ -138,58 +162,55 @@ OpenStep TryOpen(const char* path, DWORD access, DWORD share, DWORD disposition,
     return OpenStep::kFailed;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd.get(), &st) != 0) {
     FailWithErrno(path);
-    close(fd);
     return OpenStep::kFailed;
   }
   if (!S_ISREG(st.st_mode)) {
     // Folders and devices are not files that this layer opens.
-    close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return OpenStep::kFailed;
   }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // Opened without blocking so that a FIFO could not stall the open; reads
+  // and writes of the file block as usual.
+  int fl = fcntl(fd.get(), F_GETFL);
+  if (fl >= 0) fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
 
-  if (!AcquireShareGuard(fd)) {
+  if (!AcquireShareGuard(fd.get())) {
     FailWithErrno(path);
-    close(fd);
     return OpenStep::kFailed;
   }
-  if (!PathNamesOpenFile(path, fd)) {
-    close(fd);
-    return OpenStep::kRetry;
-  }
+  if (!PathNamesOpenFile(path, fd.get())) return OpenStep::kRetry;
   ShareRequest request;
   request.read = (access & GENERIC_READ) != 0;
   request.write = (access & GENERIC_WRITE) != 0;
   request.overwrites = overwrite_existing && existed;
   request.share = share;
   request.delete_on_close = (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0;
-  ShareResult result = CheckAndMarkShare(fd, request, pending_out);
+  ShareResult result = CheckAndMarkShare(fd.get(), request, pending_out);
   if (result == ShareResult::kConflict) {
     // A file that we created and someone else opened before we marked it
     // stays: that opener now holds it under its own share mode.
     SetLastError(ERROR_SHARING_VIOLATION);
-    close(fd);
     return OpenStep::kFailed;
   }
   int rc = result == ShareResult::kGranted ? 0 : -1;
   if (rc == 0 && request.overwrites) {
-    while ((rc = ftruncate(fd, 0)) != 0 && errno == EINTR) {
+    while ((rc = ftruncate(fd.get(), 0)) != 0 && errno == EINTR) {
     }
   }
   if (rc != 0) {
     FailWithErrno(path);
-    // A file that we made ourselves and could not lock does not stay behind.
+    // A file that we made ourselves and could not lock does not stay behind
+    // (removed while our guard still keeps other openers out).
     if (!existed) unlink(path);
-    close(fd);
     return OpenStep::kFailed;
   }
-  ReleaseShareGuard(fd);
-  if ((flags & FILE_FLAG_SEQUENTIAL_SCAN) != 0) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  *fd_out = fd;
+  ReleaseShareGuard(fd.get());
+  if ((flags & FILE_FLAG_SEQUENTIAL_SCAN) != 0) {
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  *fd_out = fd.release();
   *existed_out = existed;
   return OpenStep::kDone;
 }
@@ -203,9 +224,26 @@ std::string PathForClose(const char* path) {
   return std::string(folder) + "/" + path;
 }
 
-std::shared_ptr<FileObject> LookupFile(HANDLE file) {
-  auto object = LookupHandle(file, HandleKind::kFile);
-  return std::static_pointer_cast<FileObject>(object);
+// The file behind `file` for a read or write that needs `access`; null with
+// the last error set when the arguments or the handle refuse it. *count is
+// zeroed first, so that it holds 0 after every refusal.
+std::shared_ptr<FileObject> FileForTransfer(HANDLE file, const void* buffer, DWORD* count,
+                                            LPOVERLAPPED overlapped, DWORD access) {
+  if (count != nullptr) *count = 0;
+  if (buffer == nullptr || count == nullptr || overlapped != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto object = std::static_pointer_cast<FileObject>(LookupHandle(file, HandleKind::kFile));
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if ((object->access() & access) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return object;
 }
 
 }  // namespace
@@ -240,8 +278,8 @@ W32_API HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share,
 
     std::shared_ptr<FileObject> object;
     try {
-      object = std::make_shared<FileObject>(fd, pending ? win32::PathForClose(path) : std::string(),
-                                            access, pending);
+      object = std::make_shared<FileObject>(
+          fd, pending ? win32::PathForClose(path) : std::string(), access);
     } catch (const std::bad_alloc&) {
       close(fd);
       return win32::Fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -257,20 +295,9 @@ W32_API HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share,
 
 W32_API BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read,
                              LPOVERLAPPED overlapped) {
-  if (read != nullptr) *read = 0;
-  if (buffer == nullptr || read == nullptr || overlapped != nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::shared_ptr<FileObject> object = win32::LookupFile(file);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if ((object->access() & GENERIC_READ) == 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  std::shared_ptr<FileObject> object =
+      win32::FileForTransfer(file, buffer, read, overlapped, GENERIC_READ);
+  if (!object) return FALSE;
   // Fill the buffer as far as the file goes; fewer bytes only at its end.
   char* out = static_cast<char*>(buffer);
   DWORD done = 0;
@@ -291,20 +318,9 @@ W32_API BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD rea
 
 W32_API BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written,
                               LPOVERLAPPED overlapped) {
-  if (written != nullptr) *written = 0;
-  if (buffer == nullptr || written == nullptr || overlapped != nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::shared_ptr<FileObject> object = win32::LookupFile(file);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if ((object->access() & GENERIC_WRITE) == 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  std::shared_ptr<FileObject> object =
+      win32::FileForTransfer(file, buffer, written, overlapped, GENERIC_WRITE);
+  if (!object) return FALSE;
   const char* in = static_cast<const char*>(buffer);
   DWORD done = 0;
   while (done < size) {
@@ -338,55 +354,46 @@ W32_API BOOL WINAPI DeleteFileA(LPCSTR path) {
     return FALSE;
   }
   for (int attempt = 0; attempt < win32::kOpenAttempts; ++attempt) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0) {
-      if (errno == ELOOP || errno == EACCES) {
+    win32::OwnedFd fd(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+    if (fd.get() < 0) {
+      if (errno == ELOOP || errno == EACCES || errno == ENXIO) {
         // A symbolic link is removed itself, and its target's handles are
         // not concerned. A file we cannot read cannot be held by a handle
-        // of ours either.
+        // of ours either, nor can a socket, which does not open at all.
         if (unlink(path) == 0) return TRUE;
       }
       win32::FailWithErrno(path);
       return FALSE;
     }
     struct stat st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      bool is_folder = S_ISDIR(st.st_mode);
-      close(fd);
-      if (is_folder) {
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
       }
-      // Not a regular file (a pipe, a socket): nothing can share-lock it.
+      // Not a regular file (a pipe, a device): nothing can share-lock it.
       if (unlink(path) == 0) return TRUE;
       win32::FailWithErrno(path);
       return FALSE;
     }
-    if (!win32::AcquireShareGuard(fd)) {
+    if (!win32::AcquireShareGuard(fd.get())) {
       win32::FailWithErrno(path);
-      close(fd);
       return FALSE;
     }
-    if (!win32::PathNamesOpenFile(path, fd)) {
-      close(fd);
-      continue;
-    }
+    if (!win32::PathNamesOpenFile(path, fd.get())) continue;
     bool denied = false;
-    if (!win32::MarkerHeldByOthers(fd, win32::ShareMarker::kDeniesDelete, &denied)) {
+    if (!win32::MarkerHeldByOthers(fd.get(), win32::ShareMarker::kDeniesDelete, &denied)) {
       win32::FailWithErrno(path);
-      close(fd);
       return FALSE;
     }
     if (denied) {
-      close(fd);
       SetLastError(ERROR_SHARING_VIOLATION);
       return FALSE;
     }
     // Handles that share delete keep the file they hold; the name goes now.
-    int rc = unlink(path);
-    if (rc != 0) win32::FailWithErrno(path);
-    close(fd);
-    return rc == 0 ? TRUE : FALSE;
+    if (unlink(path) == 0) return TRUE;
+    win32::FailWithErrno(path);
+    return FALSE;
   }
   SetLastError(ERROR_SHARING_VIOLATION);
   return FALSE;

@@ -1,7 +1,8 @@
 // Files and folders in one process: dispositions, reading and writing,
 // handles that are not live, folders, attributes and short paths.
-#include <ftw.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "test_support.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 
@@ -20,19 +22,9 @@ namespace {
 
 class FileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = testing::TempDir() + "file_test.XXXXXX";
-    ASSERT_NE(mkdtemp(&templ[0]), nullptr);
-    folder_ = templ;
-  }
-  void TearDown() override {
-    nftw(
-        folder_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
 
   void WriteText(const std::string& name, const std::string& text) {
     std::ofstream(Path(name), std::ios::binary) << text;
@@ -44,7 +36,7 @@ class FileTest : public testing::Test {
     return text.str();
   }
 
-  std::string folder_;
+  idxlib_testing::TempFolder folder_{"file_test"};
 };
 
 struct DispositionCase {
@@ -155,7 +147,7 @@ TEST_F(FileTest, SharingViolationLeavesTheFileAsItWas) {
 TEST_F(FileTest, DeleteOnCloseOfARelativePathAfterTheWorkingFolderChanged) {
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
-  ASSERT_EQ(chdir(folder_.c_str()), 0);
+  ASSERT_EQ(chdir(folder_.path().c_str()), 0);
   HANDLE h = CreateFileA("temp.dat", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   ASSERT_EQ(chdir(old), 0);
@@ -283,6 +275,22 @@ TEST_F(FileTest, DeleteFile) {
   EXPECT_EQ(ReadText("target.dat"), "x");
   EXPECT_FALSE(DeleteFileA(nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // Names that no handle can hold go as well: a pipe, and a socket, which
+  // cannot even be opened.
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(DeleteFileA(Path("pipe").c_str()));
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = Path("socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_TRUE(DeleteFileA(socket_path.c_str()));
+  struct stat st;
+  EXPECT_NE(lstat(socket_path.c_str(), &st), 0);
+  close(listener);
 }
 
 TEST_F(FileTest, Folders) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -21,14 +22,24 @@
 namespace win32 {
 namespace {
 
-// 100 ns ticks between 1601-01-01 and 1970-01-01.
-constexpr uint64_t kEpochDifferenceTicks = 116444736000000000ULL;
+constexpr int64_t kTicksPerSecond = 10000000;  // FILETIME counts 100 ns ticks
+// Seconds between 1601-01-01 and 1970-01-01.
+constexpr int64_t kEpochDifferenceSeconds = 11644473600LL;
+// The last second whose ticks still fit a FILETIME (signed 64 bits, as
+// Windows reads it).
+constexpr int64_t kLastSeconds =
+    std::numeric_limits<int64_t>::max() / kTicksPerSecond - kEpochDifferenceSeconds - 1;
 
 FILETIME FileTimeFrom(const struct timespec& when) {
-  // Times before 1601 cannot be told; they read as its start.
-  int64_t ticks = static_cast<int64_t>(kEpochDifferenceTicks) +
-                  static_cast<int64_t>(when.tv_sec) * 10000000 + when.tv_nsec / 100;
-  if (ticks < 0) ticks = 0;
+  // Times before 1601 cannot be told; they read as its start. Some file
+  // systems keep times far past what a FILETIME holds; they read as its end.
+  int64_t ticks = 0;
+  if (when.tv_sec > kLastSeconds) {
+    ticks = std::numeric_limits<int64_t>::max();
+  } else if (when.tv_sec >= -kEpochDifferenceSeconds) {
+    ticks = (static_cast<int64_t>(when.tv_sec) + kEpochDifferenceSeconds) * kTicksPerSecond +
+            when.tv_nsec / 100;
+  }
   FILETIME time;
   time.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
   time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);

@@ -1,6 +1,6 @@
 // The folder search: which names a pattern reports, and what it says of them.
-#include <ftw.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "test_support.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 
@@ -17,22 +18,14 @@ namespace {
 class FindTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = testing::TempDir() + "find_test.XXXXXX";
-    ASSERT_NE(mkdtemp(&templ[0]), nullptr);
-    folder_ = templ;
+    ASSERT_FALSE(folder_.path().empty());
     for (const char* name : {"a.txt", "B.TXT", "abc", "axc.doc", "noext", ".hidden"}) {
       std::ofstream(Path(name)) << "12345";
     }
     ASSERT_EQ(mkdir(Path("sub").c_str(), 0777), 0);
   }
-  void TearDown() override {
-    nftw(
-        folder_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-  }
 
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
 
   // Every name reported for pattern; empty when FindFirstFileA fails.
   std::set<std::string> Names(const std::string& pattern) {
@@ -48,7 +41,7 @@ class FindTest : public testing::Test {
     return names;
   }
 
-  std::string folder_;
+  idxlib_testing::TempFolder folder_{"find_test"};
 };
 
 TEST_F(FindTest, Patterns) {
@@ -95,7 +88,7 @@ TEST_F(FindTest, NoMatchAndMissingFolder) {
 TEST_F(FindTest, ANameWithoutFolderSearchesTheCurrentFolder) {
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
-  ASSERT_EQ(chdir(folder_.c_str()), 0);
+  ASSERT_EQ(chdir(folder_.path().c_str()), 0);
   std::set<std::string> names = Names("*.txt");
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(names, (std::set<std::string>{"a.txt", "B.TXT"}));
@@ -136,6 +129,43 @@ TEST_F(FindTest, ReportsAttributesSizesAndTimes) {
     }
     EXPECT_FALSE(FindNextFileA(find, &data));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    FindClose(find);
+  }
+}
+
+// File systems that keep times beyond what a FILETIME can tell (tmpfs keeps
+// any 64-bit second) give the first or the last FILETIME, not garbage.
+TEST(FindTimes, TimesOutsideTheFileTimeRangeAreClamped) {
+  if (access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no memory file system here";
+  idxlib_testing::TempFolder folder("find_test", "/dev/shm/");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder.Path("far.dat");
+  std::ofstream(path) << "x";
+  struct Case {
+    time_t seconds;
+    uint64_t ticks;
+  };
+  const Case cases[] = {
+      {static_cast<time_t>(100000000000000000LL), 0x7FFFFFFFFFFFFFFFULL},
+      {static_cast<time_t>(910692730085LL), 0x7FFFFFFFFFFFFFFFULL},  // its fraction may not fit
+      {static_cast<time_t>(-100000000000000000LL), 0},
+      {static_cast<time_t>(-11644473601LL), 0},  // the last second before 1601
+      {static_cast<time_t>(-11644473600LL), 0},  // 1601 itself
+      {static_cast<time_t>(0), 116444736000000000ULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<long long>(c.seconds));
+    const struct timespec times[2] = {{c.seconds, 0}, {c.seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    if (st.st_mtim.tv_sec != c.seconds) GTEST_SKIP() << "the file system does not keep this time";
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(path.c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    const uint64_t written = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                             data.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ(written, c.ticks);
     FindClose(find);
   }
 }

@@ -14,36 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "win32/errors.h"
 #include "win32/modules.h"
 
 namespace {
-
-// Sets or clears LD_LIBRARY_PATH for the life of the object.
-class ScopedLibraryPath {
- public:
-  explicit ScopedLibraryPath(const char* value) {
-    const char* old = std::getenv("LD_LIBRARY_PATH");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) {
-      setenv("LD_LIBRARY_PATH", value, 1);
-    } else {
-      unsetenv("LD_LIBRARY_PATH");
-    }
-  }
-  ~ScopedLibraryPath() {
-    if (had_) {
-      setenv("LD_LIBRARY_PATH", old_.c_str(), 1);
-    } else {
-      unsetenv("LD_LIBRARY_PATH");
-    }
-  }
-
- private:
-  bool had_;
-  std::string old_;
-};
 
 int Variant(HMODULE module) {
   FARPROC function = GetProcAddress(module, "TestModuleVariant");
@@ -81,7 +56,7 @@ TEST(Modules, SearchOrder) {
       {TEST_MODULE_1, TEST_MODULE_2_FOLDER, 1},
   };
   for (const Case& c : cases) {
-    ScopedLibraryPath path(c.library_path);
+    idxlib_testing::ScopedEnv path("LD_LIBRARY_PATH", c.library_path);
     HMODULE module = LoadLibraryA(c.name);
     if (c.variant < 0) {
       EXPECT_EQ(module, nullptr) << c.name;
@@ -95,7 +70,7 @@ TEST(Modules, SearchOrder) {
 }
 
 TEST(Modules, LinkerSearchAndMissingModules) {
-  ScopedLibraryPath path(nullptr);
+  idxlib_testing::ScopedEnv path("LD_LIBRARY_PATH", nullptr);
   HMODULE math = LoadLibraryA("libm.so.6");
   ASSERT_NE(math, nullptr);
   EXPECT_NE(GetProcAddress(math, "cos"), nullptr);

@@ -1,5 +1,5 @@
 // Conversion of POSIX errno values to the Win32 error codes that the layer
-// reports, in one place.
+// reports, in one place. Thread-safe: the last-error word is per thread.
 #ifndef WIN32_POSIX_ERROR_H_
 #define WIN32_POSIX_ERROR_H_
 

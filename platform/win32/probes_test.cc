@@ -8,7 +8,6 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "win32/probes.h"
 
 namespace {
@@ -153,17 +153,14 @@ TEST(Probes, WriteProbeKeepsContents) {
 TEST(Probes, ForkedChildProbesItself) {
   int object = 0;
   ASSERT_FALSE(IsBadWritePtr(&object, sizeof object));  // the parent has probed
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void* own = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (own == MAP_FAILED) _exit(2);
-    _exit(IsBadReadPtr(own, page) || IsBadWritePtr(own, page) ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(idxlib_testing::RunInChild([] {
+              const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+              void* own =
+                  mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+              if (own == MAP_FAILED) return 2;
+              return IsBadReadPtr(own, page) || IsBadWritePtr(own, page) ? 1 : 0;
+            }),
+            0);
 }
 
 // Refuses process_vm_readv and process_vm_writev with EPERM, as a
@@ -200,11 +197,10 @@ TEST(Probes, EveryKindOfMemoryWithoutKernelCalls) {
   char buffer[256];
   for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
   close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "seccomp filters unavailable";
+  const int exit_code = idxlib_testing::WaitForExit(child);
+  if (exit_code == 2) GTEST_SKIP() << "seccomp filters unavailable";
   EXPECT_EQ(report, "");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(exit_code, 0);
 }
 
 }  // namespace

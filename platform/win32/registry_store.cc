@@ -60,8 +60,8 @@ const char* const kStatementSql[] = {
     "DELETE FROM key_values WHERE key_id = ?1",
     "SELECT type, data FROM key_values WHERE key_id = ?1 AND name = ?2",
     // An existing value keeps the spelling of its name, as on Windows.
-    "INSERT INTO key_values(key_id, name, type, data) VALUES(?1, ?2, ?3, ?4)"
-    "  ON CONFLICT(key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    ("INSERT INTO key_values(key_id, name, type, data) VALUES(?1, ?2, ?3, ?4)"
+     "  ON CONFLICT(key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data"),
     "DELETE FROM key_values WHERE key_id = ?1 AND name = ?2",
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2",
 };
@@ -157,6 +157,14 @@ class StatementUse {
  private:
   sqlite3_stmt* statement_;
 };
+
+// Binds key id `key` to parameter 1 of a value statement and value `name`
+// (null: the key's default value, "") to parameter 2. The name is not
+// copied: the caller's text must outlive the statement's use.
+void BindValue(sqlite3_stmt* s, RegistryKeyId key, const char* name) {
+  sqlite3_bind_int64(s, 1, key);
+  sqlite3_bind_text(s, 2, name == nullptr ? "" : name, -1, SQLITE_STATIC);
+}
 
 // The calling process's id, kept so that the check on every call costs no
 // system call; a fork handler clears it in the child.
@@ -358,6 +366,11 @@ LSTATUS RegistryStore::KeyExistsLocked(RegistryKeyId key) {
   return rc == SQLITE_ROW ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
+LSTATUS RegistryStore::MissLocked(RegistryKeyId key, LSTATUS miss) {
+  const LSTATUS status = KeyExistsLocked(key);
+  return status == ERROR_SUCCESS ? miss : status;
+}
+
 LSTATUS RegistryStore::CheckKey(RegistryKeyId key) {
   std::lock_guard<std::mutex> lock(mutex_);
   return KeyExistsLocked(key);
@@ -466,16 +479,14 @@ LSTATUS RegistryStore::ReadValue(RegistryKeyId key, const char* name, DWORD* typ
   std::lock_guard<std::mutex> lock(mutex_);
   sqlite3_stmt* s = statements_[kGetValue];
   StatementUse use(s);
-  sqlite3_bind_int64(s, 1, key);
-  sqlite3_bind_text(s, 2, name == nullptr ? "" : name, -1, SQLITE_STATIC);
+  BindValue(s, key, name);
   int rc;
   LSTATUS status = Step(kGetValue, &rc);
   if (status != ERROR_SUCCESS) return status;
   if (rc != SQLITE_ROW) {
     // A value row never outlives its key, so only a miss needs to tell a
     // missing value from a deleted key.
-    status = KeyExistsLocked(key);
-    return status == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : status;
+    return MissLocked(key, ERROR_FILE_NOT_FOUND);
   }
   const void* bytes = sqlite3_column_blob(s, 1);
   int length = sqlite3_column_bytes(s, 1);
@@ -501,8 +512,7 @@ LSTATUS RegistryStore::SetValueLocked(RegistryKeyId key, const char* name, DWORD
   if (status != ERROR_SUCCESS) return status;
   sqlite3_stmt* s = statements_[kSetValue];
   StatementUse use(s);
-  sqlite3_bind_int64(s, 1, key);
-  sqlite3_bind_text(s, 2, name == nullptr ? "" : name, -1, SQLITE_STATIC);
+  BindValue(s, key, name);
   sqlite3_bind_int64(s, 3, type);
   // A null pointer would bind SQL NULL; an empty value is an empty blob.
   static const BYTE kEmpty = 0;
@@ -526,14 +536,12 @@ LSTATUS RegistryStore::DeleteValue(RegistryKeyId key, const char* name) {
   {
     sqlite3_stmt* s = statements_[kDeleteValue];
     StatementUse use(s);
-    sqlite3_bind_int64(s, 1, key);
-    sqlite3_bind_text(s, 2, name == nullptr ? "" : name, -1, SQLITE_STATIC);
+    BindValue(s, key, name);
     int rc;
     status = Step(kDeleteValue, &rc);
   }
   if (status == ERROR_SUCCESS && sqlite3_changes(db_) == 0) {
-    status = KeyExistsLocked(key);
-    if (status == ERROR_SUCCESS) status = ERROR_FILE_NOT_FOUND;
+    status = MissLocked(key, ERROR_FILE_NOT_FOUND);
   }
   return Finish(status);
 }
@@ -547,10 +555,7 @@ LSTATUS RegistryStore::EnumKey(RegistryKeyId key, DWORD index, std::string* name
   int rc;
   LSTATUS status = Step(kEnumChild, &rc);
   if (status != ERROR_SUCCESS) return status;
-  if (rc != SQLITE_ROW) {
-    status = KeyExistsLocked(key);
-    return status == ERROR_SUCCESS ? ERROR_NO_MORE_ITEMS : status;
-  }
+  if (rc != SQLITE_ROW) return MissLocked(key, ERROR_NO_MORE_ITEMS);
   const unsigned char* text = sqlite3_column_text(s, 0);
   if (text == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
   name->assign(reinterpret_cast<const char*>(text),

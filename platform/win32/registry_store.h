@@ -116,6 +116,9 @@ class RegistryStore {
   LSTATUS Finish(LSTATUS status);
   LSTATUS FindChild(RegistryKeyId parent, const std::string& name, RegistryKeyId* child);
   LSTATUS KeyExistsLocked(RegistryKeyId key);
+  // After a lookup below `key` found nothing: `miss` while the key exists,
+  // else why it does not (ERROR_KEY_DELETED or the store's error).
+  LSTATUS MissLocked(RegistryKeyId key, LSTATUS miss);
   LSTATUS WalkLocked(RegistryKeyId parent, const char* sub_path, bool create, RegistryKeyId* result,
                      bool* created);
   LSTATUS DeleteKeyLocked(RegistryKeyId parent, const char* sub_path);

@@ -5,7 +5,6 @@
 #include "win32/registry.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_support.h"
 #include "win32/errors.h"
 
 extern char** environ;
@@ -26,16 +26,6 @@ extern char** environ;
 namespace {
 
 constexpr const char* kChildCheckVariable = "IDXLIB_REGISTRY_TEST_CHILD";
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  chmod(path, 0700);
-  return remove(path);
-}
-
-void RemoveTree(const std::string& path) {
-  chmod(path.c_str(), 0700);
-  nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
 
 bool FileExists(const std::string& path) {
   struct stat info;
@@ -101,30 +91,18 @@ std::vector<std::string> EnumKeys(HKEY key) {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "registry_test_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    folder_ = buffer.data();
-    store_ = folder_ + "/registry.db";
-    setenv("IDXLIB_REGISTRY", store_.c_str(), 1);
-  }
-
-  void TearDown() override {
-    unsetenv("IDXLIB_REGISTRY");
-    RemoveTree(folder_);
-  }
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
   // Points the predefined keys at a store of another name in the folder.
   std::string UseStore(const std::string& name) {
     std::string path = folder_ + "/" + name;
-    setenv("IDXLIB_REGISTRY", path.c_str(), 1);
+    registry_.Use(path);
     return path;
   }
 
-  std::string folder_;
-  std::string store_;
+  idxlib_testing::ScopedRegistryStore registry_;
+  const std::string folder_ = registry_.folder().path();
+  const std::string store_ = registry_.store();
 };
 
 TEST_F(RegistryTest, ValuesRoundTripWithTypeAndExactBytes) {
@@ -423,7 +401,7 @@ TEST_F(RegistryTest, EachOpenKeyKeepsTheStoreItWasOpenedIn) {
   ASSERT_EQ(SetString(second, "Store", "second"), ERROR_SUCCESS);
   EXPECT_TRUE(FileExists(other));
 
-  setenv("IDXLIB_REGISTRY", store_.c_str(), 1);
+  registry_.Use(store_);
   HKEY reopened = CreateKey(HKEY_CURRENT_USER, "Software\\idxlib");
   EXPECT_EQ(QueryString(reopened, "Store"), "first");
   EXPECT_EQ(QueryString(second, "Store"), "second");
@@ -436,34 +414,22 @@ TEST_F(RegistryTest, StorePathFollowsTheEnvironment) {
   std::string config = folder_ + "/config";
   std::string home = folder_ + "/home";
   ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-  const char* saved_home = std::getenv("HOME");
-  std::string home_before = saved_home == nullptr ? "" : saved_home;
-  const char* saved_config = std::getenv("XDG_CONFIG_HOME");
-  std::string config_before = saved_config == nullptr ? "" : saved_config;
-
-  setenv("IDXLIB_REGISTRY", "", 1);  // empty counts as unset
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  setenv("HOME", home.c_str(), 1);
+  idxlib_testing::ScopedEnv named("IDXLIB_REGISTRY", "");  // empty counts as unset
+  idxlib_testing::ScopedEnv config_home("XDG_CONFIG_HOME", config);
+  idxlib_testing::ScopedEnv home_folder("HOME", home);
   RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Software"));
   EXPECT_TRUE(FileExists(config + "/idxlib/registry.db"));
   struct stat info;
   ASSERT_EQ(stat((config + "/idxlib").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-  unsetenv("XDG_CONFIG_HOME");
+  config_home.Set(nullptr);
   RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Software"));
   EXPECT_TRUE(FileExists(home + "/.config/idxlib/registry.db"));
 
-  setenv("XDG_CONFIG_HOME", "relative/config", 1);  // invalid, ignored
+  config_home.Set("relative/config");  // invalid, ignored
   RegCloseKey(CreateKey(HKEY_CURRENT_USER, "Software"));
   EXPECT_FALSE(FileExists("relative"));
-
-  if (saved_home != nullptr) setenv("HOME", home_before.c_str(), 1);
-  if (saved_config != nullptr) {
-    setenv("XDG_CONFIG_HOME", config_before.c_str(), 1);
-  } else {
-    unsetenv("XDG_CONFIG_HOME");
-  }
 }
 
 // Run in a child process by ValuesSurviveInANewProcess (re-executed test
@@ -471,7 +437,7 @@ TEST_F(RegistryTest, StorePathFollowsTheEnvironment) {
 TEST_F(RegistryTest, ChildReadsValuesOfItsParent) {
   const char* parent_store = std::getenv(kChildCheckVariable);
   if (parent_store == nullptr) GTEST_SKIP() << "runs as the child of another test";
-  setenv("IDXLIB_REGISTRY", parent_store, 1);
+  registry_.Use(parent_store);
   HKEY key = nullptr;
   ASSERT_EQ(OpenKey(HKEY_LOCAL_MACHINE, "Software\\idxlib\\Indexing", &key), ERROR_SUCCESS);
   EXPECT_EQ(QueryString(key, "Base Directory"), "/var/index");
@@ -504,10 +470,7 @@ TEST_F(RegistryTest, ValuesSurviveInANewProcess) {
   char* argv[] = {program, filter, nullptr};
   pid_t child = 0;
   ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, env.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not read what the parent wrote";
+  EXPECT_EQ(idxlib_testing::WaitForExit(child), 0) << "the child did not read what the parent wrote";
 }
 
 TEST_F(RegistryTest, ConcurrentWritersOfSeveralProcessesLoseNothing) {
@@ -550,12 +513,7 @@ TEST_F(RegistryTest, ConcurrentWritersOfSeveralProcessesLoseNothing) {
   }
   close(start[0]);
   close(start[1]);  // releases every child at once
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  for (pid_t pid : children) EXPECT_EQ(idxlib_testing::WaitForExit(pid), 0);
 
   HKEY key = nullptr;
   ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, "Software\\Shared", &key), ERROR_SUCCESS);
@@ -575,17 +533,12 @@ TEST_F(RegistryTest, ConcurrentWritersOfSeveralProcessesLoseNothing) {
 TEST_F(RegistryTest, KeyOpenedBeforeForkKeepsWorkingInTheChild) {
   HKEY key = CreateKey(HKEY_CURRENT_USER, "Software\\Forked");
   HKEY doomed = CreateKey(key, "Doomed by the child");
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (SetString(key, "From child", "child") != ERROR_SUCCESS) _exit(1);
-    if (RegDeleteKeyA(key, "Doomed by the child") != ERROR_SUCCESS) _exit(2);
-    _exit(RegCloseKey(key) == ERROR_SUCCESS ? 0 : 3);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(idxlib_testing::RunInChild([key] {
+              if (SetString(key, "From child", "child") != ERROR_SUCCESS) return 1;
+              if (RegDeleteKeyA(key, "Doomed by the child") != ERROR_SUCCESS) return 2;
+              return RegCloseKey(key) == ERROR_SUCCESS ? 0 : 3;
+            }),
+            0);
   EXPECT_EQ(QueryString(key, "From child"), "child");
   EXPECT_EQ(SetString(doomed, "Late", "x"), ERROR_KEY_DELETED);
   RegCloseKey(doomed);
@@ -630,7 +583,7 @@ TEST_F(RegistryTest, UnusableStorePathGivesAnErrorCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    setenv("IDXLIB_REGISTRY", c.path.c_str(), 1);
+    registry_.Use(c.path);
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
@@ -644,7 +597,7 @@ TEST_F(RegistryTest, StoreInAFolderWithoutWriteRightIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "file modes do not bind the superuser";
   std::string locked = folder_ + "/locked";
   ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
-  setenv("IDXLIB_REGISTRY", (locked + "/registry.db").c_str(), 1);
+  registry_.Use(locked + "/registry.db");
   HKEY key = nullptr;
   EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                             &key, nullptr),

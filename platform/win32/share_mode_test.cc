@@ -1,9 +1,7 @@
 // Share modes, delete sharing and delete on close between two processes.
-#include <ftw.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,30 +11,13 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "test_support.h"
 #include "win32/errors.h"
 #include "win32/files.h"
 
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string templ = testing::TempDir() + "share_mode_test.XXXXXX";
-    char* made = mkdtemp(&templ[0]);
-    EXPECT_NE(made, nullptr);
-    path_ = templ;
-  }
-  ~TempFolder() {
-    nftw(
-        path_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
-  }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using idxlib_testing::TempFolder;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -103,10 +84,9 @@ class ChildHolder {
     if (pid_ <= 0) return;
     if (kill_it) kill(pid_, SIGKILL);
     close(release_fd_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    const int exit_code = idxlib_testing::WaitForExit(pid_);
     if (!kill_it) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      EXPECT_EQ(exit_code, 0);
     }
     pid_ = -1;
   }
@@ -318,11 +298,7 @@ TEST(ShareModeTest, RacingUpdatesAndSearchesNeverOverlap) {
     }
     _exit(0);
   }
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (pid_t child : children) EXPECT_EQ(idxlib_testing::WaitForExit(child), 0);
   EXPECT_EQ(counts->overlaps.load(), 0);
   EXPECT_GT(counts->granted.load(), 0);
   EXPECT_FALSE(Exists(path));  // every holder deleted it on close

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "win32/errors.h"
 #include "win32/time.h"
 
@@ -40,28 +42,7 @@ std::string Format(DWORD flags, const SYSTEMTIME& time, const char* picture = nu
   return buffer;
 }
 
-// Sets one environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  std::string old_;
-};
+using idxlib_testing::ScopedEnv;
 
 class TimeFormat : public ::testing::Test {
  protected:
@@ -141,17 +122,17 @@ TEST_F(TimeFormat, TwentyFourHourLocalesAndMissingOnes) {
 // A 12-hour locale: an installed one, else one compiled for this test.
 // Skipped where neither is possible.
 TEST_F(TimeFormat, TwelveHourLocale) {
+  std::optional<idxlib_testing::TempFolder> compiled;
   std::string folder;
   locale_t installed = newlocale(LC_TIME_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
   if (installed) {
     freelocale(installed);
   } else {
-    const char* base = std::getenv("TMPDIR");
-    folder = std::string(base && *base ? base : "/tmp") + "/time_test_XXXXXX";
-    ASSERT_NE(mkdtemp(&folder[0]), nullptr);
+    compiled.emplace("time_test");
+    folder = compiled->path();
+    ASSERT_FALSE(folder.empty());
     std::string command = "localedef -i en_US -f UTF-8 '" + folder + "/en_US.UTF-8' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 || !std::filesystem::exists(folder + "/en_US.UTF-8")) {
-      std::filesystem::remove_all(folder);
       GTEST_SKIP() << "no 12-hour locale here";
     }
   }
@@ -181,7 +162,6 @@ TEST_F(TimeFormat, TwelveHourLocale) {
     // The process locale is left alone.
     EXPECT_STREQ(setlocale(LC_TIME, nullptr), "C");
   }
-  if (!folder.empty()) std::filesystem::remove_all(folder);
 }
 
 TEST(LocalTime, FieldsInRange) {

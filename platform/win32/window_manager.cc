@@ -228,11 +228,12 @@ void WindowManager::DropMessagesOf(HWND window) {
 
 POINT WindowManager::ClientOrigin(const WindowRecord& window) {
   RECT insets = NonClientInsets(window.look.style, window.look.ex_style);
-  POINT origin = {window.look.rect.left + insets.left, window.look.rect.top + insets.top};
+  POINT origin = {AddCoordinates(window.look.rect.left, insets.left),
+                  AddCoordinates(window.look.rect.top, insets.top)};
   if (WindowRecord* parent = window.parent ? Find(window.parent) : nullptr) {
     POINT base = ClientOrigin(*parent);
-    origin.x += base.x;
-    origin.y += base.y;
+    origin.x = AddCoordinates(origin.x, base.x);
+    origin.y = AddCoordinates(origin.y, base.y);
   }
   return origin;
 }

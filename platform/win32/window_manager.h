@@ -9,7 +9,9 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -150,6 +152,15 @@ template <typename Procedure>
 bool IsRunnable(Procedure procedure) {
   // A C cast: procedure is a function pointer or a LONG_PTR holding one.
   return !IsBadCodePtr(reinterpret_cast<FARPROC>((uintptr_t)procedure));
+}
+
+// a + b for window coordinates. Callers may hand in any int, so a sum past
+// the range of a LONG stops at its end instead of overflowing.
+inline LONG AddCoordinates(LONG a, LONG b) {
+  const int64_t sum = static_cast<int64_t>(a) + b;
+  if (sum > std::numeric_limits<LONG>::max()) return std::numeric_limits<LONG>::max();
+  if (sum < std::numeric_limits<LONG>::min()) return std::numeric_limits<LONG>::min();
+  return static_cast<LONG>(sum);
 }
 
 // Frame widths around the client area that style and ex_style ask for.

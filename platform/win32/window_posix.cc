@@ -129,6 +129,18 @@ bool ExtraInRange(const WindowRecord& record, int offset, size_t size) {
          size <= record.extra.size() - static_cast<size_t>(offset);
 }
 
+// The record of window when slot `index` of `size` bytes is one that it has;
+// null with the last error set otherwise. REQUIRES: the manager's lock.
+WindowRecord* FindSlotOwner(WindowManager& manager, HWND window, int index, size_t size) {
+  WindowRecord* record = manager.FindOrFail(window);
+  if (!record) return nullptr;
+  if (!FitsSlot(index, size) || (index >= 0 && !ExtraInRange(*record, index, size))) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return nullptr;
+  }
+  return record;
+}
+
 }  // namespace
 
 HWND CreateWindowOfClass(const WindowClass& window_class, DWORD ex_style, LPCSTR window_name,
@@ -153,7 +165,8 @@ HWND CreateWindowOfClass(const WindowClass& window_class, DWORD ex_style, LPCSTR
   record->id = child ? id : 0;
   record->look.style = style & ~WS_VISIBLE;  // shown once created
   record->look.ex_style = ex_style;
-  record->look.rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+  record->look.rect = {x, y, AddCoordinates(x, std::max(width, 0)),
+                       AddCoordinates(y, std::max(height, 0))};
 
   WindowManager& manager = WindowManager::Get();
   HWND handle = nullptr;
@@ -212,12 +225,8 @@ HWND CreateWindowOfClass(const WindowClass& window_class, DWORD ex_style, LPCSTR
 bool GetWindowData(HWND window, int index, size_t size, LONG_PTR* value) {
   WindowManager& manager = WindowManager::Get();
   auto lock = manager.Lock();
-  WindowRecord* record = manager.FindOrFail(window);
+  WindowRecord* record = FindSlotOwner(manager, window, index, size);
   if (!record) return false;
-  if (!FitsSlot(index, size) || (index >= 0 && !ExtraInRange(*record, index, size))) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return false;
-  }
   if (index >= 0) {
     *value = ReadExtra(*record, index, size);
     return true;
@@ -257,12 +266,8 @@ bool SetWindowData(HWND window, int index, size_t size, LONG_PTR value, LONG_PTR
   }
   WindowManager& manager = WindowManager::Get();
   auto lock = manager.Lock();
-  WindowRecord* record = manager.FindOrFail(window);
+  WindowRecord* record = FindSlotOwner(manager, window, index, size);
   if (!record) return false;
-  if (!FitsSlot(index, size) || (index >= 0 && !ExtraInRange(*record, index, size))) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return false;
-  }
   if (index >= 0) {
     if (record->is_dialog && index == static_cast<int>(DWLP_DLGPROC) && size == sizeof(DLGPROC) &&
         value != 0 && !IsRunnable(value)) {
@@ -540,6 +545,15 @@ W32_API HWND WINAPI GetTopWindow(HWND parent) {
 W32_API HWND WINAPI FindWindowA(LPCSTR class_name, LPCSTR window_name) {
   WindowManager& manager = WindowManager::Get();
   auto lock = manager.Lock();
+  if (class_name && IS_INTRESOURCE(class_name)) {
+    // A class atom stands for the name of its class; it is no text to read.
+    const win32::WindowClass* window_class = manager.FindClass(class_name);
+    if (!window_class) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    class_name = window_class->name.c_str();  // stays put while the lock is held
+  }
   for (HWND candidate : manager.top_level()) {
     const WindowRecord* record = manager.Find(candidate);
     if (class_name && strcasecmp(record->look.class_name.c_str(), class_name) != 0) continue;
@@ -667,10 +681,10 @@ W32_API BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
   *rect = record->look.rect;
   if (WindowRecord* parent = record->parent ? manager.Find(record->parent) : nullptr) {
     POINT origin = manager.ClientOrigin(*parent);
-    rect->left += origin.x;
-    rect->right += origin.x;
-    rect->top += origin.y;
-    rect->bottom += origin.y;
+    rect->left = win32::AddCoordinates(rect->left, origin.x);
+    rect->right = win32::AddCoordinates(rect->right, origin.x);
+    rect->top = win32::AddCoordinates(rect->top, origin.y);
+    rect->bottom = win32::AddCoordinates(rect->bottom, origin.y);
   }
   return TRUE;
 }
@@ -714,11 +728,14 @@ W32_API BOOL WINAPI SetWindowPos(HWND window, HWND insert_after, int x, int y, i
   }
   RECT& rect = record->look.rect;
   if (!(flags & SWP_NOMOVE)) {
-    rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
+    // right - left never overflows: right was made as left plus a width
+    // of at most the largest LONG, and stopped there.
+    rect = {x, y, win32::AddCoordinates(x, rect.right - rect.left),
+            win32::AddCoordinates(y, rect.bottom - rect.top)};
   }
   if (!(flags & SWP_NOSIZE)) {
-    rect.right = rect.left + std::max(width, 0);
-    rect.bottom = rect.top + std::max(height, 0);
+    rect.right = win32::AddCoordinates(rect.left, std::max(width, 0));
+    rect.bottom = win32::AddCoordinates(rect.top, std::max(height, 0));
   }
   if (flags & SWP_SHOWWINDOW) record->look.style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) record->look.style &= ~WS_VISIBLE;

@@ -404,4 +404,56 @@ TEST_F(WindowTest, PositionsOfChildrenAreRelativeToTheParentsClientArea) {
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
 }
 
+// Positions and sizes are any int a caller passes; sums beyond the range of a
+// LONG stop at its ends instead of wrapping round.
+TEST_F(WindowTest, CoordinatesAtTheEndsOfTheRangeStopThere) {
+  constexpr LONG kMax = 0x7FFFFFFF;
+  constexpr LONG kMin = -kMax - 1;
+  HWND frame = Create("IdxPlain", "Frame", WS_POPUP | WS_CAPTION, nullptr, 0,
+                      {kMax - 10, kMax - 10, kMax - 10, kMax - 10});
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(SetWindowPos(frame, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER));
+  RECT rect;
+  ASSERT_TRUE(GetWindowRect(frame, &rect));
+  EXPECT_EQ(rect.left, kMax - 10);
+  EXPECT_EQ(rect.right, kMax);
+  EXPECT_EQ(rect.bottom, kMax);
+
+  // A child of it: its client origin and its own rectangle stop at the end.
+  HWND child = Create("IdxPlain", "", WS_CHILD, frame, 3, {50, 50, 60, 60});
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(GetWindowRect(child, &rect));
+  EXPECT_EQ(rect.left, kMax);
+  EXPECT_EQ(rect.top, kMax);
+  EXPECT_EQ(rect.right, kMax);
+
+  ASSERT_TRUE(MoveWindow(frame, kMin, kMin, kMax, kMax, TRUE));
+  ASSERT_TRUE(GetWindowRect(frame, &rect));
+  EXPECT_EQ(rect.left, kMin);
+  EXPECT_EQ(rect.right, -1);
+  ASSERT_TRUE(SetWindowPos(frame, nullptr, kMax, kMax, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+  ASSERT_TRUE(GetWindowRect(frame, &rect));
+  EXPECT_EQ(rect.left, kMax);
+  EXPECT_EQ(rect.right, kMax);  // the width kept as far as it fits
+  EXPECT_EQ(rect.bottom, kMax);
+}
+
+TEST_F(WindowTest, FindWindowTakesAClassAtom) {
+  WNDCLASSA window_class = {};
+  window_class.lpfnWndProc = RecordingProc;
+  window_class.lpszClassName = "IdxAtomSearch";
+  const ATOM atom = RegisterClassA(&window_class);
+  ASSERT_NE(atom, 0);
+  HWND window = Create("IdxAtomSearch", "Found by atom", WS_POPUP);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(FindWindowA(MAKEINTATOM(atom), nullptr), window);
+  EXPECT_EQ(FindWindowA(MAKEINTATOM(atom), "found BY atom"), window);
+  SetLastError(0);
+  EXPECT_EQ(FindWindowA(MAKEINTATOM(atom), "Other"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // An atom that names no class is refused, not read as text.
+  EXPECT_EQ(FindWindowA(MAKEINTATOM(0x0123), nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+}
+
 }  // namespace

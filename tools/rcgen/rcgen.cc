@@ -67,6 +67,23 @@ const NamedValue kLanguageNames[] = {
     {"SUBLANG_ENGLISH_US", kSublangEnglishUs},
 };
 
+// The control statements of a fixed kind: their window class and the
+// styles they start from.
+struct FixedControl {
+  const char* keyword;
+  const char* class_name;
+  DWORD style;
+};
+
+const FixedControl kFixedControls[] = {
+    {"GROUPBOX", "BUTTON", BS_GROUPBOX},
+    {"LTEXT", "STATIC", SS_LEFT},
+    {"RTEXT", "STATIC", SS_RIGHT},
+    {"CTEXT", "STATIC", SS_CENTER},
+    {"PUSHBUTTON", "BUTTON", BS_PUSHBUTTON | WS_TABSTOP},
+    {"DEFPUSHBUTTON", "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+
 // Memory and load options that old scripts put after a resource type; they
 // mean nothing to the tables.
 const char* const kLoadOptions[] = {"DISCARDABLE", "MOVEABLE", "FIXED",     "PURE",
@@ -618,33 +635,18 @@ class Parser {
   bool ParseControl(DialogItem* item) {
     const Token& kind = Current();
     if (kind.kind != TokenKind::kName) return Expected("a control");
-    std::string word = Upper(kind.text);
-    DWORD style = 0;
-    if (word == "GROUPBOX") {
-      item->class_name = "BUTTON";
-      style = BS_GROUPBOX;
-    } else if (word == "LTEXT") {
-      item->class_name = "STATIC";
-      style = SS_LEFT;
-    } else if (word == "RTEXT") {
-      item->class_name = "STATIC";
-      style = SS_RIGHT;
-    } else if (word == "CTEXT") {
-      item->class_name = "STATIC";
-      style = SS_CENTER;
-    } else if (word == "PUSHBUTTON") {
-      item->class_name = "BUTTON";
-      style = BS_PUSHBUTTON | WS_TABSTOP;
-    } else if (word == "DEFPUSHBUTTON") {
-      item->class_name = "BUTTON";
-      style = BS_DEFPUSHBUTTON | WS_TABSTOP;
-    } else if (word == "CONTROL") {
-      return ParseGenericControl(item);
-    } else {
+    const std::string word = Upper(kind.text);
+    if (word == "CONTROL") return ParseGenericControl(item);
+    const FixedControl* fixed = nullptr;
+    for (const FixedControl& candidate : kFixedControls) {
+      if (word == candidate.keyword) fixed = &candidate;
+    }
+    if (fixed == nullptr) {
       return diagnostics_->Fail(kind.line, "unsupported control '" + kind.text + "'");
     }
+    item->class_name = fixed->class_name;
+    DWORD style = fixed->style | kControlBaseStyle;
     Advance();
-    style |= kControlBaseStyle;
     if (!ParseControlTextAndId(item) || !ExpectComma() ||
         !ParseRect(&item->x, &item->y, &item->cx, &item->cy)) {
       return false;

@@ -1,7 +1,6 @@
 // rcgen through its output: the tables generated from testdata/sample.rc at
 // build time, and the failures for broken scripts run through the program.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "win32/resources.h"
 
 namespace rcgen_sample {
@@ -109,13 +109,7 @@ TEST(RcgenTables, ScriptWithoutResources) {
 
 class RcgenErrors : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string buffer = std::string(base && *base ? base : "/tmp") + "/rcgen_test_XXXXXX";
-    ASSERT_NE(mkdtemp(&buffer[0]), nullptr);
-    folder_ = buffer;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
   // Runs rcgen with `arguments`; returns its exit status and its error output.
   int RunRcgen(const std::vector<std::string>& arguments, std::string* errors) {
@@ -124,19 +118,16 @@ class RcgenErrors : public ::testing::Test {
     argv.push_back(const_cast<char*>("rcgen"));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-      if (!std::freopen(log.c_str(), "w", stderr)) _exit(126);
+    const int exit_code = idxlib_testing::RunInChild([&] {
+      if (!std::freopen(log.c_str(), "w", stderr)) return 126;
       execv(RCGEN_PATH, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+      return 127;
+    });
     std::ifstream in(log);
     std::ostringstream text;
     text << in.rdbuf();
     *errors = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_code;
   }
 
   // Runs rcgen on `script` with a valid command line.
@@ -150,7 +141,8 @@ class RcgenErrors : public ::testing::Test {
     return status;
   }
 
-  std::string folder_;
+  idxlib_testing::TempFolder temp_{"rcgen_test"};
+  const std::string folder_ = temp_.path();
   bool output_written_ = false;
 };
 

@@ -1,5 +1,6 @@
 // The base utility library: string, list and file-spec classes and the
-// registry and file helpers that idxlib imports.
+// registry and file helpers that idxlib imports. Each class header states
+// its own ownership and thread-safety.
 #ifndef BASEUTIL_BASEUTIL_H_
 #define BASEUTIL_BASEUTIL_H_
 

@@ -168,6 +168,11 @@ class BASEUTIL_API CSTRING : public CBASE {
   // Room for at least `count` characters plus the terminator; false when
   // memory runs out (the text then unchanged).
   bool Reserve(unsigned int count);
+  // Gives this string the text of `source` (which gets this string's).
+  void TakeText(CSTRING* source);
+  // Makes `formatted` (malloc'd, or null after a failed format) this
+  // string's text; the length, or -1 with the string emptied for null.
+  int TakeFormatted(char* formatted);
 
   char* text_;             // null while the string has never held text
   unsigned int capacity_;  // bytes at text_, terminator included

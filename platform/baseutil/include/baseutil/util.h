@@ -1,4 +1,6 @@
-// Registry and file-system helpers of the base utility library.
+// Registry and file-system helpers of the base utility library. They keep no
+// state of their own and are as thread-safe as the registry, file and window
+// functions they call.
 #ifndef BASEUTIL_UTIL_H_
 #define BASEUTIL_UTIL_H_
 

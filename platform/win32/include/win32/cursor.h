@@ -1,5 +1,6 @@
 /* Mouse cursors. Without a display the current cursor is a value per
- * process that tests can observe. */
+ * process that tests can observe. The system cursors belong to the layer and
+ * are never destroyed. Thread-safe. */
 #ifndef WIN32_CURSOR_H_
 #define WIN32_CURSOR_H_
 

@@ -1,5 +1,6 @@
 /* Win32 error codes that the POSIX layer reports, with the values they have
- * on Windows, and the calling thread's last-error word. */
+ * on Windows, and the last-error word, which each thread has of its own (so
+ * it is thread-safe by construction). */
 #ifndef WIN32_ERRORS_H_
 #define WIN32_ERRORS_H_
 

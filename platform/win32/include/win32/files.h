@@ -1,4 +1,7 @@
-/* Files, folders and folder search with Windows semantics on POSIX. Share
+/* Files, folders and folder search with Windows semantics on POSIX. Handles
+ * are thread-safe: a handle may be used from several threads and closed while
+ * another thread still uses it (its file goes when the last call lets go).
+ * Share
  * modes hold between processes as on Windows: an open whose access conflicts
  * with the share mode of an open handle fails with ERROR_SHARING_VIOLATION,
  * and so does one whose share mode denies the access of an open handle.

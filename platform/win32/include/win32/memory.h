@@ -1,5 +1,6 @@
 /* Movable global memory blocks. A locked pointer leads back to its block
- * through GlobalHandle. */
+ * through GlobalHandle. The caller owns each block until GlobalFree.
+ * Thread-safe. */
 #ifndef WIN32_MEMORY_H_
 #define WIN32_MEMORY_H_
 
@@ -15,6 +16,8 @@ W32_BEGIN_DECLS
 
 /* Null (ERROR_NOT_ENOUGH_MEMORY) when the block cannot be had. */
 W32_API HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
+/* The block's memory; null with ERROR_INVALID_HANDLE for a handle that is no
+ * block, ERROR_DISCARDED for a movable block of zero bytes. */
 W32_API LPVOID WINAPI GlobalLock(HGLOBAL block);
 /* Non-zero while the block stays locked by an earlier GlobalLock. */
 W32_API BOOL WINAPI GlobalUnlock(HGLOBAL block);

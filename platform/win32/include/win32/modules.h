@@ -1,6 +1,7 @@
 /* Modules loaded at run time. A Windows module name maps to the platform's
  * ("dtsdll.dll" is loaded as "libdtsdll.so"), searched as the dynamic linker
- * does: LD_LIBRARY_PATH first, then the folder of the module that asks. */
+ * does: LD_LIBRARY_PATH first, then the folder of the module that asks. Each
+ * LoadLibraryA reference is the caller's until FreeLibrary. Thread-safe. */
 #ifndef WIN32_MODULES_H_
 #define WIN32_MODULES_H_
 

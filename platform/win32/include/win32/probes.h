@@ -1,6 +1,7 @@
 /* Pointer probes. They never fault: null, unmapped memory, read-only memory
  * (for a write probe) and memory that is not executable (for a code probe)
- * are rejected with a non-zero ("bad") answer. */
+ * are rejected with a non-zero ("bad") answer. Thread-safe, but a write probe
+ * belongs on memory the caller owns (it stores back the bytes it read). */
 #ifndef WIN32_PROBES_H_
 #define WIN32_PROBES_H_
 

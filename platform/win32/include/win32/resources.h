@@ -1,6 +1,7 @@
 /* Module resources: string tables and dialog templates. On POSIX a module
  * registers the tables that the resource compiler step made from its
- * resource script under its instance handle, once, at load time. */
+ * resource script under its instance handle, once, at load time; the tables
+ * stay the module's static data and are never copied. Thread-safe. */
 #ifndef WIN32_RESOURCES_H_
 #define WIN32_RESOURCES_H_
 

@@ -1,5 +1,6 @@
 /* Local time and its formatting by the user's locale (taken from the
- * environment with newlocale, never by changing the process locale). */
+ * environment with newlocale, never by changing the process locale).
+ * Thread-safe, provided no thread changes the environment meanwhile. */
 #ifndef WIN32_TIME_H_
 #define WIN32_TIME_H_
 

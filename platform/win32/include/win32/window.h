@@ -280,7 +280,9 @@ W32_API HWND WINAPI GetWindow(HWND window, UINT command);
 /* The top child of parent; with a null parent the top top-level window. */
 W32_API HWND WINAPI GetTopWindow(HWND parent);
 /* The first top-level window, in z-order, whose class name and text match
- * class_name and window_name (without case; null matches any). */
+ * class_name and window_name (without case; null matches any). class_name
+ * may also be a class atom (MAKEINTATOM); an atom of no class gives null with
+ * ERROR_CANNOT_FIND_WND_CLASS, no match ERROR_FILE_NOT_FOUND. */
 W32_API HWND WINAPI FindWindowA(LPCSTR class_name, LPCSTR window_name);
 /* Copies window's class name into buffer (size characters, null included),
  * cut to fit; returns the characters copied, 0 on failure. */

@@ -1,0 +1,72 @@
+// What the end-to-end tests share: a private world for each test (its own
+// registry store, index base directory and folders, set in the environment
+// that `idx` inherits), files written into it, and `idx` run as a separate
+// process with its output and exit status captured.
+#ifndef TESTS_E2E_E2E_SUPPORT_H_
+#define TESTS_E2E_E2E_SUPPORT_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+struct IdxRun {
+  int status = -1;  // exit status; 128 + signal when a signal ended it
+  std::string out;
+  std::string err;
+};
+
+// Runs the idx program with `args` and waits for it.
+IdxRun RunIdx(const std::vector<std::string>& args);
+
+// idx started with stderr on a pseudo-terminal (so it draws its progress
+// bar) and stdout captured to a file.
+class TerminalIdx {
+ public:
+  explicit TerminalIdx(const std::vector<std::string>& args);
+  ~TerminalIdx();
+  // Reads the terminal until its output holds `text` or the process ends;
+  // true when seen within `seconds`.
+  bool WaitFor(const std::string& text, int seconds);
+  void Signal(int number);
+  // Waits for the end, draining the terminal meanwhile.
+  IdxRun Finish();
+
+ private:
+  void Drain(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string out_path_;
+  std::string terminal_;
+};
+
+// Writes `content` to `path`, creating missing folders.
+void WriteFile(const std::string& path, const std::string& content);
+// Writes `content` gzip-compressed.
+void WriteGzipFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+
+// A test's private world: a temporary folder with the registry store and
+// the index base directory in it, both set before the test body runs.
+class IdxTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A path inside the test's folder.
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  // Creates an index with `args` after the description and returns its
+  // short name (the test fails when the create does).
+  std::string CreateIndex(const std::string& description, const std::vector<std::string>& args);
+
+  std::string root_;
+};
+
+}  // namespace e2e
+
+#endif  // TESTS_E2E_E2E_SUPPORT_H_

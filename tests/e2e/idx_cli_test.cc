@@ -1,0 +1,270 @@
+// idx end to end with the real engine: an index over a small tree of mixed
+// files made, searched in every match mode and with restrictions, changed,
+// updated, rebuilt and deleted; the lookup by path; and the answers to bad
+// input and usage errors.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "e2e_support.h"
+
+namespace e2e {
+namespace {
+
+// The file names of a search's result lines ("  HITS  PATH"), in order.
+std::vector<std::string> FoundNames(const std::string& out) {
+  std::vector<std::string> names;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    long hits = 0;
+    std::string path;
+    if (!(fields >> hits >> path) || path.empty() || path[0] != '/') continue;
+    names.push_back(path.substr(path.rfind('/') + 1));
+  }
+  return names;
+}
+
+std::set<std::string> AsSet(const std::vector<std::string>& names) {
+  return std::set<std::string>(names.begin(), names.end());
+}
+
+class IdxCliTest : public IdxTest {
+ protected:
+  // Text, HTML, RTF, gzip, binary, nested folders, an excluded type and a
+  // symbolic-link loop; "walrus" is in every indexed text file.
+  void MakeTree() {
+    tree_ = Path("tree");
+    WriteFile(tree_ + "/notes.txt", "alpha walrus kettle walrus\n");
+    WriteFile(tree_ + "/page.html",
+              "<html><head><script>var scriptword;</script></head>"
+              "<body><p>walrus <b>banjo</b></p></body></html>\n");
+    WriteFile(tree_ + "/letter.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\f0 quokka walrus\\par}\n");
+    WriteGzipFile(tree_ + "/packed.txt.gz", "gzipped marmot walrus\n");
+    WriteFile(tree_ + "/blob.bin", std::string("\x00\x01\x02\x00\x00", 5) + "binaryzebra" +
+                                       std::string("\x00\x00\x07\x00\x10", 5));
+    WriteFile(tree_ + "/scratch.tmp", "walrus tmponlyword\n");
+    WriteFile(tree_ + "/deep/er/nested.md", "nested pelican walrus\n");
+    ASSERT_EQ(symlink("../..", (tree_ + "/deep/er/loop").c_str()), 0);
+  }
+
+  std::string tree_;
+};
+
+TEST_F(IdxCliTest, LifecycleOverMixedTree) {
+  MakeTree();
+  std::string name = CreateIndex("Mixed tree", {"--location", tree_, "--subfolders",
+                                                "--exclude", "*.tmp"});
+  ASSERT_EQ(name.size(), 7u);
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::set<std::string> files;
+  };
+  const std::set<std::string> all = {"notes.txt", "page.html", "letter.rtf", "packed.txt.gz",
+                                     "nested.md"};
+  const std::vector<Case> cases = {
+      {{"walrus"}, 0, all},
+      {{"quokka"}, 0, {"letter.rtf"}},
+      {{"marmot"}, 0, {"packed.txt.gz"}},
+      {{"binaryzebra"}, 0, {"blob.bin"}},
+      {{"tmponlyword"}, 1, {}},
+      {{"scriptword"}, 1, {}},
+      {{"walr"}, 1, {}},
+      {{"walr", "--prefix"}, 0, all},
+      {{"lrus", "--suffix"}, 0, all},
+      {{"alru", "--substring"}, 0, all},
+      {{"walrus", "--types", "*.html,*.md"}, 0, {"page.html", "nested.md"}},
+      {{"walrus", "--in", tree_ + "/deep"}, 0, {"nested.md"}},
+      {{"walrus", "--types", "*.txt", "--in", tree_}, 0, {"notes.txt"}},
+      {{"walrus", "-i", name}, 0, all},
+      {{"walrus", "-i", "mixed TREE"}, 0, all},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"search"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    IdxRun run = RunIdx(args);
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    std::vector<std::string> found = FoundNames(run.out);
+    // The link loop must not bring a file in twice.
+    EXPECT_EQ(found.size(), AsSet(found).size()) << run.out;
+    EXPECT_EQ(AsSet(found), c.files) << run.out;
+  }
+
+  // Best first: notes.txt holds the word twice.
+  IdxRun ranked = RunIdx({"search", "walrus"});
+  ASSERT_FALSE(FoundNames(ranked.out).empty());
+  EXPECT_EQ(FoundNames(ranked.out)[0], "notes.txt");
+  EXPECT_NE(ranked.out.find("     2  " + tree_ + "/notes.txt"), std::string::npos) << ranked.out;
+  EXPECT_NE(ranked.out.find("5 files found, 6 hits"), std::string::npos) << ranked.out;
+  IdxRun json = RunIdx({"search", "walrus", "--json"});
+  EXPECT_NE(json.out.find("\"found\":5,\"hits\":6"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("{\"path\":\"" + tree_ + "/notes.txt\",\"hits\":2}"), std::string::npos);
+
+  // Change, add and delete files; the update sees all three.
+  WriteFile(tree_ + "/notes.txt", "alpha kettle\n");
+  WriteFile(tree_ + "/deep/newcomer.txt", "walrus newcomer\n");
+  ASSERT_EQ(unlink((tree_ + "/page.html").c_str()), 0);
+  // Time stamps are kept to the minute; what must change is the file.
+  IdxRun updated = RunIdx({"update", name});
+  ASSERT_EQ(updated.status, 0) << updated.err;
+  const std::set<std::string> after = {"letter.rtf", "packed.txt.gz", "nested.md",
+                                       "newcomer.txt"};
+  EXPECT_EQ(AsSet(FoundNames(RunIdx({"search", "walrus"}).out)), after);
+  EXPECT_EQ(AsSet(FoundNames(RunIdx({"search", "newcomer"}).out)),
+            std::set<std::string>{"newcomer.txt"});
+
+  IdxRun rebuilt = RunIdx({"rebuild", name});
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+  EXPECT_EQ(AsSet(FoundNames(RunIdx({"search", "walrus"}).out)), after);
+  IdxRun shown = RunIdx({"show", name, "--json"});
+  EXPECT_NE(shown.out.find("\"description\":\"Mixed tree\""), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("\"last_rebuild\":null"), std::string::npos) << shown.out;
+
+  IdxRun deleted = RunIdx({"delete", name});
+  ASSERT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(RunIdx({"list", "--json"}).out, "[]\n");
+  EXPECT_EQ(access(Path("base/" + name).c_str(), F_OK), -1) << "index folder left behind";
+  EXPECT_EQ(RunIdx({"search", "walrus"}).status, 4);
+}
+
+TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
+  MakeTree();
+  WriteFile(Path("other/doc.txt"), "other\n");
+  std::string whole = CreateIndex("Whole tree", {"--location", tree_, "--subfolders"});
+  // Kept outside the base directory; a relative folder is made absolute.
+  ASSERT_EQ(mkdir(Path("indexes").c_str(), 0700), 0);
+  ASSERT_EQ(chdir(root_.c_str()), 0);
+  std::string markdown = CreateIndex(
+      "Markdown only", {"--location", "tree/deep", "--types", "*.md", "--index-dir", "indexes"});
+  IdxRun shown = RunIdx({"show", markdown, "--json"});
+  EXPECT_NE(shown.out.find("\"path\":\"" + tree_ + "/deep\""), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\"definition_file\":\"" + Path("indexes/" + markdown + "/" + markdown) +
+                           ".ini\""),
+            std::string::npos)
+      << shown.out;
+  struct Case {
+    std::string path;
+    int status;
+    std::string verdict;
+    std::set<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {tree_ + "/notes.txt", 0, "outright", {whole}},
+      {tree_ + "/deep/er/nested.md", 0, "outright", {whole}},
+      {tree_ + "/deep/plan.md", 0, "outright", {whole, markdown}},
+      {tree_ + "/deep", 0, "outright", {whole, markdown}},
+      {root_, 0, "partial", {whole, markdown}},
+      {Path("other/doc.txt"), 1, "none", {}},
+  };
+  WriteFile(tree_ + "/deep/plan.md", "plan\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    IdxRun run = RunIdx({"which", c.path, "--json"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.out.find("\"coverage\":\"" + c.verdict + "\""), std::string::npos) << run.out;
+    std::set<std::string> names;
+    for (const std::string& name : {whole, markdown}) {
+      if (run.out.find("\"name\":\"" + name + "\"") != std::string::npos) names.insert(name);
+    }
+    EXPECT_EQ(names, c.names) << run.out;
+  }
+  ASSERT_EQ(chdir(tree_.c_str()), 0);
+  EXPECT_NE(RunIdx({"which", "notes.txt"}).out.find(tree_ + "/notes.txt: covered outright"),
+            std::string::npos);
+  ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
+  MakeTree();
+  std::string name = CreateIndex("Errors", {"--location", tree_});
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"bogus"}, 2, "unknown command"},
+      {{"create", "X"}, 2, "--location"},
+      {{"create", "X", "--location", tree_, "--frobnicate"}, 2, "unknown option"},
+      {{"create", "", "--location", tree_}, 2, "empty"},
+      {{"create", "two\nlines", "--location", tree_}, 2, "control characters"},
+      {{"create", std::string(400, 'd'), "--location", tree_}, 2, "at most 275"},
+      {{"create", "X", "--location", Path("missing")}, 3, "does not exist"},
+      {{"create", "X", "--location", tree_ + "/notes.txt"}, 3, "is not a folder"},
+      {{"create", "X", "--location", Path("semi;colon")}, 3, "';'"},
+      {{"create", "X", "--location", tree_, "--types", "a b"}, 2, "not usable"},
+      {{"create", "X", "--location", tree_, "--types", "../*.txt"}, 2, "not usable"},
+      {{"create", "X", "--location", tree_, "--index-dir", Path("nowhere")}, 3, "does not exist"},
+      {{"create", "Errors", "--location", tree_}, 3, "already exists"},
+      {{"update", "no/such/name"}, 4, "no index is named"},
+      {{"delete", "../../etc"}, 4, "no index is named"},
+      {{"show"}, 2, "give one index NAME"},
+      {{"search", "walrus", "-i", "nope"}, 4, "no index is named"},
+      {{"search", "walrus", "-i"}, 2, "needs a value"},
+      {{"search", std::string(300, 'w')}, 2, "at most 255"},
+      {{"search", "walrus", "--prefix", "--suffix"}, 2, "only one of"},
+      {{"search", "walrus", "--in", Path("missing")}, 3, "does not exist"},
+      {{"search", "(walrus"}, 2, "request is not valid"},
+      {{"which", Path("missing")}, 3, "does not exist"},
+      {{"list", "extra"}, 2, "no arguments"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1].substr(0, 20) : ""));
+    IdxRun run = RunIdx(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.compare(0, 5, "idx: "), 0) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  // Nothing of the refused creates was registered.
+  IdxRun list = RunIdx({"list", "--json"});
+  EXPECT_EQ(list.out.find("\"name\":"), list.out.rfind("\"name\":")) << list.out;
+  EXPECT_NE(list.out.find("\"name\":\"" + name + "\""), std::string::npos) << list.out;
+}
+
+TEST_F(IdxCliTest, UnusableRegistryStoreIsNamed) {
+  WriteFile(Path("damaged.db"), std::string(8192, 'x'));
+  ASSERT_EQ(mkdir(Path("folder.db").c_str(), 0700), 0);
+  struct Case {
+    std::string store;
+    std::string says;
+  };
+  const Case cases[] = {{Path("damaged.db"), "it is damaged"},
+                        {Path("folder.db"), "it is a folder"}};
+  for (const Case& c : cases) {
+    setenv("IDXLIB_REGISTRY", c.store.c_str(), 1);
+    for (const char* command : {"list", "search"}) {
+      IdxRun run = RunIdx({command, "walrus"});
+      EXPECT_EQ(run.status, 3) << command << ": " << run.err;
+      EXPECT_NE(run.err.find("'" + c.store + "' (IDXLIB_REGISTRY) cannot be used: " + c.says),
+                std::string::npos)
+          << run.err;
+    }
+  }
+}
+
+TEST_F(IdxCliTest, EveryCommandHasHelp) {
+  for (const char* command : {"create", "update", "rebuild", "delete", "list", "show", "search",
+                              "which", "basedir", "scheduler"}) {
+    IdxRun run = RunIdx({command, "--help"});
+    EXPECT_EQ(run.status, 0) << command;
+    EXPECT_EQ(run.out.rfind(std::string("usage: idx ") + command, 0), 0u) << run.out;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+  }
+  IdxRun overview = RunIdx({"--help"});
+  EXPECT_EQ(overview.status, 0);
+  EXPECT_NE(overview.out.find("Exit status"), std::string::npos);
+  IdxRun scheduler = RunIdx({"scheduler"});
+  EXPECT_EQ(scheduler.status, 0);
+  EXPECT_EQ(scheduler.out, "off\n");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,130 @@
+// idx create: a new definition from the command line, registered and built.
+#include <cstdio>
+
+#include "command_line.h"
+#include "commands.h"
+#include "exit_status.h"
+#include "file_specs.h"
+#include "help.h"
+#include "idxlib/cidxreg.h"
+#include "index_session.h"
+#include "messages.h"
+#include "paths.h"
+
+namespace idx {
+namespace {
+
+// The private-profile reader gives back at most this many characters of a
+// value, so a longer description would not survive its definition file.
+constexpr size_t kMaxDescription = 275;
+
+const std::vector<OptionDef> kOptions = {
+    {"location", 0, true},       {"subfolders", 0, false},       {"types", 0, true},
+    {"exclude", 0, true},        {"case-sensitive", 0, false},   {"accent-sensitive", 0, false},
+    {"no-binary", 0, false},     {"index-dir", 0, true},
+};
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Checks a description; empty *error when it can be stored and read back.
+std::string DescriptionProblem(const std::string& description) {
+  if (description.empty()) return "the description is empty";
+  for (unsigned char c : description) {
+    if (c < 0x20 || c == 0x7F) return "the description may not hold line breaks or control characters";
+  }
+  if (description.size() > kMaxDescription) {
+    return "the description is " + std::to_string(description.size()) + " characters long; at most " +
+           std::to_string(kMaxDescription) + " are kept";
+  }
+  return std::string();
+}
+
+// The type set: the included patterns (all files when none is given), then
+// the excluded ones.
+bool BuildTypeSet(const ParsedArgs& parsed, CFILESTR* set, std::string* error) {
+  if (!AddPatterns(parsed.Values("types"), 0, set, error)) return false;
+  if (ReadSpecs(*set).empty() && !set->AppendFileSpec("*.*", 0)) {
+    *error = "the type set cannot be stored";
+    return false;
+  }
+  return AddPatterns(parsed.Values("exclude"), kFileSpecExclude, set, error);
+}
+
+}  // namespace
+
+int RunCreate(const Args& args) {
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError("create", error);
+  if (parsed.HelpWanted()) return PrintHelp("create");
+  if (parsed.Positionals().size() != 1) {
+    return UsageError("create", "give one DESCRIPTION (quote it when it has blanks)");
+  }
+  std::string description = Trim(parsed.Positionals()[0]);
+  error = DescriptionProblem(description);
+  if (!error.empty()) return UsageError("create", error);
+  if (parsed.Values("location").empty()) {
+    return UsageError("create", "give at least one folder to index with --location DIR");
+  }
+
+  CFILESTR types;
+  if (!BuildTypeSet(parsed, &types, &error)) return UsageError("create", error);
+  CFILESTR locations;
+  DWORD location_flags = parsed.Has("subfolders") ? kFileSpecSubfolders : 0;
+  if (!AddFolders(parsed.Values("location"), location_flags, &locations, &error)) {
+    return Fail(kExitFailed, error);
+  }
+
+  IndexSession session;
+  int status = session.Check(true);
+  if (status != kExitOk) return status;
+
+  std::string index_location;
+  if (parsed.Has("index-dir")) {
+    index_location = MakeAbsolute(parsed.Value("index-dir"));
+  } else {
+    CIDXREG registry;
+    index_location = static_cast<const char*>(registry.GetIndexBaseDir());
+  }
+  if (KindOf(index_location) != PathKind::kFolder) {
+    return Fail(kExitFailed, "the folder for the index, '" + index_location +
+                                 "', does not exist; create it first or give another "
+                                 "with --index-dir");
+  }
+
+  CIDXDEF definition;
+  definition.IndexDescription = description.c_str();
+  std::string name = static_cast<const char*>(definition.GetShortIndexName(nullptr));
+  if (name.empty()) return Fail(kExitFailed, "no short name can be made for this description");
+  CIDXDEF existing;
+  if (existing.Reg_ReadDefinition(name.c_str())) {
+    return Fail(kExitFailed, "an index with the short name " + name + " already exists ('" +
+                                 static_cast<const char*>(existing.IndexDescription) +
+                                 "'); choose another description, or 'idx rebuild " + name + "'");
+  }
+  definition.IndexLocation = index_location.c_str();
+  definition.IndexDir = index_location.c_str();
+  definition.IndexDir.AppendSubdir(name.c_str());
+  definition.DataFileName = definition.IndexDir;
+  definition.DataFileName.AppendSubdir((name + ".ini").c_str());
+  definition.FileTypeSet = static_cast<const char*>(types);
+  definition.FileLocationSet = static_cast<const char*>(locations);
+  definition.Sensitivity = (parsed.Has("case-sensitive") ? 2 : 0) |
+                           (parsed.Has("accent-sensitive") ? 1 : 0);
+  definition.ScanBinaryFiles = parsed.Has("no-binary") ? 0 : 1;
+
+  CINDEXERR result = session.index().CreateIndexFile(definition);
+  session.progress().Clear();
+  status = ReportJobResult(Job::kCreate, result, name);
+  if (status == kExitOk) {
+    std::printf("created index %s '%s' in %s\n", name.c_str(), description.c_str(),
+                static_cast<const char*>(definition.IndexDir));
+  }
+  return status;
+}
+
+}  // namespace idx

@@ -1,0 +1,24 @@
+// idx scheduler: whether the scheduler is to be shown, from the library's
+// registry switch.
+#include <cstdio>
+
+#include "command_line.h"
+#include "commands.h"
+#include "exit_status.h"
+#include "help.h"
+#include "idxlib/idxlib_c.h"
+#include "messages.h"
+
+namespace idx {
+
+int RunScheduler(const Args& args) {
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, {}, &parsed, &error)) return UsageError("scheduler", error);
+  if (parsed.HelpWanted()) return PrintHelp("scheduler");
+  if (!parsed.Positionals().empty()) return UsageError("scheduler", "scheduler takes no arguments");
+  std::printf("%s\n", IDXUTIL_ShowScheduler() ? "on" : "off");
+  return kExitOk;
+}
+
+}  // namespace idx

@@ -1,0 +1,184 @@
+// idx search: one search over the named indexes (all of them by default),
+// printed best first with the hit counts that the engine reports per file.
+#include <cstdio>
+#include <set>
+
+#include "baseutil/cfilestr.h"
+#include "baseutil/clist.h"
+#include "command_line.h"
+#include "commands.h"
+#include "definitions.h"
+#include "exit_status.h"
+#include "file_specs.h"
+#include "help.h"
+#include "index_session.h"
+#include "json_writer.h"
+#include "messages.h"
+
+namespace idx {
+namespace {
+
+// The engine's request field holds 255 characters; the library would cut a
+// longer request silently and search for something else.
+constexpr size_t kMaxRequest = 255;
+
+const std::vector<OptionDef> kOptions = {
+    {"index", 'i', true},     {"prefix", 0, false}, {"suffix", 0, false},
+    {"substring", 0, false},  {"types", 0, true},   {"in", 0, true},
+    {"json", 0, false},
+};
+
+struct SearchPlan {
+  std::string request;
+  long match_mode = 0;
+  CFILESTR index_names;
+  std::vector<std::string> names;  // short names, in search order
+  bool restricted = false;
+  CFILESTR types;
+  CFILESTR folders;
+};
+
+// Fills plan->names from the -i options (each resolved) or from every
+// registered definition. Returns an exit status.
+int ChooseIndexes(const ParsedArgs& parsed, SearchPlan* plan) {
+  std::set<std::string> seen;
+  if (parsed.Values("index").empty()) {
+    for (const std::unique_ptr<CIDXDEF>& definition : ReadAllDefinitions()) {
+      plan->names.push_back(static_cast<const char*>(definition->ShortIndexName));
+    }
+    if (plan->names.empty()) {
+      return Fail(kExitNoSuchIndex, "there are no indexes to search; make one with 'idx create'");
+    }
+  } else {
+    for (const std::string& given : parsed.Values("index")) {
+      CIDXDEF definition;
+      int status = ResolveIndex(given, &definition);
+      if (status != kExitOk) return status;
+      std::string name = static_cast<const char*>(definition.ShortIndexName);
+      if (seen.insert(name).second) plan->names.push_back(name);
+    }
+  }
+  for (const std::string& name : plan->names) {
+    if (!plan->index_names.AppendFileSpec(name.c_str(), 0)) {
+      return Fail(kExitFailed, "the index name " + name + " cannot be passed to the search");
+    }
+  }
+  return kExitOk;
+}
+
+int Plan(const ParsedArgs& parsed, SearchPlan* plan) {
+  if (parsed.Positionals().size() != 1) {
+    return UsageError("search", "give one REQUEST (quote it when it has blanks)");
+  }
+  plan->request = parsed.Positionals()[0];
+  int modes = parsed.Has("prefix") + parsed.Has("suffix") + parsed.Has("substring");
+  if (modes > 1) return UsageError("search", "give only one of --prefix, --suffix, --substring");
+  if (parsed.Has("prefix")) plan->match_mode = 1;
+  if (parsed.Has("suffix")) plan->match_mode = 2;
+  if (parsed.Has("substring")) plan->match_mode = 3;
+  size_t stars = plan->match_mode == 3 ? 2 : (plan->match_mode != 0 ? 1 : 0);
+  if (plan->request.find_first_not_of(" \t") == std::string::npos) {
+    return UsageError("search", "the request is empty");
+  }
+  if (plan->request.size() + stars > kMaxRequest) {
+    return UsageError("search", "the request is " + std::to_string(plan->request.size()) +
+                                    " characters long; at most " +
+                                    std::to_string(kMaxRequest - stars) + " fit");
+  }
+  std::string error;
+  if (!AddPatterns(parsed.Values("types"), 0, &plan->types, &error)) {
+    return UsageError("search", error);
+  }
+  if (!AddFolders(parsed.Values("in"), kFileSpecSubfolders, &plan->folders, &error)) {
+    return Fail(kExitFailed, error);
+  }
+  // The library restricts only when it gets both sets; an empty one stands
+  // for "any name" and "anywhere".
+  plan->restricted = parsed.Has("types") || parsed.Has("in");
+  return ChooseIndexes(parsed, plan);
+}
+
+void PrintJson(const SearchPlan& plan, const std::vector<FoundFile>& files, long found,
+               long hits, bool busy) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("request");
+  json.String(plan.request);
+  json.Key("indexes");
+  json.BeginArray();
+  for (const std::string& name : plan.names) json.String(name);
+  json.EndArray();
+  json.Key("skipped_busy");
+  json.Bool(busy);
+  json.Key("found");
+  json.Number(found);
+  json.Key("hits");
+  json.Number(hits);
+  json.Key("results");
+  json.BeginArray();
+  for (const FoundFile& file : files) {
+    json.BeginObject();
+    json.Key("path");
+    json.String(file.path);
+    json.Key("hits");
+    json.Number(file.hits);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  std::printf("%s\n", json.Text().c_str());
+}
+
+}  // namespace
+
+int RunSearch(const Args& args) {
+  ParsedArgs parsed;
+  std::string error;
+  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError("search", error);
+  if (parsed.HelpWanted()) return PrintHelp("search");
+  SearchPlan plan;
+  int status = Plan(parsed, &plan);
+  if (status != kExitOk) return status;
+
+  IndexSession session;
+  status = session.Check(true);
+  if (status != kExitOk) return status;
+  CLIST results;
+  long found = 0;
+  long hits = 0;
+  CINDEXERR result = session.index().TextSearch(
+      plan.request.c_str(), plan.match_mode, plan.index_names,
+      plan.restricted ? static_cast<const char*>(plan.types) : nullptr,
+      plan.restricted ? static_cast<const char*>(plan.folders) : nullptr, &results, &found, &hits);
+  session.progress().Clear();
+  std::string subject = plan.names.size() == 1 ? plan.names[0] : std::string();
+  bool busy = result == CINDEXERR_INDEX_BUSY;
+  if (!busy) {
+    status = ReportJobResult(Job::kSearch, result, subject);
+    if (status != kExitOk) return status;
+  }
+  // The file-found reports come in the engine's ranking, most hits first,
+  // and carry the hits; the listing that fills `results` holds the same
+  // files without them and is only read when no report came.
+  std::vector<FoundFile> files = session.found();
+  if (files.empty()) {
+    for (unsigned int i = 0; i < results.GetCount(); ++i) {
+      const CSTRING* path = static_cast<const CSTRING*>(results.GetItem(i));
+      if (path != nullptr) files.push_back(FoundFile{static_cast<const char*>(*path), 0});
+    }
+  }
+  if (busy) {
+    Warn("an index was left out because another update or rebuild is using it; search "
+         "again when that has finished");
+  }
+  if (parsed.Has("json")) {
+    PrintJson(plan, files, found, hits, busy);
+  } else {
+    for (const FoundFile& file : files) std::printf("%6ld  %s\n", file.hits, file.path.c_str());
+    std::printf("%ld file%s found, %ld hit%s\n", found, found == 1 ? "" : "s", hits,
+                hits == 1 ? "" : "s");
+  }
+  return files.empty() ? kExitNothingFound : kExitOk;
+}
+
+}  // namespace idx

@@ -1,0 +1,146 @@
+#include "definition_view.h"
+
+#include <cstdio>
+
+#include "baseutil/cfilestr.h"
+#include "definitions.h"
+#include "file_specs.h"
+
+namespace idx {
+namespace {
+
+std::string Text(const CSTRING& text) { return static_cast<const char*>(text); }
+
+std::string FolderList(const CIDXDEF& definition) {
+  std::string list;
+  for (const FileSpec& spec : ReadSpecs(definition.FileLocationSet)) {
+    if (!list.empty()) list += ", ";
+    list += spec.text;
+    if (spec.flags & kFileSpecExclude) list += " (excluded)";
+    else if (spec.flags & kFileSpecSubfolders) list += " (with subfolders)";
+  }
+  return list.empty() ? "none" : list;
+}
+
+std::string PatternList(const CIDXDEF& definition, bool excluded) {
+  std::string list;
+  for (const FileSpec& spec : ReadSpecs(definition.FileTypeSet)) {
+    if (((spec.flags & kFileSpecExclude) != 0) != excluded) continue;
+    if (!list.empty()) list += ", ";
+    list += spec.text;
+  }
+  return list.empty() ? "none" : list;
+}
+
+std::string ScheduleText(const IDXSCHEDULE& schedule) {
+  char text[80];
+  std::snprintf(text, sizeof(text), "mode %d, interval %d, at %02u:%02u", schedule.Mode,
+                schedule.Interval, schedule.Time.wHour, schedule.Time.wMinute);
+  return text;
+}
+
+void Line(std::string* out, const char* label, const std::string& value) {
+  char head[32];
+  std::snprintf(head, sizeof(head), "%-18s", label);
+  *out += head + value + "\n";
+}
+
+void WriteTime(const SYSTEMTIME& time, JsonWriter* json) {
+  std::string text = IsoTimeText(time);
+  if (text.empty()) json->Null();
+  else json->String(text);
+}
+
+void WriteSchedule(const IDXSCHEDULE& schedule, JsonWriter* json) {
+  json->BeginObject();
+  json->Key("mode");
+  json->Number(schedule.Mode);
+  json->Key("interval");
+  json->Number(schedule.Interval);
+  char at[16];
+  std::snprintf(at, sizeof(at), "%02u:%02u", schedule.Time.wHour, schedule.Time.wMinute);
+  json->Key("time");
+  json->String(at);
+  json->EndObject();
+}
+
+}  // namespace
+
+std::string ShortText(const CIDXDEF& definition) {
+  std::string out = Text(definition.ShortIndexName) + "  " + Text(definition.IndexDescription) + "\n";
+  out += "         folders: " + FolderList(definition) + "\n";
+  out += "         updated " + TimeText(definition.LastUpdate) + ", rebuilt " +
+         TimeText(definition.LastRebuild) + "\n";
+  return out;
+}
+
+std::string FullText(const CIDXDEF& definition) {
+  std::string out;
+  Line(&out, "short name:", Text(definition.ShortIndexName));
+  Line(&out, "description:", Text(definition.IndexDescription));
+  Line(&out, "folders:", FolderList(definition));
+  Line(&out, "types:", PatternList(definition, false));
+  Line(&out, "excluded types:", PatternList(definition, true));
+  Line(&out, "case:", (definition.Sensitivity & 2) ? "sensitive" : "insensitive");
+  Line(&out, "accents:", (definition.Sensitivity & 1) ? "sensitive" : "insensitive");
+  Line(&out, "binary files:", definition.ScanBinaryFiles ? "read" : "not read by updates");
+  Line(&out, "index folder:", Text(definition.IndexDir));
+  Line(&out, "definition file:", Text(definition.DataFileName));
+  Line(&out, "last update:", TimeText(definition.LastUpdate));
+  Line(&out, "last rebuild:", TimeText(definition.LastRebuild));
+  Line(&out, "update schedule:", ScheduleText(definition.ScheduledUpdate));
+  Line(&out, "rebuild schedule:", ScheduleText(definition.ScheduledRebuild));
+  return out;
+}
+
+void WriteJson(const CIDXDEF& definition, JsonWriter* json) {
+  json->BeginObject();
+  json->Key("name");
+  json->String(Text(definition.ShortIndexName));
+  json->Key("description");
+  json->String(Text(definition.IndexDescription));
+  json->Key("locations");
+  json->BeginArray();
+  for (const FileSpec& spec : ReadSpecs(definition.FileLocationSet)) {
+    json->BeginObject();
+    json->Key("path");
+    json->String(spec.text);
+    json->Key("subfolders");
+    json->Bool((spec.flags & kFileSpecSubfolders) != 0);
+    json->Key("excluded");
+    json->Bool((spec.flags & kFileSpecExclude) != 0);
+    json->EndObject();
+  }
+  json->EndArray();
+  for (bool excluded : {false, true}) {
+    json->Key(excluded ? "excluded_types" : "types");
+    json->BeginArray();
+    for (const FileSpec& spec : ReadSpecs(definition.FileTypeSet)) {
+      if (((spec.flags & kFileSpecExclude) != 0) == excluded) json->String(spec.text);
+    }
+    json->EndArray();
+  }
+  json->Key("case_sensitive");
+  json->Bool((definition.Sensitivity & 2) != 0);
+  json->Key("accent_sensitive");
+  json->Bool((definition.Sensitivity & 1) != 0);
+  json->Key("scan_binary");
+  json->Bool(definition.ScanBinaryFiles != 0);
+  json->Key("index_dir");
+  json->String(Text(definition.IndexDir));
+  json->Key("index_location");
+  json->String(Text(definition.IndexLocation));
+  json->Key("definition_file");
+  json->String(Text(definition.DataFileName));
+  json->Key("last_update");
+  WriteTime(definition.LastUpdate, json);
+  json->Key("last_rebuild");
+  WriteTime(definition.LastRebuild, json);
+  json->Key("scheduled_update");
+  WriteSchedule(definition.ScheduledUpdate, json);
+  json->Key("scheduled_rebuild");
+  WriteSchedule(definition.ScheduledRebuild, json);
+  json->EndObject();
+}
+
+}  // namespace idx

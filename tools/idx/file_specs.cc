@@ -1,0 +1,89 @@
+#include "file_specs.h"
+
+#include "paths.h"
+
+namespace idx {
+namespace {
+
+bool HoldsControl(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string Trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool AddPatterns(const std::vector<std::string>& lists, DWORD flags, CFILESTR* set,
+                 std::string* error) {
+  for (const std::string& list : lists) {
+    size_t start = 0;
+    while (start <= list.size()) {
+      size_t end = list.find_first_of(",;", start);
+      if (end == std::string::npos) end = list.size();
+      std::string pattern = Trim(list.substr(start, end - start));
+      start = end + 1;
+      if (pattern.empty()) continue;
+      if (pattern.find_first_of(" /|\"") != std::string::npos || HoldsControl(pattern)) {
+        *error = "the file pattern '" + pattern +
+                 "' is not usable: patterns name files and hold no blank, '/', '|' or '\"'";
+        return false;
+      }
+      if (!set->AppendFileSpec(pattern.c_str(), flags)) {
+        *error = "the file pattern '" + pattern + "' cannot be stored";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool AddFolders(const std::vector<std::string>& folders, DWORD flags, CFILESTR* set,
+                std::string* error) {
+  for (const std::string& given : folders) {
+    std::string folder = MakeAbsolute(given);
+    if (folder.empty()) {
+      *error = "the folder '" + given + "' cannot be made absolute";
+      return false;
+    }
+    if (folder.find_first_of(";|\"") != std::string::npos || HoldsControl(folder)) {
+      *error = "the folder '" + folder +
+               "' cannot be indexed: its path holds ';', '|', '\"' or a control character";
+      return false;
+    }
+    PathKind kind = KindOf(folder);
+    if (kind != PathKind::kFolder) {
+      *error = "'" + folder + "' " +
+               (kind == PathKind::kMissing ? "does not exist" : "is not a folder") +
+               ": give an existing folder";
+      return false;
+    }
+    if (!set->AppendFileSpec(folder.c_str(), flags)) {
+      *error = "the folder '" + folder + "' cannot be stored";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<FileSpec> ReadSpecs(const char* text) {
+  std::vector<FileSpec> specs;
+  if (text == nullptr) return specs;
+  CFILESTR set(text);
+  unsigned int cursor = 0;
+  CSTRING spec;
+  DWORD flags = 0;
+  while (set.EnumFileSpecs(&cursor, &spec, &flags)) {
+    specs.push_back(FileSpec{std::string(static_cast<const char*>(spec)), flags});
+  }
+  return specs;
+}
+
+}  // namespace idx

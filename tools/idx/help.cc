@@ -1,0 +1,137 @@
+#include "help.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace idx {
+namespace {
+
+struct HelpEntry {
+  const char* command;
+  const char* text;
+};
+
+const HelpEntry kHelp[] = {
+    {"create",
+     "usage: idx create DESCRIPTION --location DIR [--location DIR]... [options]\n"
+     "\n"
+     "Makes a new index over the files in the given folders and registers its\n"
+     "definition. The short name of the index (7 letters and digits) is made from\n"
+     "the description; other commands accept either.\n"
+     "\n"
+     "  --location DIR      a folder to index (several allowed)\n"
+     "  --subfolders        take the folders with all their subfolders\n"
+     "  --types LIST        file patterns to index, e.g. '*.txt,*.md' (default: all)\n"
+     "  --exclude LIST      file patterns to leave out, e.g. '*.tmp,*.log'\n"
+     "  --case-sensitive    the index tells upper from lower case\n"
+     "  --accent-sensitive  the index tells accented letters from plain ones\n"
+     "  --no-binary         updates read no binary files (create and rebuild always\n"
+     "                      read them)\n"
+     "  --index-dir DIR     the existing folder in which the index's own folder is\n"
+     "                      made (default: the index base directory, 'idx basedir')\n"
+     "\n"
+     "The definition file is kept in the index's own folder. Ctrl-C stops the job;\n"
+     "a stopped create keeps nothing.\n"},
+    {"update",
+     "usage: idx update NAME\n"
+     "\n"
+     "Brings the index up to date: new and changed files are read, deleted files\n"
+     "are dropped. NAME is the short name or the description. Ctrl-C stops it; the\n"
+     "index keeps what it held before. Refused (exit 5) while another update,\n"
+     "rebuild or search uses the index.\n"},
+    {"rebuild",
+     "usage: idx rebuild NAME\n"
+     "\n"
+     "Deletes the index and makes it anew from its definition. NAME is the short\n"
+     "name or the description. A stopped or failed rebuild keeps the definition,\n"
+     "so the rebuild can be run again. Refused (exit 5) while the index is in use.\n"},
+    {"delete",
+     "usage: idx delete NAME\n"
+     "\n"
+     "Deletes the index, its files, its folder (when nothing else is left in it)\n"
+     "and its definition. The indexed files are not touched.\n"},
+    {"list",
+     "usage: idx list [--json]\n"
+     "\n"
+     "Lists every index: short name, description, folders, last update and rebuild.\n"},
+    {"show",
+     "usage: idx show NAME [--json]\n"
+     "\n"
+     "Shows the whole definition of one index.\n"},
+    {"search",
+     "usage: idx search REQUEST [-i NAME]... [--prefix|--suffix|--substring]\n"
+     "                  [--types LIST] [--in DIR]... [--json]\n"
+     "\n"
+     "Searches the named indexes (all of them when none is named) and prints the\n"
+     "files found, most hits first, with their hit counts, then the totals.\n"
+     "Exit status 1 when nothing was found.\n"
+     "\n"
+     "  -i, --index NAME  an index to search, by short name or description\n"
+     "  --prefix          words that begin with the request ('*' after it)\n"
+     "  --suffix          words that end with it ('*' before it)\n"
+     "  --substring       words that hold it ('*' on both sides)\n"
+     "  --types LIST      only files matching these patterns, e.g. '*.txt,*.md'\n"
+     "  --in DIR          only files in this folder or below it (several allowed)\n"
+     "\n"
+     "Requests: words (all must occur), \"quoted phrases\", AND, OR, NOT, ( ), and the\n"
+     "wildcards * and ? inside words. The match options put '*' around the whole\n"
+     "request. At most 255 characters.\n"},
+    {"which",
+     "usage: idx which PATH [--json]\n"
+     "\n"
+     "Tells which indexes cover a file or folder: outright (exit 0), only in part\n"
+     "(exit 0, e.g. some of a folder's types or subfolders), or none (exit 1).\n"},
+    {"basedir",
+     "usage: idx basedir [DIR]\n"
+     "\n"
+     "Prints the index base directory, the library's working folder and the default\n"
+     "home of new indexes; with DIR, makes DIR (with missing levels) and stores it.\n"
+     "Existing indexes stay where they are.\n"},
+    {"scheduler",
+     "usage: idx scheduler\n"
+     "\n"
+     "Prints whether the scheduler is to be shown ('on' or 'off'), from the\n"
+     "registry switch, which is created off when missing.\n"},
+};
+
+}  // namespace
+
+const char* GeneralHelp() {
+  return "usage: idx COMMAND [ARGS]...\n"
+         "\n"
+         "Keeps full-text indexes over folders and searches them.\n"
+         "\n"
+         "  create DESCRIPTION --location DIR...  make an index\n"
+         "  update NAME                           bring an index up to date\n"
+         "  rebuild NAME                          make an index anew\n"
+         "  delete NAME                           delete an index\n"
+         "  list                                  list the indexes\n"
+         "  show NAME                             show one index's definition\n"
+         "  search REQUEST [-i NAME]...           search indexes\n"
+         "  which PATH                            the indexes that cover a path\n"
+         "  basedir [DIR]                         show or set the index base directory\n"
+         "  scheduler                             show the scheduler switch\n"
+         "\n"
+         "'idx COMMAND --help' tells more. list, show, search and which take --json.\n"
+         "The registry store is $IDXLIB_REGISTRY when set, else\n"
+         "$XDG_CONFIG_HOME/idxlib/registry.db or ~/.config/idxlib/registry.db.\n"
+         "\n"
+         "Exit status: 0 done, 1 nothing found, 2 usage error, 3 failed, 4 no such\n"
+         "index, 5 index busy, 6 engine missing or not started, 7 index damaged,\n"
+         "130 stopped by Ctrl-C (128 + signal).\n";
+}
+
+const char* CommandHelp(const std::string& command) {
+  for (const HelpEntry& entry : kHelp) {
+    if (command == entry.command) return entry.text;
+  }
+  return nullptr;
+}
+
+int PrintHelp(const std::string& command) {
+  const char* text = CommandHelp(command);
+  std::fputs(text != nullptr ? text : GeneralHelp(), stdout);
+  return 0;
+}
+
+}  // namespace idx

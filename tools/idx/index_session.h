@@ -1,0 +1,54 @@
+// One CINDEX for one command of idx, with idx's callbacks installed: the
+// progress bar on a terminal, the collection of found files with their hit
+// counts, and the interrupt check that lets Ctrl-C stop a job cleanly.
+// Owns its handle; one job at a time, on the calling thread.
+#ifndef IDX_INDEX_SESSION_H_
+#define IDX_INDEX_SESSION_H_
+
+#include <string>
+#include <vector>
+
+#include "idxlib/cindex.h"
+#include "progress_bar.h"
+
+namespace idx {
+
+struct FoundFile {
+  std::string path;
+  long hits;
+};
+
+class IndexSession {
+ public:
+  // Loads and starts the engine (through CINDEX) and installs the callbacks
+  // when the handle is usable.
+  IndexSession();
+  IndexSession(const IndexSession&) = delete;
+  IndexSession& operator=(const IndexSession&) = delete;
+
+  // 0 when the handle can run jobs (with `need_engine`: the engine also
+  // started), else the exit status of a failure already reported.
+  int Check(bool need_engine) const;
+
+  const CINDEX& index() const { return index_; }
+  ProgressBar& progress() { return progress_; }
+  // The files the last search reported, in the engine's order (most hits
+  // first). Emptied by ClearFound.
+  const std::vector<FoundFile>& found() const { return found_; }
+  void ClearFound() { found_.clear(); }
+
+ private:
+  static int OnIndexProgress(_CINDEX_IPROGRESS_CBDATA* status, void* session);
+  static int OnSearchProgress(_CINDEX_SPROGRESS_CBDATA* status, void* session);
+  static int OnFileFound(_CINDEX_SFILEFOUND_CBDATA* file, void* session);
+  static int OnIdle(void* session);
+
+  CINDEX index_;
+  ProgressBar progress_;
+  std::vector<FoundFile> found_;
+  bool callbacks_installed_ = false;
+};
+
+}  // namespace idx
+
+#endif  // IDX_INDEX_SESSION_H_

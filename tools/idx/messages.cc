@@ -1,0 +1,122 @@
+#include "messages.h"
+
+#include <cstdio>
+
+#include "exit_status.h"
+#include "interrupt.h"
+
+namespace idx {
+namespace {
+
+const char* JobName(Job job) {
+  switch (job) {
+    case Job::kCreate: return "create";
+    case Job::kUpdate: return "update";
+    case Job::kRebuild: return "rebuild";
+    case Job::kDelete: return "delete";
+    case Job::kSearch: return "search";
+  }
+  return "job";
+}
+
+std::string IndexText(const std::string& name) {
+  return name.empty() ? "the index" : "index " + name;
+}
+
+std::string Cancelled(Job job, const std::string& name) {
+  std::string what = std::string(JobName(job)) + " of " + IndexText(name) + " cancelled: ";
+  switch (job) {
+    case Job::kCreate:
+      return what + "nothing was kept; run 'idx create' again to make it";
+    case Job::kUpdate:
+      return what + "the index keeps what it held before; run 'idx update " + name +
+             "' to finish it";
+    case Job::kRebuild:
+      return what + "its definition is kept; run 'idx rebuild " + name + "' to build it";
+    case Job::kDelete:
+      return what + "run 'idx delete " + name + "' again";
+    case Job::kSearch:
+      break;
+  }
+  return "search cancelled";
+}
+
+int CancelStatus() {
+  int signal = InterruptSignal();
+  // Cancelled without a signal cannot come from idx's own callbacks; it is
+  // reported as Ctrl-C would be.
+  return kExitSignalBase + (signal != 0 ? signal : 2);
+}
+
+}  // namespace
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "idx: %s\n", message.c_str());
+  return status;
+}
+
+void Warn(const std::string& message) { std::fprintf(stderr, "idx: warning: %s\n", message.c_str()); }
+
+int UsageError(const std::string& command, const std::string& message) {
+  std::string help = command.empty() ? "idx --help" : "idx " + command + " --help";
+  return Fail(kExitUsage, message + " (see '" + help + "')");
+}
+
+int ReportJobResult(Job job, CINDEXERR result, const std::string& name) {
+  if (result >= CINDEXERR_OK) {
+    if (result == CINDEXERR_ENGINE_4) {
+      Warn("some files could not be read and were left out of " + IndexText(name));
+    }
+    return kExitOk;
+  }
+  std::string subject = IndexText(name);
+  std::string rebuild = name.empty() ? "'idx rebuild NAME'" : "'idx rebuild " + name + "'";
+  switch (result) {
+    case CINDEXERR_CANCELLED:
+      return Fail(CancelStatus(), Cancelled(job, name));
+    case CINDEXERR_INDEX_BUSY:
+      return Fail(kExitBusy, subject + " is in use by another update, rebuild or search; "
+                                       "try again when that has finished");
+    case CINDEXERR_ENGINE_2:
+      return Fail(kExitIndexDamaged, subject + " has no index files (never built, or removed); "
+                                               "run " + rebuild);
+    case CINDEXERR_ENGINE_3:
+      return Fail(kExitIndexDamaged,
+                  subject + " is damaged or of an unsupported version; run " + rebuild);
+    case CINDEXERR_ENGINE_5:
+      return Fail(kExitFailed, "could not write " + subject +
+                                   ": the disk is full or its folder is not writable; "
+                                   "free space or fix the folder's permissions");
+    case CINDEXERR_ENGINE_6:
+      return Fail(kExitFailed, "the engine ran out of memory during the " +
+                                   std::string(JobName(job)) + "; close other programs and retry");
+    case CINDEXERR_ENGINE_7:
+      if (job == Job::kSearch) {
+        return Fail(kExitUsage, "the request is not valid: check its quotes, parentheses and "
+                                "AND/OR/NOT (see 'idx search --help')");
+      }
+      return Fail(kExitFailed, "the engine refused the file types of " + subject +
+                                   "; check them with 'idx show " + name + "'");
+    default:
+      break;
+  }
+  std::string hint;
+  switch (job) {
+    case Job::kCreate:
+      hint = "check that the index folder and its parent can be written";
+      break;
+    case Job::kUpdate:
+    case Job::kRebuild:
+      hint = "check that its folders exist and can be written ('idx show " + name + "')";
+      break;
+    case Job::kDelete:
+      hint = "check that the registry store can be written";
+      break;
+    case Job::kSearch:
+      hint = "check the indexes with 'idx list'";
+      break;
+  }
+  return Fail(kExitFailed, std::string(JobName(job)) + " of " + subject + " failed; " + hint);
+}
+
+}  // namespace idx

@@ -1,0 +1,95 @@
+#include "progress_bar.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace idx {
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr int kBarWidth = 20;
+
+size_t TerminalWidth() {
+  struct winsize size = {};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 20) return size.ws_col;
+  return 80;
+}
+
+std::string Elapsed(unsigned int seconds) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return text;
+}
+
+// Keeps the end of a long path, which names the file, and marks the cut.
+std::string FitEnd(const std::string& text, size_t room) {
+  if (text.size() <= room) return text;
+  if (room <= 3) return std::string(room, '.');
+  return "..." + text.substr(text.size() - (room - 3));
+}
+
+}  // namespace
+
+const char* StageName(int stage) {
+  static const char* const kNames[] = {"working",       "starting",      "creating index",
+                                       "checking files", "reading files", "storing words",
+                                       "merging",       "compressing",   "complete"};
+  if (stage < 0 || stage > 8) return kNames[0];
+  return kNames[stage];
+}
+
+ProgressBar::ProgressBar() : enabled_(isatty(STDERR_FILENO) == 1) {}
+
+ProgressBar::~ProgressBar() { Clear(); }
+
+void ProgressBar::ShowIndex(const _CINDEX_IPROGRESS_CBDATA& status) {
+  if (!enabled_) return;
+  unsigned int percent = status.percentDone > 100 ? 100 : status.percentDone;
+  int filled = static_cast<int>(percent) * kBarWidth / 100;
+  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
+  char number[16];
+  std::snprintf(number, sizeof(number), "%3u%% ", percent);
+  line += number;
+  line += StageName(status.stage);
+  line += "  " + Elapsed(status.elapsedSeconds);
+  std::string file;
+  if (status.fileLocation != nullptr && status.fileLocation[0] != '\0') {
+    file = status.fileLocation;
+    if (file.back() != '/') file += '/';
+  }
+  if (status.fileName != nullptr) file += status.fileName;
+  size_t width = TerminalWidth() - 1;
+  if (!file.empty() && line.size() + 2 < width) line += "  " + FitEnd(file, width - line.size() - 2);
+  bool stage_changed = status.stage != last_stage_;
+  last_stage_ = status.stage;
+  Draw(line.substr(0, width), stage_changed);
+}
+
+void ProgressBar::ShowSearch(const char* text) {
+  if (!enabled_) return;
+  std::string line = "searching";
+  size_t width = TerminalWidth() - 1;
+  if (text != nullptr && text[0] != '\0') line += " " + FitEnd(text, width - line.size() - 1);
+  Draw(line.substr(0, width), false);
+}
+
+void ProgressBar::Draw(const std::string& line, bool force) {
+  auto now = std::chrono::steady_clock::now();
+  if (drawn_ && !force && now - last_draw_ < kRedrawInterval) return;
+  last_draw_ = now;
+  drawn_ = true;
+  std::fprintf(stderr, "\r\033[K%s", line.c_str());
+  std::fflush(stderr);
+}
+
+void ProgressBar::Clear() {
+  if (!drawn_) return;
+  drawn_ = false;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+}
+
+}  // namespace idx

@@ -1,0 +1,16 @@
+// The check that the registry store, where every definition and setting of
+// the library lives, can be used at all. Without it an unusable store would
+// look like an empty one ("no indexes") and mislead the user.
+#ifndef IDX_REGISTRY_STORE_H_
+#define IDX_REGISTRY_STORE_H_
+
+namespace idx {
+
+// Opens the product's machine key (creating it, as every library call that
+// writes would). Returns 0, or the exit status of a failure reported on
+// stderr with the store's path and the reason.
+int CheckRegistryStore();
+
+}  // namespace idx
+
+#endif  // IDX_REGISTRY_STORE_H_

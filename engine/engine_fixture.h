@@ -1,0 +1,317 @@
+// Test fixture that drives the built engine library through its exported
+// entry points, as the indexing library does: loads it with dlopen, starts
+// it with a message handler that records every text, and runs index and
+// search jobs over files in a temporary folder of the test's own.
+#ifndef ENGINE_ENGINE_FIXTURE_H_
+#define ENGINE_ENGINE_FIXTURE_H_
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "interfaces/engine_records.h"
+
+namespace dtss_test {
+
+using namespace idxengine;
+
+struct Api {
+  DtssVersionFn version = nullptr;
+  DtssDoInitFn init = nullptr;
+  DtssDoShutDownFn shutDown = nullptr;
+  DtssDoIndexJobFn indexJob = nullptr;
+  DtssDoSearchJobFn searchJob = nullptr;
+  DtssDeleteIndexFn deleteIndex = nullptr;
+  DtssGetOptionsFn getOptions = nullptr;
+  DtssSetOptionsFn setOptions = nullptr;
+  DtssDebugLogFn debugLog = nullptr;
+};
+
+struct SeenMessage {
+  int32_t code;
+  int32_t value;
+  std::string text;
+  bool hasProgress;
+  EngineProgressRecord progress;  // copy; its pointers are not followed
+  std::string fileName;
+};
+
+struct Selection {
+  std::vector<std::pair<std::string, bool>> locations;  // folder, subfolders
+  std::vector<std::string> include;
+  std::vector<std::string> exclude;
+};
+
+struct IndexOptions {
+  bool create = true;
+  bool caseSensitive = false;
+  bool accentSensitive = true;
+  bool skipBinary = false;
+};
+
+struct SearchResult {
+  std::vector<std::pair<std::string, int>> files;  // from the listing file
+  int32_t foundCount = -1;
+  int32_t totalHits = -1;
+};
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteAll(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dtss_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    base_ = root_ + "/base";
+    docs_ = root_ + "/docs";
+    index_ = root_ + "/index";
+    mkdir(base_.c_str(), 0755);
+    mkdir(docs_.c_str(), 0755);
+    mkdir(index_.c_str(), 0755);
+    handle_ = dlopen(DTSS_ENGINE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    Load(&api_.version, "_dtssVersion");
+    Load(&api_.init, "_dtssDoInit");
+    Load(&api_.shutDown, "_dtssDoShutDown");
+    Load(&api_.indexJob, "_dtssDoIndexJob");
+    Load(&api_.searchJob, "_dtssDoSearchJob");
+    Load(&api_.deleteIndex, "_dtssDeleteIndex");
+    Load(&api_.getOptions, "_dtssGetOptions");
+    Load(&api_.setOptions, "_dtssSetOptions");
+    Load(&api_.debugLog, "_dtssDebugLog");
+    EngineInitRecord init;
+    std::memset(&init, 0, sizeof(init));
+    init.size = sizeof(init);
+    std::snprintf(init.indexBaseDir, sizeof(init.indexBaseDir), "%s", base_.c_str());
+    init.messageHandler = &EngineTest::OnMessage;
+    init.userData = this;
+    int16_t result = -1;
+    api_.init(&init, &result);
+    ASSERT_EQ(result, 0);
+    // The engine may stay loaded between tests of one process: start each
+    // from its default options.
+    EngineOptionsRecord options;
+    std::memset(&options, 0, sizeof(options));
+    options.size = sizeof(options);
+    options.skipUnchanged = 1;
+    options.minTextRun = 4;
+    api_.setOptions(&options, &result);
+    ASSERT_EQ(result, 0);
+  }
+
+  void TearDown() override {
+    if (handle_ != nullptr) {
+      int16_t result = 0;
+      if (api_.shutDown) api_.shutDown(&result);
+      dlclose(handle_);
+    }
+    std::string command = "rm -rf '" + root_ + "'";
+    if (!root_.empty()) {
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+  }
+
+  template <typename Fn>
+  void Load(Fn* fn, const char* name) {
+    *fn = reinterpret_cast<Fn>(dlsym(handle_, name));
+    ASSERT_NE(*fn, nullptr) << name;
+  }
+
+  static void OnMessage(void* user, const char* text) {
+    static_cast<EngineTest*>(user)->messages_.push_back(text ? text : "");
+  }
+
+  static int32_t OnStatus(void* user, EngineStatusMessage* message) {
+    auto* self = static_cast<EngineTest*>(user);
+    SeenMessage seen{};
+    seen.code = message->code;
+    seen.value = message->value;
+    if (message->text) seen.text = message->text;
+    seen.hasProgress = message->progress != nullptr;
+    if (message->progress) {
+      seen.progress = *message->progress;
+      if (message->progress->fileName) seen.fileName = message->progress->fileName;
+    }
+    self->status_.push_back(seen);
+    int32_t answer = self->answer_ ? self->answer_(seen) : 0;
+    message->answer = answer;
+    return answer;
+  }
+
+  std::string Doc(const std::string& relative, const std::string& data) {
+    std::string path = docs_ + "/" + relative;
+    for (size_t i = docs_.size() + 1; i < path.size(); ++i) {
+      if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+    }
+    WriteAll(path, data);
+    return path;
+  }
+
+  void WriteLocations(const std::vector<std::pair<std::string, bool>>& locations) {
+    std::string list;
+    for (const auto& l : locations) {
+      list += l.first;
+      if (l.second) list += "\"+\"";
+      list += "\n\r";
+    }
+    WriteAll(base_ + "/location.lst", list);
+  }
+
+  static std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& n : names) list += n + '\0';
+    list += '\0';
+    list += '\0';
+    return list;
+  }
+
+  // Runs an index job; the last error number the message handler received
+  // (0: none) is returned.
+  int Index(const std::string& folder, const Selection& selection,
+            const IndexOptions& options = IndexOptions()) {
+    messages_.clear();
+    status_.clear();
+    WriteLocations(selection.locations);
+    std::string include = NameList(selection.include);
+    std::string exclude = NameList(selection.exclude);
+    IndexJobRecord job;
+    std::memset(&job, 0, sizeof(job));
+    job.size = sizeof(job);
+    job.statusCallback = &EngineTest::OnStatus;
+    job.userData = this;
+    std::snprintf(job.indexName, sizeof(job.indexName), "TEST");
+    std::snprintf(job.indexFolder, sizeof(job.indexFolder), "%s", folder.c_str());
+    job.reportProgress = 1;
+    job.create = options.create ? 1 : 0;
+    job.askContinue = 1;
+    job.caseSensitive = options.caseSensitive ? 1 : 0;
+    job.accentSensitive = options.accentSensitive ? 1 : 0;
+    job.optimize = options.create ? 1 : 0;
+    job.skipBinary = options.skipBinary ? 1 : 0;
+    job.selection.includeNames = include.data();
+    job.selection.excludeNames = selection.exclude.empty() ? nullptr : exclude.data();
+    std::string list = base_ + "/location.lst";
+    std::snprintf(job.selection.locationListFile,
+                  sizeof(job.selection.locationListFile), "%s", list.c_str());
+    int16_t result = 0;
+    api_.indexJob(&job, &result);
+    return LastError();
+  }
+
+  int IndexDocs(const IndexOptions& options = IndexOptions()) {
+    Selection s;
+    s.locations = {{docs_, true}};
+    return Index(index_, s, options);
+  }
+
+  int LastError() const {
+    if (messages_.empty()) return 0;
+    return std::atoi(messages_.back().substr(3, 4).c_str());
+  }
+
+  // Runs a search job. `indexes` empty: no index list (search the
+  // locations directly). `locations` empty and `filter` empty: no
+  // restriction.
+  SearchResult Search(const std::string& request,
+                      const std::vector<std::string>& indexes,
+                      const std::string& filter = std::string(),
+                      const std::vector<std::pair<std::string, bool>>& locations = {}) {
+    messages_.clear();
+    status_.clear();
+    SearchJobRecord job;
+    std::memset(&job, 0, sizeof(job));
+    job.size = sizeof(job);
+    job.statusCallback = &EngineTest::OnStatus;
+    job.userData = this;
+    std::snprintf(job.request, sizeof(job.request), "%s", request.c_str());
+    job.writeListing = 1;
+    std::string folderList;
+    if (!indexes.empty()) {
+      for (const std::string& f : indexes) folderList += f + '\0';
+      folderList += '\0';
+      job.useIndexList = 1;
+      job.indexFolderList = folderList.data();
+    }
+    if (!filter.empty() || !locations.empty()) {
+      job.restrictResults = 1;
+      std::snprintf(job.filterExpression, sizeof(job.filterExpression), "%s",
+                    filter.empty() ? "xfilter()" : filter.c_str());
+      if (!locations.empty()) {
+        WriteLocations(locations);
+        std::string list = base_ + "/location.lst";
+        std::snprintf(job.selection.locationListFile,
+                      sizeof(job.selection.locationListFile), "%s", list.c_str());
+      }
+    }
+    std::string listing = base_ + "/listing.lst";
+    std::string results = base_ + "/results.lst";
+    std::snprintf(job.listingFile, sizeof(job.listingFile), "%s", listing.c_str());
+    std::snprintf(job.resultsFile, sizeof(job.resultsFile), "%s", results.c_str());
+    int16_t result = -1;
+    api_.searchJob(&job, &result);
+    SearchResult out;
+    out.foundCount = job.foundCount;
+    out.totalHits = job.totalHits;
+    std::istringstream lines(ReadAll(listing));
+    std::string line;
+    while (std::getline(lines, line)) {
+      size_t arrow = line.find(" -> ");
+      if (arrow == std::string::npos) continue;
+      out.files.emplace_back(line.substr(0, arrow), std::atoi(line.c_str() + arrow + 4));
+    }
+    return out;
+  }
+
+  // The found files' names relative to the docs folder, sorted.
+  std::vector<std::string> Relative(const SearchResult& r) const {
+    std::vector<std::string> names;
+    for (const auto& f : r.files) {
+      names.push_back(f.first.compare(0, docs_.size() + 1, docs_ + "/") == 0
+                          ? f.first.substr(docs_.size() + 1)
+                          : f.first);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::vector<std::string> Find(const std::string& request) {
+    return Relative(Search(request, {index_}));
+  }
+
+  std::string root_, base_, docs_, index_;
+  void* handle_ = nullptr;
+  Api api_;
+  std::vector<std::string> messages_;
+  std::vector<SeenMessage> status_;
+  std::function<int32_t(const SeenMessage&)> answer_;
+};
+
+}  // namespace dtss_test
+
+#endif  // ENGINE_ENGINE_FIXTURE_H_

@@ -1,0 +1,628 @@
+// The engine driven through its entry points: index jobs, search jobs and
+// the messages they send.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <sqlite3.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine_fixture.h"
+
+namespace dtss_test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string Gzip(const std::string& data) {
+  std::string out(compressBound(static_cast<uLong>(data.size())) + 64, '\0');
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST_F(EngineTest, VersionAndRecordSizes) {
+  int16_t major = 0, minor = -1;
+  api_.version(&major, &minor);
+  EXPECT_GE(major, 4);
+  EXPECT_GE(minor, 0);
+  EngineInitRecord bad{};
+  bad.size = 1092 + 1;
+  int16_t result = 0;
+  api_.init(&bad, &result);
+  EXPECT_EQ(result, -1);
+  api_.init(nullptr, &result);
+  EXPECT_EQ(result, -1);
+}
+
+TEST_F(EngineTest, EachFormatIsIndexedWithItsTypeCode) {
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("sixteenword here")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  Doc("plain.txt", "plainword and more");
+  Doc("utf8.txt", "caf\xC3\xA9 utf8word");
+  Doc("ansi.txt", "na\xEFve ansiword");  // Windows-1252 i diaeresis
+  Doc("wide.txt", utf16);
+  Doc("page.html",
+      "<html><head><style>stylejunk{}</style><script>scriptjunk()</script>"
+      "</head><body><p title=\"attrjunk\">htmlword &amp; caf&eacute; &#x41;&#66;C"
+      "</p><!-- commentjunk --></body></html>");
+  Doc("data.xml", "<?xml version=\"1.0\"?><r><![CDATA[cdataword]]><t>xmlword</t></r>");
+  Doc("doc.rtf",
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 fontjunk;}}{\\*\\generator genjunk;}"
+      "\\f0 rtfword caf\\'e9 \\u8364? euro\\par next}");
+  Doc("pack.gz", Gzip("gzipword inside"));
+  std::string binary("\x01\x02\x00\x03", 4);
+  binary += "binaryword";
+  binary += std::string("\x00\x01", 2) + "ab" + std::string("\x00", 1);
+  Doc("prog.bin", binary);
+  ASSERT_EQ(IndexDocs(), 0) << (messages_.empty() ? "" : messages_.back());
+
+  std::map<std::string, int> types;
+  for (const SeenMessage& m : status_) {
+    uint16_t type = m.progress.typeCode;
+    if (m.code == 3004 && !m.fileName.empty()) types[m.fileName] = type;
+  }
+  EXPECT_EQ(types["plain.txt"], 203);
+  EXPECT_EQ(types["utf8.txt"], 203);
+  EXPECT_EQ(types["ansi.txt"], 202);
+  EXPECT_EQ(types["wide.txt"], 203);
+  EXPECT_EQ(types["page.html"], 208);
+  EXPECT_EQ(types["data.xml"], 208);
+  EXPECT_EQ(types["doc.rtf"], 212);
+  EXPECT_EQ(types["pack.gz"], 223);
+  EXPECT_EQ(types["prog.bin"], 207);
+
+  struct Case {
+    const char* request;
+    Names expected;
+  } cases[] = {
+      {"plainword", {"plain.txt"}},
+      {"utf8word caf\xC3\xA9", {"utf8.txt"}},
+      {"na\xC3\xAFve", {"ansi.txt"}},
+      {"sixteenword", {"wide.txt"}},
+      {"htmlword", {"page.html"}},
+      {"abc", {"page.html"}},
+      {"caf\xC3\xA9", {"doc.rtf", "page.html", "utf8.txt"}},
+      {"stylejunk OR scriptjunk OR attrjunk OR commentjunk", {}},
+      {"cdataword xmlword", {"data.xml"}},
+      {"rtfword \xE2\x82\xAC euro next", {"doc.rtf"}},
+      {"fontjunk OR genjunk OR ansi OR rtf1", {}},
+      {"gzipword", {"pack.gz"}},
+      {"binaryword", {"prog.bin"}},
+      {"ab", {}},  // a run shorter than the shortest kept
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(c.request), c.expected) << c.request;
+  }
+}
+
+TEST_F(EngineTest, BinaryFilesSkippedOnRequest) {
+  Doc("prog.bin", std::string("\x00\x01", 2) + "binaryword" + std::string("\x00", 1));
+  IndexOptions options;
+  options.skipBinary = true;
+  ASSERT_EQ(IndexDocs(options), 0);
+  EXPECT_EQ(Find("binaryword"), Names{});
+}
+
+TEST_F(EngineTest, SelectionByNamesAndSubfolderMarks) {
+  Doc("a.txt", "common");
+  Doc("b.log", "common");
+  Doc("c.TXT", "common");
+  Doc("skip.txt", "common");
+  Doc("sub/d.txt", "common");
+  Doc("sub/deeper/e.txt", "common");
+  Doc("flat/f.txt", "common");
+  Doc("flat/inner/g.txt", "common");
+  Selection s;
+  s.locations = {{docs_ + "/sub", true}, {docs_ + "/flat", false}, {docs_, false}};
+  s.include = {"*.txt"};
+  s.exclude = {"skip.*"};
+  ASSERT_EQ(Index(index_, s), 0);
+  EXPECT_EQ(Find("common"),
+            (Names{"a.txt", "c.TXT", "flat/f.txt", "sub/d.txt", "sub/deeper/e.txt"}));
+}
+
+TEST_F(EngineTest, SymbolicLinkLoopsAndTheIndexFolderAreNotFollowed) {
+  Doc("tree/a.txt", "loopword");
+  ASSERT_EQ(symlink((docs_ + "/tree").c_str(), (docs_ + "/tree/back").c_str()), 0);
+  ASSERT_EQ(symlink(docs_.c_str(), (docs_ + "/tree/up").c_str()), 0);
+  std::string inside = docs_ + "/idx";
+  mkdir(inside.c_str(), 0755);
+  Selection s;
+  s.locations = {{docs_, true}};
+  ASSERT_EQ(Index(inside, s), 0);
+  SearchResult r = Search("loopword", {inside});
+  EXPECT_EQ(r.foundCount, 1);
+  // The index's own files are never taken as documents.
+  EXPECT_EQ(Relative(Search("sqlite OR fts5 OR fulltext", {inside})), Names{});
+}
+
+// Runs `job` in a child process that is killed once it has finished
+// `files` files of its job, while it waits inside a status callback with
+// its work not yet committed. Returns the child's wait status.
+int RunAndKill(EngineTest* test, int files, const std::function<void()>& job,
+               std::function<int32_t(const SeenMessage&)>* answer) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    int seen = 0;
+    *answer = [&](const SeenMessage& m) {
+      if (m.code == 3004 && !m.fileName.empty() && ++seen == files) {
+        char byte = 1;
+        if (write(fds[1], &byte, 1) != 1) _exit(2);
+        for (;;) pause();
+      }
+      return 0;
+    };
+    job();
+    _exit(0);  // finished before it could be killed
+  }
+  close(fds[1]);
+  char byte = 0;
+  ssize_t n = read(fds[0], &byte, 1);
+  close(fds[0]);
+  (void)test;
+  if (n == 1) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+void SetWriterParts(const Api& api, uint32_t parts) {
+  EngineOptionsRecord options{};
+  options.size = sizeof(options);
+  int16_t result = -1;
+  api.getOptions(&options, &result);
+  ASSERT_EQ(result, 0);
+  options.writerParts = parts;
+  api.setOptions(&options, &result);
+  ASSERT_EQ(result, 0);
+}
+
+class ChangeDetectionTest : public EngineTest,
+                            public ::testing::WithParamInterface<uint32_t> {};
+
+// Run with the words of a build in one part and in several.
+TEST_P(ChangeDetectionTest, NewChangedDeletedDeselected) {
+  SetWriterParts(api_, GetParam());
+  Doc("keep.txt", "alpha keep");
+  Doc("change.txt", "alpha before");
+  Doc("gone.txt", "alpha gone");
+  Doc("drop.txt", "alpha drop");
+  Selection s;
+  s.locations = {{docs_, true}};
+  s.exclude = {};
+  ASSERT_EQ(Index(index_, s), 0);
+  ASSERT_EQ(Find("alpha").size(), 4u);
+
+  Doc("new.txt", "alpha new");
+  Doc("change.txt", "alpha after, longer now");
+  unlink((docs_ + "/gone.txt").c_str());
+  s.exclude = {"drop.txt"};
+  IndexOptions add;
+  add.create = false;
+  ASSERT_EQ(Index(index_, s, add), 0);
+  // Only the new and the changed file were read again.
+  int stored = 0;
+  for (const SeenMessage& m : status_) {
+    if (m.code == 3004 && !m.fileName.empty()) ++stored;
+  }
+  EXPECT_EQ(stored, 2);
+  EXPECT_EQ(Find("alpha"), (Names{"change.txt", "keep.txt", "new.txt"}));
+  EXPECT_EQ(Find("before"), Names{});
+  EXPECT_EQ(Find("after"), Names{"change.txt"});
+  EXPECT_EQ(Find("*fte*"), Names{"change.txt"});  // the word list follows
+  // A second round changes files stored by the update and by the build.
+  Doc("new.txt", "alpha renewed");
+  Doc("keep.txt", "alpha kept as it was, nearly");
+  ASSERT_EQ(Index(index_, s, add), 0);
+  EXPECT_EQ(Find("new"), Names{});
+  EXPECT_EQ(Find("keep"), Names{});
+  EXPECT_EQ(Find("renewed OR kept"), (Names{"keep.txt", "new.txt"}));
+  EXPECT_EQ(Find("alpha").size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ChangeDetectionTest, ::testing::Values(1u, 3u));
+
+TEST_F(EngineTest, KilledCreateKeepsTheOldIndex) {
+  Doc("old.txt", "oldword");
+  ASSERT_EQ(IndexDocs(), 0);
+  for (int i = 0; i < 100; ++i) Doc("many/f" + std::to_string(i) + ".txt", "filler");
+  int status = RunAndKill(this, 50, [this] {
+    SetWriterParts(api_, 3);
+    IndexDocs();
+  }, &answer_);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the job ended before it was killed";
+  EXPECT_EQ(Find("oldword"), Names{"old.txt"});
+  EXPECT_EQ(Find("filler"), Names{});
+  EXPECT_EQ(LastError(), 0);
+}
+
+TEST_F(EngineTest, SkipUnchangedOptionDecidesWhetherStampsAreTrusted) {
+  std::string path = Doc("same.txt", "first1");
+  ASSERT_EQ(IndexDocs(), 0);
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  WriteAll(path, "second");  // same size; the stamp is put back below
+  struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  IndexOptions add;
+  add.create = false;
+  ASSERT_EQ(IndexDocs(add), 0);
+  EXPECT_EQ(Find("first1"), Names{"same.txt"});  // trusted the stamp
+
+  EngineOptionsRecord options{};
+  options.size = sizeof(options);
+  int16_t result = -1;
+  api_.getOptions(&options, &result);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(options.skipUnchanged, 1u);
+  options.skipUnchanged = 0;
+  api_.setOptions(&options, &result);
+  ASSERT_EQ(IndexDocs(add), 0);
+  EXPECT_EQ(Find("first1"), Names{});
+  EXPECT_EQ(Find("second"), Names{"same.txt"});
+}
+
+TEST_F(EngineTest, MinTextRunOptionSetsTheShortestBinaryRun) {
+  Doc("prog.bin", std::string("\x00", 1) + "abc" + std::string("\x00", 1) +
+                      "abcdef" + std::string("\x01", 1));
+  ASSERT_EQ(IndexDocs(), 0);
+  EXPECT_EQ(Find("abc"), Names{});
+  EXPECT_EQ(Find("abcdef"), Names{"prog.bin"});
+  EngineOptionsRecord options{};
+  options.size = sizeof(options);
+  int16_t result = -1;
+  api_.getOptions(&options, &result);
+  options.minTextRun = 3;  // what the library sets before each job
+  api_.setOptions(&options, &result);
+  ASSERT_EQ(IndexDocs(), 0);
+  EXPECT_EQ(Find("abc"), Names{"prog.bin"});
+}
+
+TEST_F(EngineTest, CaseAndAccentSettings) {
+  Doc("upper.txt", "Straße CAFÉ");
+  Doc("lower.txt", "strasse cafe");
+  struct Case {
+    bool caseSensitive, accentSensitive;
+    const char* request;
+    Names expected;
+  } cases[] = {
+      {false, true, "café", {"upper.txt"}},
+      {false, true, "CAFE", {"lower.txt"}},
+      {false, false, "cafe", {"lower.txt", "upper.txt"}},
+      {true, true, "CAFÉ", {"upper.txt"}},
+      {true, true, "café", {}},
+      {true, false, "CAFE", {"upper.txt"}},
+      {true, false, "cafe", {"lower.txt"}},
+      {false, true, "STRASSE", {"lower.txt"}},
+      {false, true, "straße", {"upper.txt"}},
+  };
+  for (const Case& c : cases) {
+    IndexOptions options;
+    options.caseSensitive = c.caseSensitive;
+    options.accentSensitive = c.accentSensitive;
+    ASSERT_EQ(IndexDocs(options), 0);
+    EXPECT_EQ(Find(c.request), c.expected)
+        << c.request << " case " << c.caseSensitive << " accent " << c.accentSensitive;
+  }
+}
+
+TEST_F(EngineTest, RequestLanguage) {
+  Doc("a.txt", "the quick brown fox jumps; pthread_create(thread);");
+  Doc("b.txt", "a brown dog sleeps, quick as a mutex");
+  Doc("c.txt", "pthread mutex_lock and create");
+  ASSERT_EQ(IndexDocs(), 0);
+  struct Case {
+    const char* request;
+    Names expected;
+  } cases[] = {
+      {"brown", {"a.txt", "b.txt"}},
+      {"BROWN quick", {"a.txt", "b.txt"}},
+      {"brown AND fox", {"a.txt"}},
+      {"fox OR dog", {"a.txt", "b.txt"}},
+      {"brown NOT fox", {"b.txt"}},
+      {"NOT brown", {"c.txt"}},
+      {"\"quick brown\"", {"a.txt"}},
+      {"\"brown quick\"", {}},
+      {"(fox OR dog) AND sleeps", {"b.txt"}},
+      {"fox or dog and sleeps", {"a.txt", "b.txt"}},
+      {"pthread", {"a.txt", "c.txt"}},
+      {"create", {"a.txt", "c.txt"}},
+      {"pthread_create", {"a.txt"}},
+      {"qui*", {"a.txt", "b.txt"}},
+      {"*own", {"a.txt", "b.txt"}},
+      {"*ute*", {"b.txt", "c.txt"}},
+      {"m?tex", {"b.txt", "c.txt"}},
+      {"j*s", {"a.txt"}},
+      {"*utex_lo*", {"c.txt"}},
+      {"*\"brown fox\"*", {"a.txt"}},
+      {"zebra*", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(c.request), c.expected) << c.request;
+    EXPECT_EQ(LastError(), 0) << c.request;
+  }
+}
+
+TEST_F(EngineTest, BadRequestsGiveError7AndFindNothing) {
+  Doc("a.txt", "word");
+  ASSERT_EQ(IndexDocs(), 0);
+  for (const char* request : {"", "   ", "\"open", "(word", "word)", "AND word",
+                              "word OR", "NOT", "()", "word AND AND word"}) {
+    SearchResult r = Search(request, {index_});
+    EXPECT_EQ(LastError(), 7) << request;
+    EXPECT_TRUE(r.files.empty()) << request;
+    EXPECT_EQ(r.foundCount, 0);
+  }
+  Search("word", {index_}, "xfilter(name \"*.txt\"");  // not closed
+  EXPECT_EQ(LastError(), 7);
+}
+
+TEST_F(EngineTest, RankingTotalsAndFileFoundMessages) {
+  Doc("one.txt", "hit");
+  Doc("three.txt", "hit hit hit");
+  Doc("two.txt", "hit hit");
+  ASSERT_EQ(IndexDocs(), 0);
+  SearchResult r = Search("hit", {index_});
+  ASSERT_EQ(r.files.size(), 3u);
+  EXPECT_EQ(r.files[0], std::make_pair(docs_ + "/three.txt", 3));
+  EXPECT_EQ(r.files[1], std::make_pair(docs_ + "/two.txt", 2));
+  EXPECT_EQ(r.files[2], std::make_pair(docs_ + "/one.txt", 1));
+  EXPECT_EQ(r.foundCount, 3);
+  EXPECT_EQ(r.totalHits, 6);
+  std::vector<std::string> found;
+  int searching = 0;
+  for (const SeenMessage& m : status_) {
+    if (m.code == 2004) found.push_back(m.text);
+    if (m.code == 2003) {
+      ++searching;
+      EXPECT_EQ(m.text, index_);
+      EXPECT_EQ(m.value, 0);
+    }
+  }
+  EXPECT_EQ(searching, 1);
+  EXPECT_EQ(found, (std::vector<std::string>{docs_ + "/three.txt", docs_ + "/two.txt",
+                                             docs_ + "/one.txt"}));
+  std::string results = ReadAll(base_ + "/results.lst");
+  EXPECT_NE(results.find(docs_ + "/three.txt\t3\t100\n"), std::string::npos);
+  // A stop answered to a found file ends the reports there.
+  answer_ = [](const SeenMessage& m) { return m.code == 2004 ? -2 : 0; };
+  Search("hit", {index_});
+  int reports = 0;
+  for (const SeenMessage& m : status_) reports += m.code == 2004;
+  EXPECT_EQ(reports, 1);
+}
+
+TEST_F(EngineTest, RestrictionByNameAndFolder) {
+  Doc("top.txt", "target");
+  Doc("top.log", "target");
+  Doc("sub/low.txt", "target");
+  Doc("sub/deep/lowest.txt", "target");
+  Doc("other/x.txt", "target");
+  ASSERT_EQ(IndexDocs(), 0);
+  EXPECT_EQ(Relative(Search("target", {index_}, "xfilter(name \"*.txt\" excl \"x*\")")),
+            (Names{"sub/deep/lowest.txt", "sub/low.txt", "top.txt"}));
+  EXPECT_EQ(Relative(Search("target", {index_}, "xfilter()", {{docs_ + "/sub", false}})),
+            (Names{"sub/low.txt"}));
+  EXPECT_EQ(Relative(Search("target", {index_}, "xfilter(excl \"*.log\")",
+                         {{docs_ + "/sub", true}, {docs_, false}})),
+            (Names{"sub/deep/lowest.txt", "sub/low.txt", "top.txt"}));
+}
+
+TEST_F(EngineTest, SeveralIndexesMergedEachFileOnce) {
+  Doc("a/one.txt", "shared word");
+  Doc("b/two.txt", "shared word");
+  Doc("both.txt", "shared shared");
+  std::string first = root_ + "/first", second = root_ + "/second";
+  mkdir(first.c_str(), 0755);
+  mkdir(second.c_str(), 0755);
+  Selection s1, s2;
+  s1.locations = {{docs_ + "/a", true}, {docs_, false}};
+  s2.locations = {{docs_ + "/b", true}, {docs_, false}};
+  ASSERT_EQ(Index(first, s1), 0);
+  ASSERT_EQ(Index(second, s2), 0);
+  SearchResult r = Search("shared", {first, second, root_ + "/missing"});
+  EXPECT_EQ(Relative(r), (Names{"a/one.txt", "b/two.txt", "both.txt"}));
+  EXPECT_EQ(r.foundCount, 3);
+  EXPECT_EQ(r.totalHits, 4);
+  EXPECT_EQ(LastError(), 0);  // the missing index does not spoil the others
+  Search("shared", {root_ + "/missing"});
+  EXPECT_EQ(LastError(), 2);
+}
+
+TEST_F(EngineTest, SearchWithoutIndexAgreesWithIndexedSearch) {
+  Doc("a.txt", "Alpha beta gamma alpha");
+  Doc("b.html", "<p>beta &amp; delta</p><script>alpha</script>");
+  Doc("sub/c.rtf", "{\\rtf1 gamma\\par delta alpha}");
+  Doc("sub/d.gz", Gzip("alphabet soup"));
+  Doc("e.log", "alpha");
+  Doc("f.html", "<p>&#97;lpha &amp; more</p>");  // letters only an entity shows
+  Doc("g.txt", "\xE2\x84\xAA" "elvin ALPHA");   // a sign that folds to k
+  ASSERT_EQ(IndexDocs(), 0);
+  const char* filter = "xfilter(excl \"*.log\")";
+  for (const char* request : {"alpha", "beta OR delta", "alp*", "*ta", "NOT gamma",
+                              "\"gamma alpha\"", "a?pha AND NOT beta", "kelvin",
+                              "more alpha"}) {
+    SearchResult indexed = Search(request, {index_}, filter, {{docs_, true}});
+    SearchResult direct = Search(request, {}, filter, {{docs_, true}});
+    EXPECT_EQ(direct.files, indexed.files) << request;
+    EXPECT_EQ(direct.totalHits, indexed.totalHits) << request;
+  }
+  EXPECT_EQ(Relative(Search("kelvin", {}, filter, {{docs_, true}})), Names{"g.txt"});
+  EXPECT_EQ(Relative(Search("alpha", {}, filter, {{docs_, true}})),
+            (Names{"a.txt", "f.html", "g.txt", "sub/c.rtf"}));
+}
+
+TEST_F(EngineTest, MessagesAndTheirNumbers) {
+  IndexOptions add;
+  add.create = false;
+  Selection s;
+  s.locations = {{docs_, true}};
+  EXPECT_EQ(Index(index_, s, add), 2);
+  EXPECT_EQ(messages_.back().substr(0, 8), "ERR2    ");
+  EXPECT_EQ(status_.front().code, 1000);
+
+  WriteAll(index_ + "/index.ix", "this is no index at all, only some text....");
+  EXPECT_EQ(Index(index_, s, add), 3);
+  Search("x", {index_});
+  EXPECT_EQ(LastError(), 3);
+
+  // An unreadable file is passed over; the job ends with 4 and the rest is
+  // indexed.
+  Doc("fine.txt", "fine");
+  std::string locked = Doc("locked.txt", "locked");
+  chmod(locked.c_str(), 0);
+  bool root = access(locked.c_str(), R_OK) == 0;
+  EXPECT_EQ(IndexDocs(), root ? 0 : 4);
+  EXPECT_EQ(messages_.size(), root ? 0u : 1u);  // one deciding message, last
+  EXPECT_EQ(Find("fine"), Names{"fine.txt"});
+
+  // Progress: stages in order, ending complete.
+  ASSERT_EQ(IndexDocs(), root ? 0 : 4);
+  std::vector<int> stages;
+  for (const SeenMessage& m : status_) {
+    int stage = m.progress.stage;
+    if (m.code > 3000 && m.code <= 3008 &&
+        (stages.empty() || stages.back() != stage)) {
+      stages.push_back(stage);
+      EXPECT_EQ(m.code, 3000 + stage);
+    }
+  }
+  EXPECT_EQ(stages, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(EngineTest, IndexOfAnotherSchemaVersionIsRefused) {
+  Doc("a.txt", "word");
+  ASSERT_EQ(IndexDocs(), 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((index_ + "/index.ix").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE settings SET value=99 WHERE key='schema_version'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Search("word", {index_});
+  EXPECT_EQ(LastError(), 8);
+  IndexOptions add;
+  add.create = false;
+  EXPECT_EQ(IndexDocs(add), 8);
+}
+
+TEST_F(EngineTest, StopIsHonouredWithinOneFile) {
+  Doc("a.txt", "early");
+  ASSERT_EQ(IndexDocs(), 0);
+  // Two large files: the engine asks the host while it reads and while it
+  // stores each of them.
+  for (const char* name : {"big1.txt", "big2.txt"}) {
+    std::string big;
+    for (int i = 0; i < 1500000; ++i) big += "bigword" + std::to_string(i % 1000) + " ";
+    Doc(name, big);
+  }
+  int queries = 0;
+  answer_ = [&](const SeenMessage& m) {
+    if (m.code == 1001) ++queries;
+    // The first query comes before the first file; the second while it is
+    // being read or stored.
+    return (m.code == 1001 && queries == 2) ? -2 : 0;
+  };
+  IndexOptions add;
+  add.create = false;
+  Index(index_, {{{docs_, true}}, {}, {}}, add);
+  answer_ = nullptr;
+  int finished = 0;
+  for (const SeenMessage& m : status_) {
+    if (m.code == 3004 && m.fileName.compare(0, 3, "big") == 0) ++finished;
+  }
+  EXPECT_LE(finished, 1);  // the file in hand at most, never the next one
+  EXPECT_EQ(Find("early"), Names{"a.txt"});
+  EXPECT_EQ(Find("bigword7").size(), static_cast<size_t>(finished));
+}
+
+TEST_F(EngineTest, KilledIndexingProcessLeavesASearchableIndex) {
+  Doc("first.txt", "survivor");
+  SetWriterParts(api_, 2);
+  ASSERT_EQ(IndexDocs(), 0);
+  for (int i = 0; i < 100; ++i) {
+    Doc("many/f" + std::to_string(i) + ".txt", "survivor " + std::to_string(i));
+  }
+  unlink((docs_ + "/first.txt").c_str());
+  IndexOptions add;
+  add.create = false;
+  int status = RunAndKill(this, 50, [this, add] { IndexDocs(add); }, &answer_);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the job ended before it was killed";
+  // The killed update left the index as it was.
+  SearchResult r = Search("survivor", {index_});
+  EXPECT_EQ(LastError(), 0) << (messages_.empty() ? "" : messages_.back());
+  EXPECT_EQ(Relative(r), Names{"first.txt"});
+  // The next update completes the work.
+  ASSERT_EQ(IndexDocs(add), 0);
+  EXPECT_EQ(Search("survivor", {index_}).foundCount, 100);
+}
+
+// Enough distinct words for a word list of several chunks; an update adds
+// words that fall into the first, a middle and the last of them.
+TEST_F(EngineTest, WordListFollowsUpdatesAcrossItsChunks) {
+  std::string even, odd;
+  for (int i = 0; i < 40000; i += 2) {
+    char word[16];
+    std::snprintf(word, sizeof(word), "w%05d ", i);
+    even += word;
+    std::snprintf(word, sizeof(word), "w%05d ", i + 1);
+    odd += word;
+  }
+  Doc("even.txt", even);
+  ASSERT_EQ(IndexDocs(), 0);
+  Doc("odd.txt", odd);
+  IndexOptions add;
+  add.create = false;
+  ASSERT_EQ(IndexDocs(add), 0);
+  for (const char* pattern : {"w0000?", "w2000?", "w3999?", "*999?"}) {
+    EXPECT_EQ(Find(pattern), (Names{"even.txt", "odd.txt"})) << pattern;
+  }
+  EXPECT_EQ(Find("w1234?").size(), 2u);
+}
+
+TEST_F(EngineTest, DeleteIndexRemovesItsFiles) {
+  Doc("a.txt", "word");
+  SetWriterParts(api_, 2);
+  ASSERT_EQ(IndexDocs(), 0);
+  ASSERT_EQ(Find("word"), Names{"a.txt"});
+  WriteAll(index_ + "/ixnew-1-1.tmp", "scratch");
+  WriteAll(index_ + "/LOCK.FIL", "");
+  int16_t result = -1;
+  api_.deleteIndex(index_.c_str(), &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(access((index_ + "/index.ix").c_str(), F_OK), 0);
+  EXPECT_NE(access((index_ + "/ixnew-1-1.tmp").c_str(), F_OK), 0);
+  EXPECT_EQ(access((index_ + "/LOCK.FIL").c_str(), F_OK), 0);
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(index_.c_str())) {
+    while (dirent* e = readdir(dir)) names.push_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "LOCK.FIL"}));
+  api_.deleteIndex(index_.c_str(), &result);  // nothing there: no error
+  EXPECT_EQ(result, 0);
+  Search("word", {index_});  // an index searched before is not kept open
+  EXPECT_EQ(LastError(), 2);
+}
+
+}  // namespace
+}  // namespace dtss_test

@@ -1,0 +1,176 @@
+// The nine exported entry points of the engine. Each checks what it is
+// given, never lets an exception out, and reports through its last argument.
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "debug_log.h"
+#include "engine_state.h"
+#include "file_system.h"
+#include "index_job.h"
+#include "index_store.h"
+#include "interfaces/engine_records.h"
+#include "messages.h"
+#include "options.h"
+#include "search_job.h"
+#include "store_cache.h"
+
+#define DTSS_EXPORT extern "C" __attribute__((visibility("default")))
+
+using idxengine::EngineInitRecord;
+using idxengine::EngineOptionsRecord;
+using idxengine::IndexJobRecord;
+using idxengine::SearchJobRecord;
+
+namespace {
+
+constexpr int16_t kFailed = -1;
+
+void Put(int16_t* result, int16_t value) {
+  if (result != nullptr) *result = value;
+}
+
+// Runs a job body, turning memory exhaustion and any other exception into
+// the job's error.
+template <typename Body>
+dtss::JobError Guarded(Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return dtss::JobError{6, "out of memory"};
+  } catch (const std::exception& e) {
+    return dtss::JobError{9, std::string("internal failure: ") + e.what()};
+  } catch (...) {
+    return dtss::JobError{9, "internal failure"};
+  }
+}
+
+}  // namespace
+
+DTSS_EXPORT void _dtssVersion(int16_t* major, int16_t* minor) {
+  if (major != nullptr) *major = 4;
+  if (minor != nullptr) *minor = 0;
+}
+
+DTSS_EXPORT void _dtssDoInit(const EngineInitRecord* record, int16_t* result) {
+  if (record == nullptr || record->size != sizeof(EngineInitRecord)) {
+    Put(result, kFailed);
+    return;
+  }
+  try {
+    dtss::EngineState::Get().Start(*record);
+  } catch (...) {
+    Put(result, kFailed);
+    return;
+  }
+  dtss::DebugLog("started, base directory %.*s",
+                 static_cast<int>(strnlen(record->indexBaseDir, 512)),
+                 record->indexBaseDir);
+  Put(result, 0);
+}
+
+DTSS_EXPORT void _dtssDoShutDown(int16_t* result) {
+  dtss::EngineState::Get().ShutDown();
+  if (!dtss::EngineState::Get().started()) dtss::StoreCache::Clear();
+  dtss::DebugLog("shut down");
+  Put(result, 0);
+}
+
+DTSS_EXPORT void _dtssDoIndexJob(const IndexJobRecord* record,
+                                 int16_t* result) {
+  dtss::EngineState& state = dtss::EngineState::Get();
+  if (record == nullptr || !state.started()) {
+    Put(result, kFailed);
+    return;
+  }
+  dtss::Reporter reporter(record->statusCallback, record->userData,
+                          state.TargetFor(record->userData));
+  reporter.Send(idxengine::kStatusJobStarted, 0, nullptr, nullptr);
+  dtss::JobError error;
+  if (record->size != sizeof(IndexJobRecord)) {
+    error = dtss::JobError{9, "index job record of the wrong size"};
+  } else {
+    dtss::EngineOptions options = state.options();
+    error = Guarded([&] { return dtss::RunIndexJob(*record, options, &reporter); });
+  }
+  reporter.Finish(error);
+  Put(result, error.failed() ? kFailed : 0);
+}
+
+DTSS_EXPORT void _dtssDoSearchJob(SearchJobRecord* record, int16_t* result) {
+  dtss::EngineState& state = dtss::EngineState::Get();
+  if (record == nullptr || !state.started()) {
+    Put(result, kFailed);
+    return;
+  }
+  dtss::Reporter reporter(record->statusCallback, record->userData,
+                          state.TargetFor(record->userData));
+  reporter.Send(idxengine::kStatusJobStarted, 0, nullptr, nullptr);
+  dtss::JobError error;
+  if (record->size != sizeof(SearchJobRecord)) {
+    error = dtss::JobError{9, "search job record of the wrong size"};
+  } else {
+    dtss::EngineOptions options = state.options();
+    error = Guarded([&] { return dtss::RunSearchJob(record, options, &reporter); });
+  }
+  reporter.Finish(error);
+  Put(result, error.failed() ? kFailed : 0);
+}
+
+DTSS_EXPORT void _dtssDeleteIndex(const char* indexFolder, int16_t* result) {
+  if (indexFolder == nullptr) {
+    Put(result, kFailed);
+    return;
+  }
+  try {
+    std::string folder(indexFolder, strnlen(indexFolder, 4096));
+    dtss::StoreCache::Forget(dtss::TrimSeparators(folder));
+    std::string index = dtss::IndexPath(folder);
+    bool ok = true;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      ok = dtss::RemoveFileIfPresent(index + suffix) && ok;
+    }
+    // Scratch indexes of create jobs that never finished.
+    std::vector<dtss::DirEntry> entries;
+    if (dtss::ListFolder(folder, &entries)) {
+      for (const dtss::DirEntry& e : entries) {
+        int64_t tag = 0;
+        if (e.name.compare(0, 6, "ixnew-") == 0 || dtss::IsShardName(e.name, &tag)) {
+          ok = dtss::RemoveFileIfPresent(dtss::JoinPath(folder, e.name)) && ok;
+        }
+      }
+    }
+    dtss::DebugLog("index deleted in %s", folder.c_str());
+    Put(result, ok ? 0 : kFailed);
+  } catch (...) {
+    Put(result, kFailed);
+  }
+}
+
+DTSS_EXPORT void _dtssGetOptions(EngineOptionsRecord* record,
+                                 int16_t* result) {
+  if (record == nullptr || record->size != sizeof(EngineOptionsRecord)) {
+    Put(result, kFailed);
+    return;
+  }
+  dtss::FillOptionsRecord(dtss::EngineState::Get().options(), record);
+  Put(result, 0);
+}
+
+DTSS_EXPORT void _dtssSetOptions(const EngineOptionsRecord* record,
+                                 int16_t* result) {
+  if (record == nullptr || record->size != sizeof(EngineOptionsRecord)) {
+    Put(result, kFailed);
+    return;
+  }
+  dtss::EngineState::Get().SetOptions(dtss::OptionsFromRecord(*record));
+  Put(result, 0);
+}
+
+DTSS_EXPORT void _dtssDebugLog(const char* text, int16_t* result) {
+  if (text != nullptr) {
+    dtss::DebugLog("host: %.*s", static_cast<int>(strnlen(text, 4096)), text);
+  }
+  Put(result, 0);
+}

@@ -1,0 +1,56 @@
+// The few file-system services the engine needs, behind one interface so
+// that each system has its own file (file_system_posix.cc here). Paths are
+// UTF-8 byte strings. Stateless; safe from any thread.
+#ifndef ENGINE_FILE_SYSTEM_H_
+#define ENGINE_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dtss {
+
+struct FileInfo {
+  bool isFile = false;
+  bool isDir = false;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // modification time in nanoseconds; compared only
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+struct DirEntry {
+  std::string name;
+  bool statOk = false;  // false: a dangling link or a vanished entry
+  FileInfo info;        // of what the entry names, links followed
+};
+
+extern const char kPathSeparator;
+
+// Follows symbolic links. False when the path cannot be reached.
+bool StatPath(const std::string& path, FileInfo* info);
+// Every entry of a folder but "." and "..", each stat-ed once. False when
+// the folder cannot be opened.
+bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries);
+// Reads at most maxBytes from the start of the file; *truncated tells
+// whether there was more. False (with *out empty) when it cannot be read.
+bool ReadFileHead(const std::string& path, size_t maxBytes, std::string* out,
+                  bool* truncated);
+// Writes the whole file anew; false on any failure.
+bool WriteWholeFile(const std::string& path, const std::string& data);
+bool RemoveFileIfPresent(const std::string& path);  // true when gone
+bool RenameFile(const std::string& from, const std::string& to);
+bool MakeFolder(const std::string& path);  // one level; true if it exists
+// Free bytes for the caller on the file system of path; 0 when unknown.
+uint64_t FreeSpace(const std::string& path);
+int ProcessId();
+
+std::string JoinPath(const std::string& folder, const std::string& name);
+// Splits at the last separator: "/a/b.txt" gives "/a" and "b.txt".
+void SplitPath(const std::string& path, std::string* folder, std::string* name);
+// Drops trailing separators (but keeps a lone root).
+std::string TrimSeparators(const std::string& path);
+
+}  // namespace dtss
+
+#endif  // ENGINE_FILE_SYSTEM_H_

@@ -1,0 +1,153 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "file_system.h"
+
+namespace dtss {
+
+const char kPathSeparator = '/';
+
+namespace {
+
+void FromStat(const struct stat& st, FileInfo* info) {
+  info->isFile = S_ISREG(st.st_mode);
+  info->isDir = S_ISDIR(st.st_mode);
+  info->size = static_cast<uint64_t>(st.st_size);
+  info->mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                st.st_mtim.tv_nsec;
+  info->device = static_cast<uint64_t>(st.st_dev);
+  info->inode = static_cast<uint64_t>(st.st_ino);
+}
+
+}  // namespace
+
+bool StatPath(const std::string& path, FileInfo* info) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  FromStat(st, info);
+  return true;
+}
+
+bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries) {
+  entries->clear();
+  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  DIR* dir = fdopendir(dirFd);
+  if (dir == nullptr) {
+    close(dirFd);
+    return false;
+  }
+  while (struct dirent* e = readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    DirEntry entry;
+    entry.name = n;
+    struct stat st;
+    if (fstatat(dirFd, n, &st, 0) == 0) {
+      entry.statOk = true;
+      FromStat(st, &entry.info);
+    }
+    entries->push_back(std::move(entry));
+  }
+  closedir(dir);
+  return true;
+}
+
+bool ReadFileHead(const std::string& path, size_t maxBytes, std::string* out,
+                  bool* truncated) {
+  out->clear();
+  *truncated = false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  size_t want = static_cast<size_t>(st.st_size) < maxBytes
+                    ? static_cast<size_t>(st.st_size)
+                    : maxBytes;
+  out->resize(want);
+  size_t got = 0;
+  while (got < want) {
+    ssize_t n = read(fd, &(*out)[got], want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      out->clear();
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  out->resize(got);
+  if (got == maxBytes) {
+    char extra;
+    ssize_t n = read(fd, &extra, 1);
+    *truncated = n > 0;
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& data) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
+  ok = (std::fclose(file) == 0) && ok;
+  return ok;
+}
+
+bool RemoveFileIfPresent(const std::string& path) {
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  FileInfo info;
+  return StatPath(path, &info) && info.isDir;
+}
+
+uint64_t FreeSpace(const std::string& path) {
+  struct statvfs vfs;
+  if (statvfs(path.c_str(), &vfs) != 0) return 0;
+  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+int ProcessId() { return static_cast<int>(getpid()); }
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == kPathSeparator) return folder + name;
+  return folder + kPathSeparator + name;
+}
+
+void SplitPath(const std::string& path, std::string* folder,
+               std::string* name) {
+  size_t cut = path.rfind(kPathSeparator);
+  if (cut == std::string::npos) {
+    folder->clear();
+    *name = path;
+    return;
+  }
+  *folder = cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+  *name = path.substr(cut + 1);
+}
+
+std::string TrimSeparators(const std::string& path) {
+  std::string out = path;
+  while (out.size() > 1 && out.back() == kPathSeparator) out.pop_back();
+  return out;
+}
+
+}  // namespace dtss

@@ -1,0 +1,576 @@
+#include "index_job.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "debug_log.h"
+#include "dos_pattern.h"
+#include "file_system.h"
+#include "file_preparer.h"
+#include "file_walker.h"
+#include "shard_writer.h"
+#include "index_store.h"
+#include "text_extraction.h"
+
+namespace dtss {
+namespace {
+
+using idxengine::EngineProgressRecord;
+using idxengine::IndexJobRecord;
+
+std::string FieldText(const char* field, size_t width) {
+  return std::string(field, strnlen(field, width));
+}
+
+// The progress record and the texts it points to, kept for the job.
+class Progress {
+ public:
+  Progress(const IndexJobRecord& record, Reporter* reporter)
+      : reporter_(reporter),
+        enabled_(record.reportProgress != 0),
+        askContinue_(record.askContinue != 0),
+        start_(std::chrono::steady_clock::now()) {
+    name_ = FieldText(record.indexName, sizeof(record.indexName));
+    folder_ = FieldText(record.indexFolder, sizeof(record.indexFolder));
+    std::memset(&record_, 0, sizeof(record_));
+    record_.size = sizeof(record_);
+    record_.indexName = name_.c_str();
+    record_.fileName = "";
+    record_.fileFolder = "";
+  }
+
+  EngineProgressRecord& record() { return record_; }
+
+  void SetFile(const std::string& path) {
+    SplitPath(path, &fileFolder_, &fileName_);
+    record_.fileName = fileName_.c_str();
+    record_.fileFolder = fileFolder_.c_str();
+  }
+  void ClearFile() {
+    record_.fileName = "";
+    record_.fileFolder = "";
+    record_.typeCode = 0;
+    record_.wordCount = 0;
+    record_.filePercentDone = 0;
+  }
+
+  // Sends a progress message of the stage; false when the host said stop.
+  bool Report(int32_t stage) {
+    if (!enabled_) return !reporter_->stopped();
+    record_.stage = stage;
+    auto elapsed = std::chrono::steady_clock::now() - start_;
+    record_.elapsedSeconds = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+    uint64_t free = FreeSpace(folder_);
+    record_.diskSpaceAvailable =
+        free > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(free);
+    reporter_->Send(idxengine::kStatusIndexProgress + stage, 0, nullptr,
+                    &record_);
+    return !reporter_->stopped();
+  }
+
+  bool Continue() {
+    if (!askContinue_) return !reporter_->stopped();
+    return reporter_->Continue();
+  }
+  bool ContinueIfDue() {
+    if (!askContinue_) return !reporter_->stopped();
+    return reporter_->ContinueIfDue();
+  }
+
+ private:
+  Reporter* reporter_;
+  bool enabled_;
+  bool askContinue_;
+  std::chrono::steady_clock::time_point start_;
+  std::string name_, folder_, fileName_, fileFolder_;
+  EngineProgressRecord record_;
+};
+
+// Keeps the host answered while the words of a large file are stored. A
+// stop asked here takes effect after the file.
+class FileHook : public TokenHook {
+ public:
+  explicit FileHook(Progress* progress) : progress_(progress) {}
+  bool OnWords(size_t done, size_t total) override {
+    if (total > 0) {
+      progress_->record().filePercentDone =
+          static_cast<int16_t>(done * 100 / total);
+    }
+    progress_->ContinueIfDue();
+    return true;
+  }
+
+ private:
+  Progress* progress_;
+};
+
+struct Work {
+  WalkedFile file;
+  int64_t oldId = 0;  // 0: new file
+};
+
+class IndexJob {
+ public:
+  IndexJob(const IndexJobRecord& record, const EngineOptions& options,
+           Reporter* reporter)
+      : record_(record), options_(options), reporter_(reporter),
+        progress_(record, reporter) {
+    folder_ = TrimSeparators(FieldText(record.indexFolder, sizeof(record.indexFolder)));
+  }
+
+  JobError Run();
+
+ private:
+  JobError OpenOrCreate();
+  JobError Select(std::vector<WalkedFile>* files);
+  JobError Apply(const std::vector<WalkedFile>& files);
+  bool StoreOne(const Work& work, PreparedFile* file, JobError* error);
+  void NoteWords(const PreparedFile& file);
+  int UpdateWordList();
+  JobError Commit();
+  JobError Replace();
+  JobError FinishParts();
+  void DropScratch();
+
+  const IndexJobRecord& record_;
+  EngineOptions options_;
+  Reporter* reporter_;
+  Progress progress_;
+  std::string folder_;
+  std::string scratch_;  // create jobs: the index being built
+  // Create jobs: the other parts of its full-text data, and their layout.
+  std::vector<std::unique_ptr<ShardWriter>> parts_;
+  std::vector<std::string> partScratch_;
+  ShardLayout layout_;
+  std::unique_ptr<IndexStore> store_;
+  std::vector<Location> locations_;
+  uint32_t unreadable_ = 0;
+  size_t stored_ = 0;
+  size_t removed_ = 0;
+  // Words of the files stored by an update, for the index's word list; past
+  // a limit the list is rebuilt from the full-text table instead.
+  std::unordered_set<std::string> newWords_;
+  bool rebuildWords_ = false;
+};
+
+JobError IndexJob::OpenOrCreate() {
+  FileInfo info;
+  if (folder_.empty() || !StatPath(folder_, &info) || !info.isDir) {
+    return JobError{record_.create ? 5 : 2, "index folder not found: " + folder_};
+  }
+  if (!record_.create) return IndexStore::Open(folder_, true, &store_);
+
+  // A writer busy on the present index keeps it; a create waits its turn.
+  std::unique_ptr<IndexStore> present;
+  if (IndexStore::Open(folder_, true, &present).number == 0) {
+    int rc = present->Exec("BEGIN IMMEDIATE; ROLLBACK;");
+    if ((rc & 0xFF) == SQLITE_BUSY) return JobError{1, "index busy: " + folder_};
+  }
+  present.reset();
+  static std::atomic<int> counter{0};
+  scratch_ = JoinPath(folder_, "ixnew-" + std::to_string(ProcessId()) + "-" +
+                                   std::to_string(++counter) + ".tmp");
+  RemoveFileIfPresent(scratch_);
+  FoldSettings fold;
+  fold.caseSensitive = record_.caseSensitive != 0;
+  fold.accentSensitive = record_.accentSensitive != 0;
+  if (!progress_.Report(idxengine::kStageCreatingIndex)) return JobError();
+  JobError error = IndexStore::Create(scratch_, fold, &store_);
+  if (error.number != 0) return error;
+  // Several parts take words at once where the machine has the cores.
+  unsigned threads = PreparerThreads();
+  int writers = options_.writerParts != 0 ? static_cast<int>(options_.writerParts)
+                                         : (threads >= 6 ? 2 : 1);
+  layout_.shards = writers > 1 ? writers + 1 : 1;
+  std::random_device device;
+  layout_.tag = static_cast<int64_t>(device() & 0x7FFFFFFF) + 1;
+  for (int k = 1; k < layout_.shards; ++k) {
+    std::string path = scratch_.substr(0, scratch_.size() - 4) + "-s" +
+                       std::to_string(k) + ".tmp";
+    partScratch_.push_back(path);
+    parts_.push_back(std::make_unique<ShardWriter>());
+    error = parts_.back()->Start(path, fold);
+    if (error.number != 0) return error;
+  }
+  return JobError();
+}
+
+JobError IndexJob::Select(std::vector<WalkedFile>* files) {
+  std::string listPath = FieldText(record_.selection.locationListFile,
+                                   sizeof(record_.selection.locationListFile));
+  if (!ReadLocationList(listPath, &locations_)) {
+    return JobError{9, "location list cannot be read: " + listPath};
+  }
+  NameFilter filter;
+  filter.include = ReadNameList(record_.selection.includeNames);
+  filter.exclude = ReadNameList(record_.selection.excludeNames);
+  Progress* progress = &progress_;
+  FileWalker walker(std::move(filter), folder_,
+                    [progress] { return progress->ContinueIfDue(); });
+  for (const Location& location : locations_) {
+    walker.Walk(location, files);
+    if (walker.ended()) break;
+  }
+  // One entry per path, even where locations overlap.
+  std::unordered_set<std::string> seen;
+  std::vector<WalkedFile> unique;
+  for (WalkedFile& f : *files) {
+    if (seen.insert(f.path).second) unique.push_back(std::move(f));
+  }
+  files->swap(unique);
+  return JobError();
+}
+
+bool IndexJob::StoreOne(const Work& work, PreparedFile* file, JobError* error) {
+  progress_.SetFile(work.file.path);
+  EngineProgressRecord& p = progress_.record();
+  p.typeCode = file->typeCode;
+  p.wordCount = 0;
+  p.filePercentDone = 0;
+  if (file->readFailed || file->extractFailed) {
+    ++unreadable_;
+    ++p.filesFailed;
+    DebugLog("cannot %s %s", file->readFailed ? "read" : "extract",
+             work.file.path.c_str());
+    return true;
+  }
+  if (file->truncated) DebugLog("only the start of %s is indexed", work.file.path.c_str());
+  p.bytesDoneKiB += static_cast<uint32_t>(file->bytesRead / 1024);
+  if (file->skipped) {
+    // A binary file is not indexed; one indexed before as text goes.
+    if (work.oldId != 0) {
+      int rc = store_->RemoveFile(work.oldId);
+      if (rc != SQLITE_OK) {
+        *error = JobError{ErrorNumberFor(rc), store_->LastError()};
+        return false;
+      }
+      ++p.filesRemoved;
+    }
+    return true;
+  }
+  if (work.oldId != 0 && !options_.skipUnchanged) {
+    // Read again on request: an unchanged text only gets its new stamp.
+    std::string old;
+    if (store_->StoredText(work.oldId, &old) && old == file->stream) {
+      int rc = store_->TouchFile(work.oldId, work.file.size, work.file.mtime);
+      if (rc != SQLITE_OK) {
+        *error = JobError{ErrorNumberFor(rc), store_->LastError()};
+        return false;
+      }
+      return true;
+    }
+  }
+  // No savepoint per file: the full-text table would write its pending
+  // words out at each one. A file being stored is finished even when the
+  // host says stop meanwhile (its hook answers queries but never breaks
+  // off), so each file ends in its old or its new state; a failure rolls
+  // the whole job back.
+  FileHook hook(&progress_);
+  // A create job gives ids 1, 2, ... in order and sends their words to the
+  // parts in turn (see ShardLayout).
+  int64_t expected = static_cast<int64_t>(stored_) + 1;
+  ShardLayout upTo = layout_;
+  upTo.limit = expected;
+  int part = record_.create ? upTo.PartOf(expected) : 0;
+  int64_t id = 0;
+  int rc = store_->StoreFile(work.oldId, work.file.path, work.file.size,
+                             work.file.mtime, file->typeCode, file->stream,
+                             file->packed, file->words, &hook, part == 0, &id);
+  if (rc == SQLITE_OK && part != 0) {
+    if (id != expected) {
+      *error = JobError{9, "file ids out of order"};
+      return false;
+    }
+    Progress* progress = &progress_;
+    if (!parts_[part - 1]->Add(id, std::move(file->stream),
+                               [progress] { return progress->ContinueIfDue(); })) {
+      if (!reporter_->stopped()) *error = parts_[part - 1]->Wait();
+      if (!reporter_->stopped() && error->number == 0) *error = JobError{9, "part failed"};
+      return false;
+    }
+  }
+  if (rc != SQLITE_OK) {
+    *error = JobError{ErrorNumberFor(rc), "cannot store " + work.file.path +
+                                              ": " + store_->LastError()};
+    return false;
+  }
+  p.wordCount = static_cast<uint32_t>(file->words);
+  p.filePercentDone = 100;
+  ++p.filesIndexed;
+  ++stored_;
+  NoteWords(*file);
+  return true;
+}
+
+void IndexJob::NoteWords(const PreparedFile& file) {
+  constexpr size_t kMaxNoted = 200000;
+  if (record_.create || rebuildWords_) return;
+  const std::string& s = file.stream;
+  size_t pos = 2;
+  while (pos < s.size()) {
+    size_t end = s.find(' ', pos);
+    if (end == std::string::npos) end = s.size();
+    if (end > pos) newWords_.emplace(s, pos, end - pos);
+    pos = end + 1;
+  }
+  if (newWords_.size() > kMaxNoted) {
+    rebuildWords_ = true;
+    newWords_.clear();
+  }
+}
+
+int IndexJob::UpdateWordList() {
+  if (stored_ == 0) return SQLITE_OK;  // removed words may stay listed
+  if (record_.create || rebuildWords_) return store_->RebuildWordList();
+  std::vector<std::string> words(newWords_.begin(), newWords_.end());
+  newWords_.clear();
+  return store_->MergeWordList(words);
+}
+
+JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
+  std::unordered_map<std::string, StoredFile> stored;
+  int rc = store_->LoadFiles(&stored);
+  if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
+
+  std::vector<Work> work;
+  std::unordered_set<std::string> selected;
+  for (const WalkedFile& f : files) {
+    selected.insert(f.path);
+    auto it = stored.find(f.path);
+    if (it == stored.end()) {
+      work.push_back({f, 0});
+    } else if (!options_.skipUnchanged || it->second.size != f.size ||
+               it->second.mtime != f.mtime) {
+      work.push_back({f, it->second.id});
+    }
+  }
+  std::vector<int64_t> gone;
+  for (const auto& entry : stored) {
+    if (selected.count(entry.first)) continue;
+    for (const Location& location : locations_) {
+      if (InLocation(entry.first, location)) {
+        gone.push_back(entry.second.id);
+        break;
+      }
+    }
+  }
+  EngineProgressRecord& p = progress_.record();
+  p.filesTotal = static_cast<uint32_t>(files.size());
+  p.filesDone = static_cast<uint32_t>(files.size() - work.size());
+
+  for (int64_t id : gone) {
+    rc = store_->RemoveFile(id);
+    if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
+    ++p.filesRemoved;
+    ++removed_;
+    if (!progress_.ContinueIfDue()) return JobError();
+  }
+  std::vector<FilePreparer::Item> items;
+  items.reserve(work.size());
+  for (const Work& w : work) items.push_back({w.file.path, w.file.size});
+  FilePreparer preparer(std::move(items), record_.skipBinary != 0,
+                        options_.minTextRun, store_->fold(),
+                        options_.readerThreads != 0 ? options_.readerThreads
+                                                    : PreparerThreads());
+  Progress* progress = &progress_;
+  auto waiting = [progress] { return progress->ContinueIfDue(); };
+  for (size_t i = 0; i < work.size(); ++i) {
+    if (!progress_.Continue()) return JobError();
+    PreparedFile file;
+    if (!preparer.Take(i, &file, waiting)) return JobError();
+    JobError error;
+    if (!StoreOne(work[i], &file, &error)) return error;
+    ++p.filesDone;
+    p.percentDone = files.empty() ? 100
+                                  : static_cast<uint32_t>(uint64_t{p.filesDone} *
+                                                          90 / files.size());
+    if (!progress_.Report(idxengine::kStageReadingFiles)) return JobError();
+  }
+  progress_.ClearFile();
+  return JobError();
+}
+
+// Completes a create job's parts side by side with its own merge, then
+// lists the words of all parts.
+JobError IndexJob::FinishParts() {
+  int rc = store_->Exec("COMMIT");
+  if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
+  bool optimize = record_.optimize != 0;
+  for (auto& part : parts_) part->Close(optimize);
+  if (optimize) {
+    progress_.record().percentDone = 93;
+    progress_.Report(idxengine::kStageMerging);
+    rc = store_->Exec("INSERT INTO fulltext(fulltext) VALUES('optimize')");
+    if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
+  }
+  for (auto& part : parts_) {
+    JobError error = part->Wait();
+    if (error.number != 0) return error;
+  }
+  rc = store_->AttachParts(partScratch_);
+  if (rc == SQLITE_OK) rc = store_->Exec("BEGIN");
+  if (rc == SQLITE_OK) rc = store_->RebuildWordList();
+  if (rc == SQLITE_OK) {
+    layout_.limit = static_cast<int64_t>(stored_);
+    rc = store_->SetLayout(layout_);
+  }
+  if (rc == SQLITE_OK) rc = store_->Exec("COMMIT");
+  if (rc == SQLITE_OK) rc = store_->DetachParts();
+  if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
+  return JobError();
+}
+
+JobError IndexJob::Commit() {
+  progress_.record().percentDone = 90;
+  progress_.Report(idxengine::kStageStoringWords);
+  if (record_.create) return FinishParts();
+  int rc = UpdateWordList();
+  if (rc != SQLITE_OK) {
+    store_->Exec("ROLLBACK");
+    return JobError{ErrorNumberFor(rc), "cannot store the word list: " + store_->LastError()};
+  }
+  rc = store_->Exec("COMMIT");
+  if (rc != SQLITE_OK) {
+    store_->Exec("ROLLBACK");
+    return JobError{ErrorNumberFor(rc), "cannot store the index: " + store_->LastError()};
+  }
+  rc = store_->ApplyPendingRemovals();
+  if (rc != SQLITE_OK) {
+    return JobError{ErrorNumberFor(rc), "cannot remove words: " + store_->LastError()};
+  }
+  if (record_.optimize != 0 && !reporter_->stopped()) {
+    progress_.record().percentDone = 93;
+    progress_.Report(idxengine::kStageMerging);
+    rc = store_->Exec("INSERT INTO fulltext(fulltext) VALUES('optimize')");
+    if (rc != SQLITE_OK) {
+      return JobError{ErrorNumberFor(rc), "cannot merge the index: " + store_->LastError()};
+    }
+  }
+  return JobError();
+}
+
+// Puts a finished scratch index in the place of the present one. The
+// present index is checkpointed and closed first, so that no journal of it
+// is left for SQLite to lay over the new file.
+JobError IndexJob::Replace() {
+  int rc = store_->Finish();
+  store_.reset();
+  if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), "cannot finish the index"};
+  std::string target = IndexPath(folder_);
+  {
+    std::unique_ptr<IndexStore> present;
+    if (IndexStore::Open(folder_, true, &present).number == 0) {
+      present->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+  }
+  // The parts take their final names first; the rename of index.ix then
+  // switches from the old build to the new one in one step.
+  for (size_t k = 0; k < partScratch_.size(); ++k) {
+    std::string part = ShardPath(folder_, layout_.tag, static_cast<int>(k + 1));
+    if (!RenameFile(partScratch_[k], part)) {
+      return JobError{5, "cannot put the new index in place: " + part};
+    }
+    partScratch_[k] = part;
+  }
+  if (!RemoveFileIfPresent(target + "-wal") ||
+      !RemoveFileIfPresent(target + "-shm") ||
+      !RenameFile(scratch_, target)) {
+    return JobError{5, "cannot put the new index in place: " + target};
+  }
+  scratch_.clear();
+  partScratch_.clear();
+  std::vector<DirEntry> entries;
+  if (ListFolder(folder_, &entries)) {
+    for (const DirEntry& e : entries) {
+      int64_t tag = 0;
+      if (IsShardName(e.name, &tag) && tag != layout_.tag) {
+        RemoveFileIfPresent(JoinPath(folder_, e.name));
+      }
+    }
+  }
+  return JobError();
+}
+
+void IndexJob::DropScratch() {
+  store_.reset();
+  parts_.clear();
+  for (const std::string& part : partScratch_) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      RemoveFileIfPresent(part + suffix);
+    }
+  }
+  partScratch_.clear();
+  if (scratch_.empty()) return;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    RemoveFileIfPresent(scratch_ + suffix);
+  }
+  scratch_.clear();
+}
+
+JobError IndexJob::Run() {
+  if (!progress_.Report(idxengine::kStageStarting)) return JobError();
+  JobError error = OpenOrCreate();
+  if (error.number != 0 || reporter_->stopped()) {
+    DropScratch();
+    return error;
+  }
+  int rc = record_.create ? SQLITE_OK : store_->ApplyPendingRemovals();
+  if (rc == SQLITE_OK) rc = store_->Exec("BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) {
+    DropScratch();
+    return JobError{ErrorNumberFor(rc), "index busy: " + folder_};
+  }
+  progress_.Report(idxengine::kStageCheckingFiles);
+  std::vector<WalkedFile> files;
+  error = Select(&files);
+  if (error.number == 0 && !reporter_->stopped()) error = Apply(files);
+  if (error.number != 0 || (reporter_->stopped() && record_.create)) {
+    // A failed job keeps the index as it was; so does a stopped create.
+    store_->Exec("ROLLBACK");
+    DropScratch();
+    return error;
+  }
+  // A stopped update keeps the files it finished.
+  error = Commit();
+  if (error.number == 0) {
+    // Compressing: free pages go back to the file system.
+    progress_.record().percentDone = 97;
+    progress_.Report(idxengine::kStageCompressing);
+    if (record_.create) {
+      store_->Exec("PRAGMA incremental_vacuum");
+      error = Replace();
+    } else if (store_->FreePages() > 1024) {
+      // Small updates leave the few pages they free for the next ones; the
+      // journal is folded into the file by SQLite as it grows.
+      store_->Exec("PRAGMA incremental_vacuum");
+    }
+  }
+  DropScratch();
+  if (error.number != 0) return error;
+  progress_.record().percentDone = 100;
+  progress_.Report(idxengine::kStageComplete);
+  if (unreadable_ > 0) {
+    return JobError{4, std::to_string(unreadable_) + " files could not be read"};
+  }
+  return JobError();
+}
+
+}  // namespace
+
+JobError RunIndexJob(const IndexJobRecord& record, const EngineOptions& options,
+                     Reporter* reporter) {
+  IndexJob job(record, options, reporter);
+  return job.Run();
+}
+
+}  // namespace dtss

@@ -1,0 +1,728 @@
+#include "index_store.h"
+
+#include <sqlite3.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "debug_log.h"
+#include "file_system.h"
+
+namespace dtss {
+namespace {
+
+// Compressed text: 4 bytes of uncompressed length (little-endian), then the
+// zlib stream.
+}  // namespace
+
+bool PackText(const std::string& text, std::string* out, int level) {
+  uLongf bound = compressBound(static_cast<uLong>(text.size()));
+  out->resize(4 + bound);
+  uint32_t n = static_cast<uint32_t>(text.size());
+  for (int i = 0; i < 4; ++i) (*out)[i] = static_cast<char>(n >> (8 * i));
+  int rc = compress2(reinterpret_cast<Bytef*>(&(*out)[4]), &bound,
+                     reinterpret_cast<const Bytef*>(text.data()),
+                     static_cast<uLong>(text.size()), level);
+  if (rc != Z_OK) return false;
+  out->resize(4 + bound);
+  return true;
+}
+
+namespace {
+
+bool Uncompress(const void* data, size_t size, std::string* out) {
+  if (size < 4) return false;
+  const auto* b = static_cast<const unsigned char*>(data);
+  uint32_t n = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+  if (n > (64u << 20)) return false;  // never trust a stored length blindly
+  out->resize(n);
+  uLongf length = n;
+  if (n == 0) return true;
+  int rc = uncompress(reinterpret_cast<Bytef*>(&(*out)[0]), &length, b + 4,
+                      static_cast<uLong>(size - 4));
+  if (rc != Z_OK || length != n) return false;
+  return true;
+}
+
+JobError SqlError(int rc, sqlite3* db, const std::string& what) {
+  JobError error;
+  error.number = ErrorNumberFor(rc);
+  error.detail = what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  return error;
+}
+
+}  // namespace
+
+std::string IndexPath(const std::string& folder) {
+  return JoinPath(folder, kIndexFileName);
+}
+
+int ErrorNumberFor(int sqliteResult) {
+  switch (sqliteResult & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return 1;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return 3;
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+      return 5;
+    case SQLITE_NOMEM:
+      return 6;
+    default:
+      return 9;
+  }
+}
+
+IndexStore::~IndexStore() {
+  for (sqlite3_stmt* s :
+       {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
+        selectText_}) {
+    sqlite3_finalize(s);
+  }
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+int IndexStore::Exec(const char* sql) {
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+}
+
+std::string IndexStore::LastError() const {
+  return db_ ? sqlite3_errmsg(db_) : "no database";
+}
+
+int IndexStore::Prepare(sqlite3_stmt** stmt, const char* sql) {
+  if (*stmt != nullptr) {
+    sqlite3_reset(*stmt);
+    sqlite3_clear_bindings(*stmt);
+    return SQLITE_OK;
+  }
+  return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt,
+                            nullptr);
+}
+
+JobError IndexStore::Create(const std::string& path, FoldSettings fold,
+                            std::unique_ptr<IndexStore>* out) {
+  std::unique_ptr<IndexStore> store(new IndexStore);
+  store->fold_ = fold;
+  int rc = sqlite3_open_v2(path.c_str(), &store->db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot create " + path);
+  rc = RegisterTokenizer(store->db_);
+  if (rc != SQLITE_OK) return SqlError(rc, store->db_, "tokenizer");
+  std::string tokenizer = TokenizerSpec(fold);
+  std::string schema =
+      // Pages freed by merges go back to the file system (stage 7).
+      "PRAGMA auto_vacuum=INCREMENTAL;"
+      "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+      "PRAGMA cache_size=-8192;"
+      "BEGIN;"
+      "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"
+      " WITHOUT ROWID;"
+      "CREATE TABLE files(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " path TEXT NOT NULL UNIQUE,"
+      " size INTEGER NOT NULL, mtime INTEGER NOT NULL, type INTEGER NOT NULL,"
+      " words INTEGER NOT NULL);"
+      "CREATE TABLE texts(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
+      "CREATE TABLE pending_removals(id INTEGER PRIMARY KEY,"
+      " part INTEGER NOT NULL);"
+      "CREATE TABLE wordlist(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
+      "CREATE VIRTUAL TABLE fulltext USING fts5(body, content='',"
+      " tokenize='" + tokenizer + "');"
+      // Fewer, larger segments: less merging while a job stores words.
+      "INSERT INTO fulltext(fulltext, rank) VALUES('hashsize', 16777216);"
+      "INSERT INTO settings VALUES('schema_version'," +
+      std::to_string(kSchemaVersion) + "),('case_sensitive'," +
+      (fold.caseSensitive ? "1" : "0") + "),('accent_sensitive'," +
+      (fold.accentSensitive ? "1" : "0") + ");"
+      "COMMIT;";
+  rc = store->Exec(schema.c_str());
+  if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot create index");
+  *out = std::move(store);
+  return JobError();
+}
+
+int IndexStore::ReadSettings(int* version) {
+  sqlite3_stmt* stmt = nullptr;
+  *version = -1;
+  int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1,
+                              &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const char* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    int value = sqlite3_column_int(stmt, 1);
+    if (key == nullptr) continue;
+    if (std::strcmp(key, "schema_version") == 0) *version = value;
+    if (std::strcmp(key, "case_sensitive") == 0) fold_.caseSensitive = value != 0;
+    if (std::strcmp(key, "accent_sensitive") == 0) fold_.accentSensitive = value != 0;
+    int64_t big = sqlite3_column_int64(stmt, 1);
+    if (std::strcmp(key, "shards") == 0) layout_.shards = value >= 1 && value <= 64 ? value : 1;
+    if (std::strcmp(key, "shard_tag") == 0) layout_.tag = big;
+    if (std::strcmp(key, "shard_limit") == 0) layout_.limit = big;
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+JobError IndexStore::Open(const std::string& folder, bool forWriting,
+                          std::unique_ptr<IndexStore>* out) {
+  std::string path = IndexPath(folder);
+  FileInfo info;
+  if (!StatPath(path, &info) || !info.isFile) {
+    return JobError{2, "index not found: " + folder};
+  }
+  std::unique_ptr<IndexStore> store(new IndexStore);
+  store->path_ = path;
+  store->identity_ = info;
+  int rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE,
+                           nullptr);
+  if (rc != SQLITE_OK && !forWriting) {
+    // A folder the user may only read still lets him search.
+    sqlite3_close_v2(store->db_);
+    store->db_ = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READONLY,
+                         nullptr);
+  }
+  if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot open " + path);
+  sqlite3_busy_timeout(store->db_, forWriting ? 500 : 5000);
+  rc = RegisterTokenizer(store->db_);
+  if (rc != SQLITE_OK) return SqlError(rc, store->db_, "tokenizer");
+  int version = -1;
+  rc = store->ReadSettings(&version);
+  if ((rc & 0xFF) == SQLITE_BUSY) return JobError{1, "index busy: " + folder};
+  if (rc == SQLITE_NOMEM) return JobError{6, "out of memory"};
+  if (rc != SQLITE_OK || version < 0) {
+    return JobError{3, "index damaged: " + folder};
+  }
+  if (version != kSchemaVersion) {
+    return JobError{8, "index of unsupported version " +
+                           std::to_string(version) + ": " + folder};
+  }
+  store->Exec("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;");
+  // The journal is folded in by SQLite's own checkpoints as it grows, not at
+  // every close: an update that changed little ends at once.
+  sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  std::vector<std::string> parts;
+  for (int k = 1; k < store->layout_.shards; ++k) {
+    std::string part = ShardPath(folder, store->layout_.tag, k);
+    if (!StatPath(part, &info) || !info.isFile) {
+      return JobError{3, "index damaged, part missing: " + part};
+    }
+    parts.push_back(part);
+  }
+  rc = store->AttachParts(parts);
+  if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot open the parts of " + path);
+  *out = std::move(store);
+  return JobError();
+}
+
+bool IndexStore::StillCurrent() const {
+  FileInfo now;
+  return !path_.empty() && StatPath(path_, &now) && now.device == identity_.device &&
+         now.inode == identity_.inode;
+}
+
+std::string ShardPath(const std::string& folder, int64_t tag, int part) {
+  return JoinPath(folder, "index-" + std::to_string(tag) + "-" +
+                              std::to_string(part) + ".ix");
+}
+
+bool IsShardName(const std::string& name, int64_t* tag) {
+  if (name.compare(0, 6, "index-") != 0) return false;
+  size_t dash = name.find('-', 6);
+  if (dash == std::string::npos || dash == 6) return false;
+  size_t dot = name.find(".ix", dash);
+  if (dot == std::string::npos || dot == dash + 1) return false;
+  for (size_t i = 6; i < dash; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  for (size_t i = dash + 1; i < dot; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  std::string rest = name.substr(dot);
+  if (rest != ".ix" && rest != ".ix-wal" && rest != ".ix-shm" && rest != ".ix-journal") {
+    return false;
+  }
+  *tag = std::strtoll(name.substr(6, dash - 6).c_str(), nullptr, 10);
+  return true;
+}
+
+std::string FullTextTable(int part) {
+  return part == 0 ? std::string("main.fulltext")
+                   : "s" + std::to_string(part) + ".fulltext";
+}
+
+JobError CreateShardFile(const std::string& path, FoldSettings fold,
+                         sqlite3** out) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) rc = RegisterTokenizer(db);
+  std::string schema =
+      "PRAGMA auto_vacuum=INCREMENTAL;"
+      "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-4096;"
+      "CREATE VIRTUAL TABLE fulltext USING fts5(body, content='', tokenize='" +
+      TokenizerSpec(fold) + "');"
+      "INSERT INTO fulltext(fulltext, rank) VALUES('hashsize', 8388608);";
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    JobError error = SqlError(rc, db, "cannot create " + path);
+    sqlite3_close_v2(db);
+    return error;
+  }
+  *out = db;
+  return JobError();
+}
+
+int IndexStore::SetLayout(const ShardLayout& layout) {
+  layout_ = layout;
+  std::string sql = "INSERT OR REPLACE INTO settings VALUES('shards'," +
+                    std::to_string(layout.shards) + "),('shard_tag'," +
+                    std::to_string(layout.tag) + "),('shard_limit'," +
+                    std::to_string(layout.limit) + ")";
+  return Exec(sql.c_str());
+}
+
+int IndexStore::AttachParts(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string sql = "ATTACH DATABASE ?1 AS s" + std::to_string(attached_ + 1);
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_bind_text(stmt, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return rc;
+    ++attached_;
+  }
+  return SQLITE_OK;
+}
+
+int IndexStore::DetachParts() {
+  for (sqlite3_stmt* s :
+       {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
+        selectText_}) {
+    sqlite3_finalize(s);
+  }
+  insertFile_ = insertText_ = insertPacked_ = deleteText_ = deleteFile_ =
+      selectText_ = nullptr;
+  while (attached_ > 0) {
+    std::string sql = "DETACH DATABASE s" + std::to_string(attached_);
+    int rc = Exec(sql.c_str());
+    if (rc != SQLITE_OK) return rc;
+    --attached_;
+  }
+  return SQLITE_OK;
+}
+
+int IndexStore::ApplyPendingRemovals() {
+  std::vector<std::pair<int64_t, int>> pending;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT id, part FROM pending_removals", -1,
+                              &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    pending.emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int(stmt, 1));
+  }
+  sqlite3_finalize(stmt);
+  for (const auto& p : pending) {
+    std::string text;
+    bool haveText = StoredText(p.first, &text);
+    std::string id = std::to_string(p.first);
+    rc = Exec(("BEGIN; DELETE FROM texts WHERE id=" + id +
+               "; DELETE FROM pending_removals WHERE id=" + id + "; COMMIT;")
+                  .c_str());
+    if (rc != SQLITE_OK) {
+      Exec("ROLLBACK");
+      return rc;
+    }
+    if (!haveText || p.second < 1 || p.second > attached_) continue;
+    std::string sql = "INSERT INTO " + FullTextTable(p.second) +
+                      "(fulltext, rowid, body) VALUES('delete', ?1, ?2)";
+    rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_bind_int64(stmt, 1, p.first);
+    sqlite3_bind_text(stmt, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return rc;
+  }
+  return SQLITE_OK;
+}
+
+int IndexStore::LoadFiles(std::unordered_map<std::string, StoredFile>* files) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT id, path, size, mtime FROM files",
+                              -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const char* path = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    if (path == nullptr) continue;
+    StoredFile f;
+    f.id = sqlite3_column_int64(stmt, 0);
+    f.size = static_cast<uint64_t>(sqlite3_column_int64(stmt, 2));
+    f.mtime = sqlite3_column_int64(stmt, 3);
+    (*files)[path] = f;
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool IndexStore::StoredText(int64_t id, std::string* text) {
+  if (Prepare(&selectText_, "SELECT data FROM texts WHERE id=?1") != SQLITE_OK) {
+    return false;
+  }
+  sqlite3_bind_int64(selectText_, 1, id);
+  bool ok = false;
+  if (sqlite3_step(selectText_) == SQLITE_ROW) {
+    ok = Uncompress(sqlite3_column_blob(selectText_, 0),
+                    static_cast<size_t>(sqlite3_column_bytes(selectText_, 0)),
+                    text);
+  }
+  sqlite3_reset(selectText_);
+  return ok;
+}
+
+int IndexStore::RemoveFile(int64_t id) {
+  int part = layout_.PartOf(id);
+  if (part != 0) {
+    std::string sql = "DELETE FROM files WHERE id=" + std::to_string(id) +
+                      "; INSERT OR REPLACE INTO pending_removals VALUES(" +
+                      std::to_string(id) + "," + std::to_string(part) + ")";
+    return Exec(sql.c_str());
+  }
+  std::string text;
+  if (StoredText(id, &text)) {
+    int rc = Prepare(&deleteText_,
+                     "INSERT INTO fulltext(fulltext, rowid, body)"
+                     " VALUES('delete', ?1, ?2)");
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_bind_int64(deleteText_, 1, id);
+    sqlite3_bind_text(deleteText_, 2, text.data(), static_cast<int>(text.size()),
+                      SQLITE_STATIC);
+    rc = sqlite3_step(deleteText_);
+    sqlite3_reset(deleteText_);
+    if (rc != SQLITE_DONE) return rc;
+  } else {
+    DebugLog("stored text of file %lld missing; its words stay listed",
+             static_cast<long long>(id));
+  }
+  int rc = Prepare(&deleteFile_,
+                   "DELETE FROM files WHERE id=?1; ");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_int64(deleteFile_, 1, id);
+  rc = sqlite3_step(deleteFile_);
+  sqlite3_reset(deleteFile_);
+  if (rc != SQLITE_DONE) return rc;
+  std::string sql = "DELETE FROM texts WHERE id=" + std::to_string(id);
+  return Exec(sql.c_str());
+}
+
+int IndexStore::StoreFile(int64_t oldId, const std::string& path,
+                          uint64_t size, int64_t mtime, uint16_t type,
+                          const std::string& text, const std::string& packed,
+                          int64_t words, TokenHook* hook, bool fullText,
+                          int64_t* idOut) {
+  if (oldId != 0) {
+    int rc = RemoveFile(oldId);
+    if (rc != SQLITE_OK) return rc;
+  }
+  int rc = Prepare(&insertFile_,
+                   "INSERT INTO files(path, size, mtime, type, words)"
+                   " VALUES(?1, ?2, ?3, ?4, ?5)");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_text(insertFile_, 1, path.data(), static_cast<int>(path.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_int64(insertFile_, 2, static_cast<sqlite3_int64>(size));
+  sqlite3_bind_int64(insertFile_, 3, mtime);
+  sqlite3_bind_int(insertFile_, 4, type);
+  sqlite3_bind_int64(insertFile_, 5, words);
+  rc = sqlite3_step(insertFile_);
+  sqlite3_reset(insertFile_);
+  if (rc != SQLITE_DONE) return rc;
+  int64_t id = sqlite3_last_insert_rowid(db_);
+  if (idOut != nullptr) *idOut = id;
+  if (!fullText) return StorePacked(id, packed);
+
+  rc = Prepare(&insertText_,
+               "INSERT INTO fulltext(rowid, body) VALUES(?1, ?2)");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_int64(insertText_, 1, id);
+  sqlite3_bind_text(insertText_, 2, text.data(), static_cast<int>(text.size()),
+                    SQLITE_STATIC);
+  SetThreadTokenHook(hook);
+  rc = sqlite3_step(insertText_);
+  SetThreadTokenHook(nullptr);
+  sqlite3_reset(insertText_);
+  if (rc != SQLITE_DONE) return rc;
+
+  return StorePacked(id, packed);
+}
+
+int IndexStore::StorePacked(int64_t id, const std::string& packed) {
+  int rc = Prepare(&insertPacked_, "INSERT INTO texts(id, data) VALUES(?1, ?2)");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_int64(insertPacked_, 1, id);
+  sqlite3_bind_blob(insertPacked_, 2, packed.data(),
+                    static_cast<int>(packed.size()), SQLITE_STATIC);
+  rc = sqlite3_step(insertPacked_);
+  sqlite3_reset(insertPacked_);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int IndexStore::TouchFile(int64_t id, uint64_t size, int64_t mtime) {
+  std::string sql = "UPDATE files SET size=" + std::to_string(size) +
+                    ", mtime=" + std::to_string(mtime) +
+                    " WHERE id=" + std::to_string(id);
+  return Exec(sql.c_str());
+}
+
+namespace {
+
+int64_t NewGeneration() {
+  std::random_device device;
+  uint64_t g = (static_cast<uint64_t>(device()) << 32) ^ device() ^
+               static_cast<uint64_t>(
+                   std::chrono::steady_clock::now().time_since_epoch().count());
+  return static_cast<int64_t>(g >> 1);
+}
+
+}  // namespace
+
+// The word list is kept in chunks of about kChunkBytes of text, in order of
+// their ids, so that neither building nor updating it holds more than a
+// chunk or two in memory, and an update rewrites only the chunks it adds to.
+constexpr size_t kChunkBytes = 64 << 10;
+
+int IndexStore::WriteChunk(int64_t id, const std::string& text) {
+  std::string packed;
+  if (!PackText(text, &packed, 1)) return SQLITE_NOMEM;
+  sqlite3_stmt* stmt = nullptr;
+  const char* sql = id == 0 ? "INSERT INTO wordlist(data) VALUES(?2)"
+                            : "UPDATE wordlist SET data=?2 WHERE id=?1";
+  int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  if (id != 0) sqlite3_bind_int64(stmt, 1, id);
+  sqlite3_bind_blob(stmt, 2, packed.data(), static_cast<int>(packed.size()),
+                    SQLITE_STATIC);
+  rc = sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int IndexStore::NewWordListGeneration() {
+  std::string sql = "INSERT OR REPLACE INTO settings VALUES('wordlist_generation'," +
+                    std::to_string(NewGeneration()) + ")";
+  return Exec(sql.c_str());
+}
+
+int IndexStore::RebuildWordList() {
+  int rc = Exec("DELETE FROM wordlist");
+  // One sorted cursor over the words of each part, merged on the fly.
+  std::vector<sqlite3_stmt*> cursors;
+  for (int part = 0; rc == SQLITE_OK && part <= attached_; ++part) {
+    std::string schema = part == 0 ? "main" : "s" + std::to_string(part);
+    std::string table = "temp.jobvocab" + std::to_string(part);
+    std::string sql = "CREATE VIRTUAL TABLE " + table + " USING fts5vocab(" +
+                      schema + ", 'fulltext', 'row')";
+    rc = Exec(sql.c_str());
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_prepare_v2(db_, ("SELECT term FROM " + table).c_str(), -1,
+                              &stmt, nullptr);
+    }
+    if (stmt != nullptr) cursors.push_back(stmt);
+  }
+  std::vector<std::string> current(cursors.size());
+  std::vector<bool> live(cursors.size(), false);
+  auto advance = [&](size_t k) {
+    int step = sqlite3_step(cursors[k]);
+    live[k] = step == SQLITE_ROW;
+    if (live[k]) {
+      const char* term = reinterpret_cast<const char*>(sqlite3_column_text(cursors[k], 0));
+      current[k].assign(term ? term : "", static_cast<size_t>(sqlite3_column_bytes(cursors[k], 0)));
+    } else if (step != SQLITE_DONE && rc == SQLITE_OK) {
+      rc = step;
+    }
+  };
+  for (size_t k = 0; rc == SQLITE_OK && k < cursors.size(); ++k) advance(k);
+  std::string chunk, last;
+  bool any = false;
+  while (rc == SQLITE_OK) {
+    int pick = -1;
+    for (size_t k = 0; k < cursors.size(); ++k) {
+      if (live[k] && (pick < 0 || current[k] < current[static_cast<size_t>(pick)])) {
+        pick = static_cast<int>(k);
+      }
+    }
+    if (pick < 0) break;
+    std::string word = current[static_cast<size_t>(pick)];
+    advance(static_cast<size_t>(pick));
+    if (any && word == last) continue;
+    any = true;
+    last = word;
+    chunk += word;
+    chunk += '\n';
+    if (chunk.size() >= kChunkBytes) {
+      rc = WriteChunk(0, chunk);
+      chunk.clear();
+    }
+  }
+  for (sqlite3_stmt* stmt : cursors) sqlite3_finalize(stmt);
+  for (int part = 0; part <= attached_; ++part) {
+    Exec(("DROP TABLE IF EXISTS temp.jobvocab" + std::to_string(part)).c_str());
+  }
+  if (rc == SQLITE_OK && !chunk.empty()) rc = WriteChunk(0, chunk);
+  if (rc == SQLITE_OK) rc = NewWordListGeneration();
+  return rc;
+}
+
+namespace {
+
+// Merges sorted new words into a chunk's sorted text.
+std::string MergeWords(const std::string& old, const std::vector<std::string>& fresh,
+                       size_t from, size_t to) {
+  std::string merged;
+  merged.reserve(old.size() + (to - from) * 10);
+  size_t pos = 0, next = from;
+  while (pos < old.size() || next < to) {
+    size_t end = pos < old.size() ? old.find('\n', pos) : std::string::npos;
+    if (pos < old.size() && end == std::string::npos) end = old.size();
+    int order;  // <0: the old word first, >0: the new one, 0: the same
+    if (pos >= old.size()) {
+      order = 1;
+    } else if (next >= to) {
+      order = -1;
+    } else {
+      order = old.compare(pos, end - pos, fresh[next]);
+    }
+    if (order <= 0) {
+      merged.append(old, pos, end - pos);
+      pos = end + 1;
+      if (order == 0) ++next;
+    } else {
+      merged.append(fresh[next++]);
+    }
+    merged.push_back('\n');
+  }
+  return merged;
+}
+
+std::string FirstWord(const std::string& chunk) {
+  return chunk.substr(0, chunk.find('\n'));
+}
+
+}  // namespace
+
+int IndexStore::MergeWordList(const std::vector<std::string>& added) {
+  std::vector<std::string> fresh(added);
+  std::sort(fresh.begin(), fresh.end());
+  fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+  if (fresh.empty()) return SQLITE_OK;
+  std::vector<int64_t> ids;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT id FROM wordlist ORDER BY id", -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while (sqlite3_step(stmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(stmt, 0));
+  sqlite3_finalize(stmt);
+  if (ids.empty()) {
+    rc = WriteChunk(0, MergeWords(std::string(), fresh, 0, fresh.size()));
+    return rc == SQLITE_OK ? NewWordListGeneration() : rc;
+  }
+  // Chunk j takes the new words below the first word of chunk j + 1.
+  size_t next = 0;
+  std::string text, following;
+  if (!ReadChunk(ids[0], &text)) return SQLITE_CORRUPT;
+  for (size_t j = 0; j < ids.size() && next < fresh.size(); ++j) {
+    bool last = j + 1 == ids.size();
+    if (!last && !ReadChunk(ids[j + 1], &following)) return SQLITE_CORRUPT;
+    size_t end = next;
+    if (last) {
+      end = fresh.size();
+    } else {
+      std::string bound = FirstWord(following);
+      while (end < fresh.size() && fresh[end] < bound) ++end;
+    }
+    if (end > next) {
+      rc = WriteChunk(ids[j], MergeWords(text, fresh, next, end));
+      if (rc != SQLITE_OK) return rc;
+      next = end;
+    }
+    text.swap(following);
+  }
+  return NewWordListGeneration();
+}
+
+bool IndexStore::ReadChunk(int64_t id, std::string* text) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT data FROM wordlist WHERE id=?1", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    return false;
+  }
+  sqlite3_bind_int64(stmt, 1, id);
+  bool ok = false;
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    ok = Uncompress(sqlite3_column_blob(stmt, 0),
+                    static_cast<size_t>(sqlite3_column_bytes(stmt, 0)), text);
+  }
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+bool IndexStore::LoadWordList(std::string* list, int64_t* generation) {
+  list->clear();
+  *generation = WordListGeneration();
+  if (*generation == 0) return false;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT data FROM wordlist ORDER BY id", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    return false;
+  }
+  bool ok = true;
+  std::string chunk;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (!Uncompress(sqlite3_column_blob(stmt, 0),
+                    static_cast<size_t>(sqlite3_column_bytes(stmt, 0)), &chunk)) {
+      ok = false;
+      break;
+    }
+    list->append(chunk);
+  }
+  sqlite3_finalize(stmt);
+  return ok && (rc == SQLITE_DONE || rc == SQLITE_ROW);
+}
+
+int64_t IndexStore::FreePages() {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA freelist_count", -1, &stmt, nullptr) != SQLITE_OK) {
+    return 0;
+  }
+  int64_t pages = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+  sqlite3_finalize(stmt);
+  return pages;
+}
+
+int64_t IndexStore::WordListGeneration() {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key='wordlist_generation'",
+                         -1, &stmt, nullptr) != SQLITE_OK) {
+    return 0;
+  }
+  int64_t generation = 0;
+  if (sqlite3_step(stmt) == SQLITE_ROW) generation = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  return generation;
+}
+
+int IndexStore::Finish() {
+  return Exec("PRAGMA journal_mode=WAL;");
+}
+
+}  // namespace dtss

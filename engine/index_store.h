@@ -1,0 +1,171 @@
+// One index on disk: the SQLite database "index.ix" in the index folder, in
+// WAL mode, with the settings fixed at its creation, a table of files and a
+// contentless full-text table over their extracted text, the text itself
+// kept compressed beside it (the full-text table needs it to forget a file).
+// One IndexStore per connection, used by one thread at a time.
+#ifndef ENGINE_INDEX_STORE_H_
+#define ENGINE_INDEX_STORE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "file_system.h"
+#include "messages.h"
+#include "tokenizer.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dtss {
+
+constexpr const char* kIndexFileName = "index.ix";
+constexpr int kSchemaVersion = 1;
+
+std::string IndexPath(const std::string& folder);
+
+// An index built by a create job keeps its full-text data in `shards` parts:
+// part 0 in index.ix, part k in "index-<tag>-<k>.ix" beside it, the tag
+// telling one build's parts from another's. A build with more than one part
+// writes the words of file id n (n up to its last id) into part
+// 1 + (n - 1) % (shards - 1), each part on a thread of its own, while index.ix
+// takes the rows; files stored by later updates go to part 0. File ids are
+// never reused.
+std::string ShardPath(const std::string& folder, int64_t tag, int part);
+// True for the name of a part file ("index-<tag>-<k>.ix", with its
+// journals); *tag receives its tag.
+bool IsShardName(const std::string& name, int64_t* tag);
+
+struct ShardLayout {
+  int shards = 1;
+  int64_t tag = 0;
+  int64_t limit = 0;  // last id of the build
+  int PartOf(int64_t id) const {
+    return (shards > 1 && id >= 1 && id <= limit)
+               ? 1 + static_cast<int>((id - 1) % (shards - 1))
+               : 0;
+  }
+};
+
+// The SQL name of part k's full-text table on a connection to index.ix.
+std::string FullTextTable(int part);
+
+// Makes an empty full-text part (journal off, as a scratch file).
+JobError CreateShardFile(const std::string& path, FoldSettings fold,
+                         sqlite3** out);
+
+struct StoredFile {
+  int64_t id = 0;
+  uint64_t size = 0;
+  int64_t mtime = 0;
+};
+
+// Maps an SQLite result to the engine's error numbers (1 busy, 3 damaged,
+// 5 write failure, 6 memory, 9 other).
+int ErrorNumberFor(int sqliteResult);
+
+// Compresses a stored text (any thread) at a zlib level; false when memory
+// runs out.
+bool PackText(const std::string& text, std::string* packed, int level = 6);
+
+class IndexStore {
+ public:
+  ~IndexStore();
+
+  // Makes a new, empty index in the file `path` (which must not exist),
+  // built without a journal: a half-built file is scratch and is thrown
+  // away. Call Finish() before the file is taken into use.
+  static JobError Create(const std::string& path, FoldSettings fold,
+                         std::unique_ptr<IndexStore>* out);
+  // Opens the index of a folder. Errors: 2 none there, 3 damaged, 8 another
+  // schema version.
+  static JobError Open(const std::string& folder, bool forWriting,
+                       std::unique_ptr<IndexStore>* out);
+
+  // True while the folder's index file is the one this store opened.
+  bool StillCurrent() const;
+
+  sqlite3* db() const { return db_; }
+  FoldSettings fold() const { return fold_; }
+  const ShardLayout& layout() const { return layout_; }
+
+  // Records the layout of a build in the settings (inside its transaction).
+  int SetLayout(const ShardLayout& layout);
+  // Attaches the part files of a finished build at the given paths (in the
+  // order of the parts, part 1 first) as s1, s2, ...
+  int AttachParts(const std::vector<std::string>& paths);
+  int DetachParts();
+  // Applies the removals of files whose words lie in other parts: first
+  // their rows go from index.ix (committed), then their words from the
+  // part. A kill between the two leaves words of an id no file has, which
+  // no search reports. Run outside a transaction.
+  int ApplyPendingRemovals();
+
+  // SQL without results; returns an SQLite result code.
+  int Exec(const char* sql);
+  std::string LastError() const;
+
+  int LoadFiles(std::unordered_map<std::string, StoredFile>* files);
+  // The stored text of a file, uncompressed; false when it cannot be had.
+  bool StoredText(int64_t id, std::string* text);
+  // Drops a file from the full-text table and the file table.
+  int RemoveFile(int64_t id);
+  // Stores a file anew (replacing the row of `oldId` when non-zero). With
+  // `fullText` false the words are left to the caller (for another part):
+  // only the rows are written. *idOut receives the file's id.
+  // `text` is what the full-text table takes (a word stream, see
+  // MakeWordStream), `packed` the same compressed by PackText. `hook` (may
+  // be null) is asked every few thousand words whether to go on;
+  // SQLITE_INTERRUPT when it said stop. Run inside a savepoint: a failure
+  // leaves partial rows behind.
+  int StoreFile(int64_t oldId, const std::string& path, uint64_t size,
+                int64_t mtime, uint16_t type, const std::string& text,
+                const std::string& packed, int64_t words, TokenHook* hook,
+                bool fullText = true, int64_t* idOut = nullptr);
+  // Updates only the size and time of a file whose text did not change.
+  int TouchFile(int64_t id, uint64_t size, int64_t mtime);
+
+  // The index's word list: every word of the full-text data (and, after
+  // updates, some that are no longer there), sorted, one a line, kept
+  // compressed in chunks, with a random generation number in the settings
+  // that changes with every write. Run inside the job's transaction.
+  // RebuildWordList reads the words of index.ix and its attached parts.
+  int RebuildWordList();
+  int MergeWordList(const std::vector<std::string>& words);
+  // The whole list as one text. False when the index has none.
+  bool LoadWordList(std::string* list, int64_t* generation);
+  int64_t WordListGeneration();
+  int64_t FreePages();
+
+  // Makes a finished scratch index ready for use under its final name: WAL
+  // journal from now on.
+  int Finish();
+
+ private:
+  IndexStore() = default;
+  int Prepare(sqlite3_stmt** stmt, const char* sql);
+  int ReadSettings(int* version);
+  int StorePacked(int64_t id, const std::string& packed);
+  int WriteChunk(int64_t id, const std::string& text);  // id 0: a new chunk
+  bool ReadChunk(int64_t id, std::string* text);
+  int NewWordListGeneration();
+
+  sqlite3* db_ = nullptr;
+  FoldSettings fold_;
+  ShardLayout layout_;
+  int attached_ = 0;
+  std::string path_;
+  FileInfo identity_;
+  sqlite3_stmt* insertFile_ = nullptr;
+  sqlite3_stmt* insertText_ = nullptr;
+  sqlite3_stmt* insertPacked_ = nullptr;
+  sqlite3_stmt* deleteText_ = nullptr;
+  sqlite3_stmt* deleteFile_ = nullptr;
+  sqlite3_stmt* selectText_ = nullptr;
+};
+
+}  // namespace dtss
+
+#endif  // ENGINE_INDEX_STORE_H_

@@ -1,0 +1,27 @@
+#include "options.h"
+
+#include <cstring>
+
+namespace dtss {
+
+void FillOptionsRecord(const EngineOptions& options,
+                       idxengine::EngineOptionsRecord* record) {
+  std::memset(record, 0, sizeof(*record));
+  record->size = sizeof(*record);
+  record->skipUnchanged = options.skipUnchanged ? 1 : 0;
+  record->minTextRun = options.minTextRun;
+  record->readerThreads = options.readerThreads;
+  record->writerParts = options.writerParts;
+}
+
+EngineOptions OptionsFromRecord(const idxengine::EngineOptionsRecord& record) {
+  EngineOptions options;
+  options.skipUnchanged = record.skipUnchanged != 0;
+  uint32_t run = record.minTextRun;
+  options.minTextRun = run < 1 ? 1 : (run > 255 ? 255 : run);
+  options.readerThreads = record.readerThreads > 8 ? 8 : record.readerThreads;
+  options.writerParts = record.writerParts > 8 ? 8 : record.writerParts;
+  return options;
+}
+
+}  // namespace dtss

@@ -1,0 +1,121 @@
+// The word rules, request patterns, name patterns and filter expressions,
+// tested below the entry points.
+#include "request_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "dos_pattern.h"
+#include "search_job.h"
+#include "tokenizer.h"
+
+namespace dtss {
+namespace {
+
+std::vector<std::string> Words(const std::string& text, FoldSettings fold) {
+  std::vector<std::string> words;
+  WordScanner scanner(text.data(), text.size(), fold);
+  std::string word;
+  size_t start, end;
+  while (scanner.Next(&word, &start, &end)) words.push_back(word);
+  return words;
+}
+
+TEST(TokenizerTest, WordsAreRunsOfLettersAndDigits) {
+  FoldSettings fold;
+  using W = std::vector<std::string>;
+  EXPECT_EQ(Words("pthread_create(x1, y);", fold), (W{"pthread", "create", "x1", "y"}));
+  EXPECT_EQ(Words("Ünïcode ΑΒΓ абв 漢字", fold), (W{"ünïcode", "αβγ", "абв", "漢字"}));
+  EXPECT_EQ(Words("\xFF\xFEok\xC3", fold), (W{"ok"}));  // bad bytes separate
+  FoldSettings loose{false, false};
+  // Precomposed and decomposed accents fold alike.
+  EXPECT_EQ(Words("Caf\xC3\xA9 Cafe\xCC\x81", loose), (W{"cafe", "cafe"}));
+  FoldSettings strict{true, true};
+  EXPECT_EQ(Words("Caf\xC3\xA9", strict), (W{"Caf\xC3\xA9"}));
+  std::string huge(1000, 'a');
+  EXPECT_EQ(Words(huge, fold)[0].size(), kMaxWordBytes);
+}
+
+TEST(RequestParserTest, BadRequestsAreRefused) {
+  for (const char* request : {"", " ", "\"a", "(a", "a)", "a AND", "OR a", "NOT",
+                              "()", "a (OR b)", "---"}) {
+    std::string error;
+    EXPECT_EQ(ParseRequest(request, &error), nullptr) << request;
+    EXPECT_FALSE(error.empty()) << request;
+  }
+}
+
+TEST(RequestParserTest, StructureOfRequests) {
+  std::string error;
+  auto node = ParseRequest("a b OR NOT (c \"d e\")", &error);
+  ASSERT_NE(node, nullptr) << error;
+  ASSERT_EQ(node->kind, QueryNode::kOr);
+  EXPECT_EQ(node->children[0]->kind, QueryNode::kAnd);
+  EXPECT_EQ(node->children[1]->kind, QueryNode::kNot);
+  const QueryNode& inner = *node->children[1]->children[0];
+  ASSERT_EQ(inner.kind, QueryNode::kAnd);
+  EXPECT_EQ(inner.children[1]->words, (std::vector<std::string>{"d", "e"}));
+  node = ParseRequest("*\"x y\"*", &error);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->words, (std::vector<std::string>{"*x", "y*"}));
+}
+
+TEST(RequestParserTest, WildcardMatch) {
+  struct Case {
+    const char* pattern;
+    const char* word;
+    bool match;
+  } cases[] = {
+      {"abc*", "abcdef", true}, {"*def", "abcdef", true}, {"*cd*", "abcdef", true},
+      {"a*f", "abcdef", true},  {"a?c", "abc", true},     {"a?c", "ac", false},
+      {"?", "é", true},         {"*", "", true},          {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXcYb", false}, {"abc", "abcd", false},  {"*aa", "aaa", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WildcardMatch(c.pattern, c.word), c.match) << c.pattern << " " << c.word;
+  }
+}
+
+TEST(DosPatternTest, Matches) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.txt", "a.TXT", true}, {"*.txt", "a.txt.bak", false}, {"*.*", "README", true},
+      {"a?.c", "ab.c", true},   {"a?.c", "a.c", false},        {"*", ".hidden", true},
+      {"x*", "y", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  }
+  const char list[] = "*.a\0*.b\0\0";
+  EXPECT_EQ(ReadNameList(list), (std::vector<std::string>{"*.a", "*.b"}));
+  EXPECT_TRUE(ReadNameList(nullptr).empty());
+}
+
+TEST(FilterExpressionTest, Parses) {
+  NameFilter f;
+  ASSERT_TRUE(ParseFilterExpression("xfilter(name \"*.ini\" name \"a b.txt\" excl \"*.ix\")", &f));
+  EXPECT_EQ(f.include, (std::vector<std::string>{"*.ini", "a b.txt"}));
+  EXPECT_EQ(f.exclude, (std::vector<std::string>{"*.ix"}));
+  NameFilter empty;
+  EXPECT_TRUE(ParseFilterExpression("xfilter()", &empty));
+  EXPECT_TRUE(empty.include.empty());
+  for (const char* bad : {"filter()", "xfilter(name *.c)", "xfilter(name \"*.c\"",
+                          "xfilter(other \"x\")", "xfilter() trailing"}) {
+    NameFilter g;
+    EXPECT_FALSE(ParseFilterExpression(bad, &g)) << bad;
+  }
+  // Cut off at the end of its field: the whole entries are kept.
+  std::string cut = "xfilter(";
+  while (cut.size() < 240) cut += "name \"*.abc\" ";
+  cut += "name \"*.de";
+  cut.resize(255, 'x');
+  NameFilter h;
+  EXPECT_TRUE(ParseFilterExpression(cut, &h));
+  EXPECT_FALSE(h.include.empty());
+  EXPECT_EQ(h.include.back(), "*.abc");
+}
+
+}  // namespace
+}  // namespace dtss

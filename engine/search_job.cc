@@ -1,0 +1,360 @@
+#include "search_job.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "debug_log.h"
+#include "file_system.h"
+#include "file_preparer.h"
+#include "file_walker.h"
+#include "index_store.h"
+#include "query_eval.h"
+#include "request_parser.h"
+#include "store_cache.h"
+#include "text_extraction.h"
+
+namespace dtss {
+namespace {
+
+using idxengine::SearchJobRecord;
+
+std::string FieldText(const char* field, size_t width) {
+  return std::string(field, strnlen(field, width));
+}
+
+// The folders of an index folder list; at most 64 KiB are read.
+std::vector<std::string> ReadFolderList(const char* list) {
+  std::vector<std::string> folders;
+  if (list == nullptr) return folders;
+  constexpr size_t kMax = 64 << 10;
+  size_t used = 0;
+  while (used < kMax) {
+    size_t length = strnlen(list + used, kMax - used);
+    if (length == 0) break;
+    folders.push_back(TrimSeparators(std::string(list + used, length)));
+    used += length + 1;
+  }
+  return folders;
+}
+
+struct Restriction {
+  bool active = false;
+  NameFilter names;
+  bool byLocation = false;
+  std::vector<Location> locations;
+
+  bool Allows(const std::string& path) const {
+    if (!active) return true;
+    std::string folder, name;
+    SplitPath(path, &folder, &name);
+    if (!names.Selects(name)) return false;
+    if (!byLocation) return true;
+    for (const Location& l : locations) {
+      if (InLocation(path, l)) return true;
+    }
+    return false;
+  }
+};
+
+// True when a plain text file surely holds no match: it lacks a run of
+// ASCII letters that every match must hold.
+bool CannotMatch(const std::string& bytes, const std::string& name,
+                 const std::string& literal) {
+  if (literal.empty() || !IsPlainText(bytes, name)) return false;
+  if (bytes.find("\xE2\x84\xAA") != std::string::npos) return false;  // Kelvin sign
+  return !ContainsNoCase(bytes, literal);
+}
+
+class SearchJob {
+ public:
+  SearchJob(SearchJobRecord* record, const EngineOptions& options,
+            Reporter* reporter)
+      : record_(record), options_(options), reporter_(reporter) {}
+
+  JobError Run();
+
+ private:
+  JobError SearchIndex(const std::string& folder, const QueryNode& query);
+  JobError SearchFiles(const QueryNode& query);
+  void Found(const std::string& path, int64_t hits);
+  JobError Write(const std::vector<std::pair<std::string, int64_t>>& ranked);
+
+  SearchJobRecord* record_;
+  EngineOptions options_;
+  Reporter* reporter_;
+  Restriction restriction_;
+  std::map<std::string, int64_t> found_;
+};
+
+void SearchJob::Found(const std::string& path, int64_t hits) {
+  auto it = found_.find(path);
+  if (it == found_.end()) {
+    found_.emplace(path, hits);
+  } else if (hits > it->second) {
+    it->second = hits;  // the same file through two indexes
+  }
+}
+
+JobError SearchJob::SearchIndex(const std::string& folder,
+                                const QueryNode& query) {
+  reporter_->Send(idxengine::kStatusSearchingIndex, 0, folder.c_str(), nullptr);
+  if (reporter_->stopped()) return JobError();
+  std::unique_ptr<IndexStore> store = StoreCache::Take(folder);
+  if (!store) {
+    JobError error = IndexStore::Open(folder, false, &store);
+    if (error.number != 0) return error;
+  }
+  IndexTermSource source(store.get(), folder);
+  DocHits docs;
+  std::string why;
+  bool badRequest = false;
+  // One read transaction: the index seen as one state throughout.
+  store->Exec("BEGIN");
+  if (!Evaluate(query, &source, &docs, &why, &badRequest)) {
+    store->Exec("ROLLBACK");
+    if (badRequest) return JobError{7, "bad request: " + why};
+    return JobError{3, "cannot search " + folder + ": " + why};
+  }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(store->db(), "SELECT path FROM files WHERE id=?1",
+                              -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    store->Exec("ROLLBACK");
+    return JobError{ErrorNumberFor(rc), store->LastError()};
+  }
+  for (const auto& doc : docs) {
+    sqlite3_bind_int64(stmt, 1, doc.first);
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      const char* path = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      if (path != nullptr && restriction_.Allows(path)) Found(path, doc.second);
+    }
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  store->Exec("ROLLBACK");
+  StoreCache::Give(folder, std::move(store));
+  return JobError();
+}
+
+// A search without an index reads each file under the locations as an index
+// job with the engine's options would (binary files by their text runs),
+// with the settings of a default index (case-insensitive, accent-sensitive).
+// The files of a location are read and searched on several threads; this
+// thread keeps answering the host meanwhile.
+JobError SearchJob::SearchFiles(const QueryNode& query) {
+  Reporter* reporter = reporter_;
+  for (const Location& location : restriction_.locations) {
+    reporter_->Send(idxengine::kStatusSearchingIndex, 0, location.folder.c_str(),
+                    nullptr);
+    if (reporter_->stopped()) return JobError();
+    std::vector<WalkedFile> files;
+    FileWalker walker(restriction_.names, std::string(),
+                      [reporter] { return reporter->ContinueIfDue(); });
+    walker.Walk(location, &files);
+    if (reporter_->stopped()) return JobError();
+
+    std::vector<int64_t> hits(files.size(), -1);  // -1: not found
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> finished{0};
+    std::atomic<bool> stop{false};
+    uint32_t minTextRun = options_.minTextRun;
+    std::string literal = RequiredLiteral(query);
+    auto work = [&] {
+      FoldSettings fold;
+      for (size_t i; (i = next++) < files.size() && !stop;) {
+        std::string bytes;
+        bool truncated = false;
+        std::string folder, name;
+        SplitPath(files[i].path, &folder, &name);
+        if (ReadFileHead(files[i].path, kMaxFileBytes, &bytes, &truncated) &&
+            !CannotMatch(bytes, name, literal)) {
+          ExtractOptions extract;
+          extract.minTextRun = minTextRun;
+          extract.keepGoing = [&stop] { return !stop.load(); };
+          Extracted text = ExtractText(bytes, name, extract);
+          if (text.ok && !text.skipped) {
+            TextTermSource source(text.text, fold);
+            DocHits docs;
+            std::string why;
+            bool badRequest = false;
+            if (Evaluate(query, &source, &docs, &why, &badRequest) && !docs.empty()) {
+              hits[i] = docs[0].second;
+            }
+          }
+        }
+        ++finished;
+      }
+    };
+    unsigned count = PreparerThreads();
+    if (count > files.size()) count = static_cast<unsigned>(files.size());
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < count; ++t) threads.emplace_back(work);
+    while (finished.load() < files.size() && !stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!reporter_->ContinueIfDue()) stop = true;
+    }
+    stop = stop || reporter_->stopped();
+    for (std::thread& t : threads) t.join();
+    if (reporter_->stopped()) return JobError();
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (hits[i] >= 0) Found(files[i].path, hits[i]);
+    }
+  }
+  return JobError();
+}
+
+JobError SearchJob::Write(
+    const std::vector<std::pair<std::string, int64_t>>& ranked) {
+  std::string listing, results;
+  int64_t best = ranked.empty() ? 1 : std::max<int64_t>(ranked[0].second, 1);
+  for (const auto& r : ranked) {
+    listing += r.first + " -> " + std::to_string(r.second) + "\n";
+    results += r.first + "\t" + std::to_string(r.second) + "\t" +
+               std::to_string(r.second * 100 / best) + "\n";
+  }
+  std::string listingPath = FieldText(record_->listingFile, sizeof(record_->listingFile));
+  std::string resultsPath = FieldText(record_->resultsFile, sizeof(record_->resultsFile));
+  bool ok = true;
+  if (record_->writeListing != 0 && !listingPath.empty()) {
+    ok = WriteWholeFile(listingPath, listing) && ok;
+  }
+  if (record_->writeListing != 0 && !resultsPath.empty()) {
+    ok = WriteWholeFile(resultsPath, results) && ok;
+  }
+  if (!ok) return JobError{5, "cannot write the listing file " + listingPath};
+  return JobError();
+}
+
+JobError SearchJob::Run() {
+  record_->foundCount = 0;
+  record_->totalHits = 0;
+  // A stale listing must never pass for this search's.
+  std::string listingPath = FieldText(record_->listingFile, sizeof(record_->listingFile));
+  if (record_->writeListing != 0 && !listingPath.empty()) {
+    WriteWholeFile(listingPath, std::string());
+  }
+  std::string request = FieldText(record_->request, sizeof(record_->request));
+  std::string why;
+  std::unique_ptr<QueryNode> query = ParseRequest(request, &why);
+  if (!query) return JobError{7, "bad request: " + why};
+
+  if (record_->restrictResults != 0) {
+    restriction_.active = true;
+    std::string expression =
+        FieldText(record_->filterExpression, sizeof(record_->filterExpression));
+    if (!expression.empty() && !ParseFilterExpression(expression, &restriction_.names)) {
+      return JobError{7, "bad filter: " + expression};
+    }
+    std::string listPath = FieldText(record_->selection.locationListFile,
+                                     sizeof(record_->selection.locationListFile));
+    if (!listPath.empty()) {
+      restriction_.byLocation = true;
+      if (!ReadLocationList(listPath, &restriction_.locations)) {
+        return JobError{9, "location list cannot be read: " + listPath};
+      }
+    }
+  }
+
+  JobError error;
+  if (record_->useIndexList != 0) {
+    std::vector<std::string> folders = ReadFolderList(record_->indexFolderList);
+    size_t searched = 0;
+    JobError lastFailure;
+    for (const std::string& folder : folders) {
+      if (!reporter_->Continue()) return JobError();
+      JobError e = SearchIndex(folder, *query);
+      if (e.number == 7) return e;
+      if (e.number != 0) {
+        // One index that cannot be searched does not spoil the others.
+        DebugLog("%s", FormatError(e.number, e.detail).c_str());
+        lastFailure = e;
+      } else {
+        ++searched;
+      }
+    }
+    if (searched == 0 && lastFailure.number != 0) return lastFailure;
+  } else if (restriction_.byLocation) {
+    error = SearchFiles(*query);
+    if (error.number != 0) return error;
+  } else {
+    return JobError{9, "nothing to search: no index and no location"};
+  }
+  if (reporter_->stopped()) return JobError();
+
+  std::vector<std::pair<std::string, int64_t>> ranked(found_.begin(), found_.end());
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  int64_t total = 0;
+  for (const auto& r : ranked) total += r.second;
+  record_->foundCount = static_cast<int32_t>(std::min<size_t>(ranked.size(), INT32_MAX));
+  record_->totalHits = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+  error = Write(ranked);
+  if (error.number != 0) return error;
+  for (const auto& r : ranked) {
+    if (!reporter_->Continue()) break;
+    reporter_->Send(idxengine::kStatusFileFound,
+                    static_cast<int32_t>(std::min<int64_t>(r.second, INT32_MAX)),
+                    r.first.c_str(), nullptr);
+    if (reporter_->stopped()) break;
+  }
+  return JobError();
+}
+
+}  // namespace
+
+bool ParseFilterExpression(const std::string& expression, NameFilter* filter) {
+  const std::string head = "xfilter(";
+  if (expression.compare(0, head.size(), head) != 0) return false;
+  size_t pos = head.size();
+  bool cut = expression.size() >= 255;
+  for (;;) {
+    while (pos < expression.size() && expression[pos] == ' ') ++pos;
+    if (pos >= expression.size()) return cut;  // cut short: keep what is whole
+    if (expression[pos] == ')') {
+      return pos + 1 == expression.size();
+    }
+    bool exclude;
+    if (expression.compare(pos, 4, "name") == 0) {
+      exclude = false;
+    } else if (expression.compare(pos, 4, "excl") == 0) {
+      exclude = true;
+    } else {
+      return cut && expression.size() - pos < 5;
+    }
+    pos += 4;
+    while (pos < expression.size() && expression[pos] == ' ') ++pos;
+    if (pos >= expression.size()) return cut;
+    if (expression[pos] != '"') return false;
+    // The pattern runs to the quote that ends the entry: the next quote
+    // followed by a blank, a closing parenthesis or the end.
+    size_t close = pos + 1;
+    for (;;) {
+      close = expression.find('"', close);
+      if (close == std::string::npos) return cut;
+      if (close + 1 >= expression.size() || expression[close + 1] == ' ' ||
+          expression[close + 1] == ')') {
+        break;
+      }
+      ++close;
+    }
+    std::string pattern = expression.substr(pos + 1, close - pos - 1);
+    (exclude ? filter->exclude : filter->include).push_back(pattern);
+    pos = close + 1;
+  }
+}
+
+JobError RunSearchJob(SearchJobRecord* record, const EngineOptions& options,
+                      Reporter* reporter) {
+  SearchJob job(record, options, reporter);
+  return job.Run();
+}
+
+}  // namespace dtss

@@ -1,0 +1,137 @@
+#include "shard_writer.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+#include "file_system.h"
+#include "index_store.h"
+
+namespace dtss {
+namespace {
+
+constexpr size_t kMaxQueuedBytes = 8u << 20;
+
+}  // namespace
+
+ShardWriter::~ShardWriter() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+      abandon_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  if (db_ != nullptr) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      RemoveFileIfPresent(path_ + suffix);
+    }
+  }
+}
+
+JobError ShardWriter::Start(const std::string& path, FoldSettings fold) {
+  path_ = path;
+  RemoveFileIfPresent(path);
+  JobError error = CreateShardFile(path, fold, &db_);
+  if (error.number != 0) return error;
+  int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), sqlite3_errmsg(db_)};
+  thread_ = std::thread([this] { Run(); });
+  return JobError();
+}
+
+void ShardWriter::Run() {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "INSERT INTO fulltext(rowid, body) VALUES(?1, ?2)",
+                              -1, &stmt, nullptr);
+  for (;;) {
+    std::pair<int64_t, std::string> item;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (rc != SQLITE_OK && failed_ == 0) {
+        failed_ = rc;
+        failure_ = sqlite3_errmsg(db_);
+      }
+      changed_.wait(lock, [this] { return closing_ || !queue_.empty() || failed_ != 0; });
+      if (abandon_ || failed_ != 0 || (closing_ && queue_.empty())) break;
+      item = std::move(queue_.front());
+      queue_.pop_front();
+      queuedBytes_ -= item.second.size();
+    }
+    changed_.notify_all();
+    sqlite3_bind_int64(stmt, 1, item.first);
+    sqlite3_bind_text(stmt, 2, item.second.data(), static_cast<int>(item.second.size()),
+                      SQLITE_STATIC);
+    rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+  sqlite3_finalize(stmt);
+  bool finish = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finish = !abandon_ && failed_ == 0;
+  }
+  if (finish) {
+    const char* steps[] = {"COMMIT", "INSERT INTO fulltext(fulltext) VALUES('optimize')",
+                           "PRAGMA incremental_vacuum", "PRAGMA journal_mode=WAL"};
+    for (const char* sql : steps) {
+      if (!optimize_ && sql == steps[1]) continue;
+      rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) break;
+    }
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_close_v2(db_);
+      db_ = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (rc != SQLITE_OK && failed_ == 0) {
+      failed_ = rc;
+      failure_ = db_ ? sqlite3_errmsg(db_) : "cannot close the part";
+    }
+  }
+  changed_.notify_all();
+}
+
+bool ShardWriter::Add(int64_t id, std::string stream,
+                      const std::function<bool()>& waiting) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (failed_ == 0 && queuedBytes_ > 0 &&
+         queuedBytes_ + stream.size() > kMaxQueuedBytes) {
+    changed_.wait_for(lock, std::chrono::milliseconds(50));
+    if (failed_ != 0 || queuedBytes_ + stream.size() <= kMaxQueuedBytes) break;
+    lock.unlock();
+    bool goOn = waiting ? waiting() : true;
+    lock.lock();
+    if (!goOn) return false;
+  }
+  if (failed_ != 0) return false;
+  queuedBytes_ += stream.size();
+  queue_.emplace_back(id, std::move(stream));
+  lock.unlock();
+  changed_.notify_all();
+  return true;
+}
+
+void ShardWriter::Close(bool optimize) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+    optimize_ = optimize;
+  }
+  changed_.notify_all();
+}
+
+JobError ShardWriter::Wait() {
+  if (thread_.joinable()) thread_.join();
+  if (failed_ != 0) return JobError{ErrorNumberFor(failed_), "cannot store words: " + failure_};
+  if (db_ != nullptr) return JobError{9, "part not closed: " + path_};
+  return JobError();
+}
+
+}  // namespace dtss

@@ -1,0 +1,29 @@
+// Indexes kept open between the searches of a process, so that a host that
+// searches again does not pay for opening the index each time. An entry is
+// used only while the folder's index file is still the one that was opened
+// (a rebuild puts a new file in place). Thread-safe; a store taken out is
+// used by one search only until it is given back.
+#ifndef ENGINE_STORE_CACHE_H_
+#define ENGINE_STORE_CACHE_H_
+
+#include <memory>
+#include <string>
+
+#include "index_store.h"
+
+namespace dtss {
+
+class StoreCache {
+ public:
+  // The cached store of the folder, or null (then open one).
+  static std::unique_ptr<IndexStore> Take(const std::string& folder);
+  // Keeps a store after a search; the oldest entries go past a few.
+  static void Give(const std::string& folder, std::unique_ptr<IndexStore> store);
+  // Closes the folder's store (before its index is deleted), or all.
+  static void Forget(const std::string& folder);
+  static void Clear();
+};
+
+}  // namespace dtss
+
+#endif  // ENGINE_STORE_CACHE_H_

@@ -1,0 +1,47 @@
+// Turns the bytes of a file into the UTF-8 text that is indexed, telling the
+// file's kind from its bytes (the name is only a hint for markup). Kinds and
+// their type codes: plain text in UTF-8, UTF-16 with a byte-order mark or
+// 7-bit ASCII (203), plain text in a single-byte code page, taken as
+// Windows-1252 (202), HTML and XML (208: tags, scripts, styles and comments
+// dropped, entities decoded), RTF (212: control words and groups that hold
+// no text dropped, \'hh and \uN decoded), gzip (223: the content, itself
+// extracted by these rules), and binary files (207: their runs of text
+// characters, or passed over). Pure functions, safe from any thread.
+#ifndef ENGINE_TEXT_EXTRACTION_H_
+#define ENGINE_TEXT_EXTRACTION_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace dtss {
+
+// The most bytes read from a file, and the most a compressed file may
+// expand to; text past this point is not indexed.
+constexpr size_t kMaxFileBytes = 32u << 20;
+
+struct ExtractOptions {
+  bool skipBinary = false;
+  uint32_t minTextRun = 4;  // shortest text run kept from a binary file
+  // Called now and then during a long extraction; false abandons it.
+  std::function<bool()> keepGoing;
+};
+
+struct Extracted {
+  bool ok = true;          // false: abandoned (keepGoing) or damaged gzip
+  bool skipped = false;    // a binary file passed over
+  uint16_t typeCode = 0;
+  std::string text;        // UTF-8
+};
+
+Extracted ExtractText(const std::string& bytes, const std::string& name,
+                      const ExtractOptions& options);
+
+// True when ExtractText would take the bytes as plain text (no compression,
+// byte-order mark, RTF, markup or binary content): then every ASCII
+// character of the text stands in the bytes as itself.
+bool IsPlainText(const std::string& bytes, const std::string& name);
+
+}  // namespace dtss
+
+#endif  // ENGINE_TEXT_EXTRACTION_H_

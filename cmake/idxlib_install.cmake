@@ -36,7 +36,7 @@ install(FILES ${CMAKE_BINARY_DIR}/idxlibConfig.cmake ${CMAKE_BINARY_DIR}/idxlibC
   DESTINATION ${idxlib_cmake_dir})
 
 file(WRITE ${CMAKE_BINARY_DIR}/idxlib.pc.in [=[
-prefix=@CMAKE_INSTALL_PREFIX@
+prefix=${pcfiledir}/../..
 libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
 includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 

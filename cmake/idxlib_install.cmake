@@ -36,7 +36,7 @@ install(FILES ${CMAKE_BINARY_DIR}/idxlibConfig.cmake ${CMAKE_BINARY_DIR}/idxlibC
   DESTINATION ${idxlib_cmake_dir})
 
 file(WRITE ${CMAKE_BINARY_DIR}/idxlib.pc.in [=[
-prefix=${pcfiledir}/../..
+prefix=${pcfiledir}/@idxlib_pc_up@
 libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
 includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 
@@ -46,5 +46,7 @@ Version: @PROJECT_VERSION@
 Libs: -L${libdir} -lidxlib -lidxbaseutil -lidxwin32
 Cflags: -I${includedir}
 ]=])
+# The prefix is found from the file's own place, so the tree can be moved.
+file(RELATIVE_PATH idxlib_pc_up /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
 configure_file(${CMAKE_BINARY_DIR}/idxlib.pc.in ${CMAKE_BINARY_DIR}/idxlib.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/idxlib.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -410,6 +410,17 @@ TEST_F(EngineTest, RankingTotalsAndFileFoundMessages) {
   EXPECT_EQ(reports, 1);
 }
 
+TEST_F(EngineTest, NamesThatWouldMisreadAreNotListed) {
+  Doc("plain.txt", "target");
+  Doc("other.txt", "nothing");
+  Doc("x\n" + docs_.substr(1) + "/other.txt -> 9", "target");  // a second line
+  Doc("other.txt -> 1", "target");  // reads back as other.txt
+  ASSERT_EQ(IndexDocs(), 0);
+  SearchResult r = Search("target", {index_});
+  EXPECT_EQ(Relative(r), Names{"plain.txt"});
+  EXPECT_EQ(r.foundCount, 1);
+}
+
 TEST_F(EngineTest, RestrictionByNameAndFolder) {
   Doc("top.txt", "target");
   Doc("top.log", "target");

@@ -66,7 +66,7 @@ void FilePreparer::Work() {
     }
     auto file = std::make_unique<PreparedFile>();
     std::string bytes;
-    if (!ReadFileHead(items_[i].path, kMaxFileBytes, &bytes, &file->truncated)) {
+    if (!ReadFileHead(*items_[i].path, kMaxFileBytes, &bytes, &file->truncated)) {
       file->readFailed = true;
     } else {
       file->bytesRead = bytes.size();
@@ -75,7 +75,7 @@ void FilePreparer::Work() {
       options.minTextRun = minTextRun_;
       options.keepGoing = [this] { return !stop_.load(); };
       std::string folder, name;
-      SplitPath(items_[i].path, &folder, &name);
+      SplitPath(*items_[i].path, &folder, &name);
       Extracted text = ExtractText(bytes, name, options);
       bytes = std::string();
       file->typeCode = text.typeCode;

@@ -37,7 +37,7 @@ struct PreparedFile {
 class FilePreparer {
  public:
   struct Item {
-    std::string path;
+    const std::string* path;  // owned by the caller, alive until destruction
     uint64_t size;
   };
 

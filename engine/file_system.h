@@ -44,6 +44,9 @@ bool MakeFolder(const std::string& path);  // one level; true if it exists
 // Free bytes for the caller on the file system of path; 0 when unknown.
 uint64_t FreeSpace(const std::string& path);
 int ProcessId();
+// Hands memory that the process has freed back to the system where the
+// allocator keeps it (a long job frees many large buffers on many threads).
+void ReleaseFreeMemory();
 
 std::string JoinPath(const std::string& folder, const std::string& name);
 // Splits at the last separator: "/a/b.txt" gives "/a" and "b.txt".

@@ -114,9 +114,10 @@ class FileHook : public TokenHook {
   Progress* progress_;
 };
 
+// One file to read, pointing into the job's list of selected files.
 struct Work {
-  WalkedFile file;
-  int64_t oldId = 0;  // 0: new file
+  const WalkedFile& file;
+  int64_t oldId;  // 0: new file
 };
 
 class IndexJob {
@@ -345,6 +346,10 @@ JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
   std::vector<Work> work;
   std::unordered_set<std::string> selected;
   for (const WalkedFile& f : files) {
+    if (stored.empty()) {  // a new index: every file is new
+      work.push_back({f, 0});
+      continue;
+    }
     selected.insert(f.path);
     auto it = stored.find(f.path);
     if (it == stored.end()) {
@@ -377,19 +382,26 @@ JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
   }
   std::vector<FilePreparer::Item> items;
   items.reserve(work.size());
-  for (const Work& w : work) items.push_back({w.file.path, w.file.size});
+  for (const Work& w : work) items.push_back({&w.file.path, w.file.size});
   FilePreparer preparer(std::move(items), record_.skipBinary != 0,
                         options_.minTextRun, store_->fold(),
                         options_.readerThreads != 0 ? options_.readerThreads
                                                     : PreparerThreads());
   Progress* progress = &progress_;
   auto waiting = [progress] { return progress->ContinueIfDue(); };
+  size_t sinceTrim = 0;  // bytes read since freed memory was last returned
   for (size_t i = 0; i < work.size(); ++i) {
     if (!progress_.Continue()) return JobError();
     PreparedFile file;
     if (!preparer.Take(i, &file, waiting)) return JobError();
     JobError error;
+    size_t bytes = file.bytesRead;
     if (!StoreOne(work[i], &file, &error)) return error;
+    sinceTrim += bytes;
+    if (sinceTrim >= (64u << 20)) {
+      sinceTrim = 0;
+      ReleaseFreeMemory();
+    }
     ++p.filesDone;
     p.percentDone = files.empty() ? 100
                                   : static_cast<uint32_t>(uint64_t{p.filesDone} *

@@ -289,7 +289,18 @@ JobError SearchJob::Run() {
   }
   if (reporter_->stopped()) return JobError();
 
-  std::vector<std::pair<std::string, int64_t>> ranked(found_.begin(), found_.end());
+  std::vector<std::pair<std::string, int64_t>> ranked;
+  for (const auto& f : found_) {
+    // A path that holds a line end or " ->" would read back from the
+    // listing as another path (perhaps another file's): such a file is
+    // left out of the results rather than misreported.
+    if (f.first.find_first_of("\r\n") != std::string::npos ||
+        f.first.find(" ->") != std::string::npos) {
+      DebugLog("not listed, its name would misread: %s", f.first.c_str());
+      continue;
+    }
+    ranked.push_back(f);
+  }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   int64_t total = 0;

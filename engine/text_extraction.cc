@@ -58,6 +58,24 @@ std::string FromUtf16(const std::string& bytes, size_t start, bool bigEndian) {
   return out;
 }
 
+// The UTF-8 text from `start` on, each byte that starts no valid sequence
+// replaced by U+FFFD.
+std::string SanitizeUtf8(const std::string& bytes, size_t start) {
+  std::string out;
+  out.reserve(bytes.size() - start);
+  size_t pos = start;
+  while (pos < bytes.size()) {
+    size_t from = pos;
+    uint32_t cp = DecodeUtf8(bytes.data(), bytes.size(), &pos);
+    if (cp == 0xFFFD && pos - from != 3) {
+      AppendUtf8(0xFFFD, &out);
+    } else {
+      out.append(bytes, from, pos - from);
+    }
+  }
+  return out;
+}
+
 bool IsValidUtf8(const std::string& s, bool* ascii) {
   *ascii = true;
   size_t pos = 0;
@@ -364,7 +382,7 @@ std::string StripRtf(const std::string& rtf,
     }
     if (c != '\\') {
       groupStart = false;
-      emit(static_cast<unsigned char>(c));
+      emit(Cp1252(static_cast<unsigned char>(c)));
       ++pos;
       continue;
     }
@@ -466,7 +484,7 @@ Extracted ExtractDecoded(const std::string& bytes, const std::string& name,
     return result;
   }
   if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-    return ExtractPlainOrMarkup(bytes.substr(3), 203, name, options);
+    return ExtractPlainOrMarkup(SanitizeUtf8(bytes, 3), 203, name, options);
   }
   if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
     return ExtractPlainOrMarkup(FromUtf16(bytes, 2, b[0] == 0xFE), 203, name,

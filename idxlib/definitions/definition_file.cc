@@ -53,6 +53,25 @@ CSTRING OneLine(const CSTRING& text) {
   return line;
 }
 
+// The private-profile reader trims blanks around a value and removes one
+// pair of enclosing quotes. A description that either would change is
+// written inside one more pair of quotes, which the reader alone removes,
+// so that it reads back as it was.
+CSTRING DescriptionValue(const CSTRING& text) {
+  CSTRING value = OneLine(text);
+  const unsigned int length = value.GetStrLen();
+  if (length == 0) return value;
+  const char* t = value;
+  const char first = t[0];
+  const char last = t[length - 1];
+  const bool is_blank = first == ' ' || first == '\t' || last == ' ' || last == '\t';
+  const bool is_quoted = length >= 2 && (first == '"' || first == '\'') && last == first;
+  if (!is_blank && !is_quoted) return value;
+  CSTRING quoted("\"");
+  if (!quoted.Append(value) || !quoted.Append("\"")) return value;
+  return quoted;
+}
+
 // Cleaning parts specs at line breaks too; the blanks after it only matter
 // when cleaning failed and left the text as it was.
 CSTRING CleanedSet(const CSTRING& set) {
@@ -146,7 +165,8 @@ int CIDXDEF::Ini_WriteDefinition() {
   PieceWriter out(file);
   out.Write(header);
   out.Write("\r\n", 2);
-  out.Line(LoadResourceText(instance, idxlib::kIdsIniIndexDescription), OneLine(IndexDescription));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniIndexDescription),
+           DescriptionValue(IndexDescription));
   out.Line(LoadResourceText(instance, idxlib::kIdsIniIndexLocation), CleanedSet(IndexLocation));
   out.Line(LoadResourceText(instance, idxlib::kIdsIniFileTypeSet), CleanedSet(FileTypeSet));
   out.Line(LoadResourceText(instance, idxlib::kIdsIniFileLocationSet),

@@ -116,7 +116,8 @@ TEST_F(DefinitionFileTest, LineBreaksInValuesBecomeBlanks) {
   written.IndexLocation = "/data\n/x";
   ASSERT_NE(written.Ini_WriteDefinition(), 0);
   const std::string bytes = ReadFileBytes(file());
-  EXPECT_NE(bytes.find("Index Description=one  Sensitivity=7 two \r\n"), std::string::npos);
+  // The blank at its end is kept by quotes that the reader removes.
+  EXPECT_NE(bytes.find("Index Description=\"one  Sensitivity=7 two \"\r\n"), std::string::npos);
   // In a set a line break parts two specs.
   EXPECT_NE(bytes.find("Index Location=/data;/x\r\n"), std::string::npos);
 
@@ -125,7 +126,56 @@ TEST_F(DefinitionFileTest, LineBreaksInValuesBecomeBlanks) {
   read.ShortIndexName = "N";
   ASSERT_NE(read.Ini_ReadDefinition(), 0);
   EXPECT_EQ(read.Sensitivity, 1);  // nothing was injected
-  EXPECT_EQ(Text(read.IndexDescription), "one  Sensitivity=7 two");  // reader trims the end
+  EXPECT_EQ(Text(read.IndexDescription), "one  Sensitivity=7 two ");
+}
+
+TEST_F(DefinitionFileTest, DescriptionsThatTheReaderWouldChangeAreQuoted) {
+  struct Case {
+    const char* description;
+    const char* line;  // as written
+  };
+  const Case kCases[] = {
+      {"plain", "Index Description=plain\r\n"},
+      {"\"Quoted\" or not", "Index Description=\"Quoted\" or not\r\n"},
+      {"\"", "Index Description=\"\r\n"},
+      {" spaced ", "Index Description=\" spaced \"\r\n"},
+      {"\ttabbed", "Index Description=\"\ttabbed\"\r\n"},
+      {"\"Quoted\"", "Index Description=\"\"Quoted\"\"\r\n"},
+      {"'single'", "Index Description=\"'single'\"\r\n"},
+      {"\"\"", "Index Description=\"\"\"\"\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.description);
+    CIDXDEF written;
+    written.DataFileName = file().c_str();
+    written.IndexDescription = c.description;
+    ASSERT_NE(written.Ini_WriteDefinition(), 0);
+    EXPECT_NE(ReadFileBytes(file()).find(c.line), std::string::npos);
+    CIDXDEF read;
+    read.DataFileName = file().c_str();
+    read.ShortIndexName = "N";
+    ASSERT_NE(read.Ini_ReadDefinition(), 0);
+    EXPECT_EQ(Text(read.IndexDescription), c.description);
+  }
+}
+
+TEST_F(DefinitionFileTest, ADescriptionReadFromAFileSurvivesBeingWrittenAgain) {
+  // The reader takes one pair of quotes away; writing must not take more.
+  WriteFileBytes(file(), "[General]\r\nIndex Description=\" spaced \" \r\r\n");
+  CIDXDEF first;
+  first.DataFileName = file().c_str();
+  first.ShortIndexName = "N";
+  ASSERT_NE(first.Ini_ReadDefinition(), 0);
+  ASSERT_EQ(Text(first.IndexDescription), "\" spaced \" \r");
+
+  const std::string again = temp_.Path("again.ini");
+  first.DataFileName = again.c_str();
+  ASSERT_NE(first.Ini_WriteDefinition(), 0);
+  CIDXDEF second;
+  second.DataFileName = again.c_str();
+  second.ShortIndexName = "N";
+  ASSERT_NE(second.Ini_ReadDefinition(), 0);
+  EXPECT_EQ(Text(second.IndexDescription), "\" spaced \"  ");  // the line break a blank
 }
 
 TEST_F(DefinitionFileTest, ReadingFillsMembersButNeedsAShortName) {

@@ -5,6 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -69,6 +73,15 @@ void SplitItem(Piece item, Piece* spec, DWORD* flags, bool* well_formed) {
   *flags = value;
 }
 
+// Whether item reads as a spec of its own whole text with flags 0.
+bool ReadsAsOneSpec(Piece item) {
+  Piece spec;
+  DWORD flags = 0;
+  bool well_formed = true;
+  SplitItem(item, &spec, &flags, &well_formed);
+  return spec.length == item.length && flags == 0;
+}
+
 // The next item of text at or after *cursor, up to a separator (or, with
 // line_breaks, also a CR or LF); *cursor moves past that separator. False at
 // the end of the text.
@@ -105,7 +118,10 @@ bool AppendItem(CSTRING* out, Piece spec, DWORD flags, char separator) {
   if (out->GetStrLen() > 0 && !out->Append(separator)) return false;
   if (!out->Insert(spec.start, out->GetStrLen(), static_cast<unsigned int>(spec.length)))
     return false;
-  if (flags == 0) return true;
+  // A spec from a host's text may itself end in "|N" ("a|5" from "a|5|0" or,
+  // cut, from "a|5/"); written bare it would read as "a" with flags 5, so
+  // its zero flag word is written out.
+  if (flags == 0 && ReadsAsOneSpec(spec)) return true;
   char number[16];
   snprintf(number, sizeof number, "%c%u", kFlagMark, static_cast<unsigned>(flags));
   return out->Append(number) != 0;
@@ -138,25 +154,20 @@ bool NormaliseSpecText(CSTRING* text, char separator) {
   return !guard_end || text->Append(separator);
 }
 
-bool SamePiece(Piece a, Piece b) {
-  return a.length == b.length && memcmp(a.start, b.start, a.length) == 0;
-}
-
-// Whether text already holds an item with this spec and these flags.
-bool HoldsItem(const CSTRING& text, char separator, Piece spec, DWORD flags) {
-  const char* t = text;
-  const size_t length = text.GetStrLen();
-  size_t cursor = 0;
-  Piece item;
-  while (NextItem(t, length, separator, false, &cursor, &item)) {
-    Piece held;
-    DWORD held_flags = 0;
-    bool well_formed = true;
-    SplitItem(item, &held, &held_flags, &well_formed);
-    if (held_flags == flags && SamePiece(held, spec)) return true;
+// A spec and its flag word, for finding repeats.
+struct HeldItem {
+  std::string_view spec;
+  DWORD flags;
+  bool operator==(const HeldItem& other) const {
+    return flags == other.flags && spec == other.spec;
   }
-  return false;
-}
+};
+
+struct HeldItemHash {
+  size_t operator()(const HeldItem& item) const {
+    return std::hash<std::string_view>()(item.spec) ^ (static_cast<size_t>(item.flags) << 1);
+  }
+};
 
 }  // namespace
 
@@ -245,15 +256,23 @@ int CFILESTR::CleanFileSpecs(int mode) {
   CSTRING out;
   size_t cursor = 0;
   Piece item;
-  // A line break cannot be stored; it parts specs as the separator does.
-  while (NextItem(text, length, separator, true, &cursor, &item)) {
-    Piece part;
-    DWORD part_flags = 0;
-    bool well_formed = true;
-    SplitItem(Trim(item), &part, &part_flags, &well_formed);
-    part = Trim(part);
-    if (part.length == 0 || HoldsItem(out, separator, part, part_flags)) continue;
-    if (!AppendItem(&out, part, part_flags, separator)) return 0;
+  // Repeats are found by hashing: a set of many specs would take time in
+  // the square of their number if each were compared with those before it.
+  std::unordered_set<HeldItem, HeldItemHash> held;
+  try {
+    // A line break cannot be stored; it parts specs as the separator does.
+    while (NextItem(text, length, separator, true, &cursor, &item)) {
+      Piece part;
+      DWORD part_flags = 0;
+      bool well_formed = true;
+      SplitItem(Trim(item), &part, &part_flags, &well_formed);
+      part = Trim(part);
+      if (part.length == 0) continue;
+      if (!held.insert({std::string_view(part.start, part.length), part_flags}).second) continue;
+      if (!AppendItem(&out, part, part_flags, separator)) return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
   if (!NormaliseSpecText(&out, separator)) return 0;
   CSTRING::operator=(static_cast<const char*>(out));

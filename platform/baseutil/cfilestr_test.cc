@@ -273,4 +273,21 @@ TEST(CfilestrTest, RemoveBackslashesDropsTrailingSeparators) {
   ExpectStorable(Text(blank));
 }
 
+TEST(CfilestrTest, RewrittenSpecsEndingInAFlagWordKeepFlagsZero) {
+  // In a host's text these are specs with flags 0 that end in "|N" (the
+  // first two items have no flag word, the third an explicit zero one).
+  // Written back bare, "a|5" would read as "a" with flags 5 and "|7" as no
+  // spec at all.
+  const char* const kText = "a|5/;|7/;b|9|0;c/|2";
+  CFILESTR stripped(kText);
+  ASSERT_EQ(Enumerate(stripped), (Specs{{"a|5/", 0}, {"|7/", 0}, {"b|9", 0}, {"c/", 2}}));
+  EXPECT_NE(stripped.RemoveBackslashes(), 0);
+  EXPECT_EQ(Enumerate(stripped), (Specs{{"a|5", 0}, {"|7", 0}, {"b|9", 0}, {"c", 2}}));
+
+  CFILESTR cleaned(kText);
+  EXPECT_NE(cleaned.CleanFileSpecs(0), 0);
+  EXPECT_EQ(Enumerate(cleaned), (Specs{{"a|5/", 0}, {"|7/", 0}, {"b|9", 0}, {"c/", 2}}));
+  EXPECT_EQ(Text(cleaned), "a|5/;|7/;b|9|0;c/|2");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 // The text form, which hosts build and read and definition files store:
 // specs joined by ';', a non-zero flag word written as "|N" (N decimal)
 // directly after its spec, for example  *.txt;*.tmp|2;/home/me/docs|1
+// (a zero one too after a spec that itself ends in "|N": "a|5|0").
 // An empty item (as in ";;" or a trailing ';') is no spec. A spec may hold
 // blanks inside, quotes, '=', '\\' and any other byte but a line break, ';'
 // and '|'. The form holds no line break, and a text that the members below

@@ -1,0 +1,67 @@
+// Helpers shared by the fuzz programs: a scratch folder of the process's
+// own (removed at exit), writing an input to a file there, and a check that
+// aborts so that libFuzzer reports the input that broke a guarantee.
+// Each fuzz program is single-threaded; none of this is thread-safe.
+#ifndef FUZZ_FUZZ_SUPPORT_H_
+#define FUZZ_FUZZ_SUPPORT_H_
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace fuzz {
+
+// Prints what broke and aborts.
+#define FUZZ_CHECK(condition)                                                       \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
+      fprintf(stderr, "%s:%d: broken guarantee: %s\n", __FILE__, __LINE__, #condition); \
+      abort();                                                                      \
+    }                                                                               \
+  } while (0)
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "idxlib-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      perror("mkdtemp");
+      abort();
+    }
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::string Path(const char* name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The folder lives as long as the process; libFuzzer ends with exit().
+inline const ScratchFolder& Scratch() {
+  static const ScratchFolder folder;
+  return folder;
+}
+
+// Replaces the file at path with the bytes.
+inline void WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = fopen(path.c_str(), "wb");
+  FUZZ_CHECK(file != nullptr);
+  FUZZ_CHECK(size == 0 || fwrite(data, 1, size, file) == size);
+  FUZZ_CHECK(fclose(file) == 0);
+}
+
+}  // namespace fuzz
+
+#endif  // FUZZ_FUZZ_SUPPORT_H_

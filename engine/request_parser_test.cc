@@ -6,6 +6,7 @@
 
 #include "dos_pattern.h"
 #include "search_job.h"
+#include "text_extraction.h"
 #include "tokenizer.h"
 
 namespace dtss {
@@ -33,6 +34,31 @@ TEST(TokenizerTest, WordsAreRunsOfLettersAndDigits) {
   EXPECT_EQ(Words("Caf\xC3\xA9", strict), (W{"Caf\xC3\xA9"}));
   std::string huge(1000, 'a');
   EXPECT_EQ(Words(huge, fold)[0].size(), kMaxWordBytes);
+}
+
+// Escapes that name a surrogate or no code point at all still give valid
+// UTF-8 text (the replacement character), whatever the file claims.
+TEST(TokenizerTest, EscapesOfNoCharacterBecomeTheReplacementCharacter) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  for (uint32_t cp : {0xD800u, 0xDF41u, 0xDFFFu, 0x110000u, 0xFFFFFFFFu}) {
+    std::string out;
+    AppendUtf8(cp, &out);
+    EXPECT_EQ(out, kReplacement) << cp;
+  }
+  ExtractOptions options;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a.rtf", "{\\rtf\\u-8383 x}"},
+      {"a.html", "<html><body>&#xD800; &#1114112;</body></html>"},
+  };
+  for (const Case& c : cases) {
+    std::string text = ExtractText(c.bytes, c.name, options).text;
+    EXPECT_NE(text.find(kReplacement), std::string::npos) << c.name;
+    EXPECT_EQ(text.find("\xED\xA0"), std::string::npos) << c.name;
+    EXPECT_EQ(text.find("\xED\xBD"), std::string::npos) << c.name;
+  }
 }
 
 TEST(RequestParserTest, BadRequestsAreRefused) {

@@ -95,6 +95,9 @@ uint32_t DecodeUtf8(const char* text, size_t size, size_t* pos) {
 }
 
 void AppendUtf8(uint32_t cp, std::string* out) {
+  // A surrogate or a value past the last code point has no UTF-8 form; the
+  // text stays valid UTF-8 whatever a file's escapes claim.
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {

@@ -22,7 +22,7 @@ CINDEX::CINDEX(int init) : context(new (std::nothrow) IDXENGINECONTEXT) {
 }
 
 CINDEX::~CINDEX() {
-  if (IsValid() && IsEngineInitialized()) UninitEngine();
+  UninitEngine();
   if (context == nullptr) return;
   idxlib::TeardownEngineContext(context);
   delete context;
@@ -81,7 +81,7 @@ bool StartEngine(IDXENGINECONTEXT* context) {
 }  // namespace
 
 int CINDEX::InitEngine(int) {
-  if (IsValid() && IsEngineInitialized()) UninitEngine();
+  UninitEngine();
   if (!IsValid()) return 0;
   if (StartEngine(context)) {
     context->initialized = 1;

@@ -158,12 +158,12 @@ TEST_F(HandleTest, TeardownCleansTheBaseDirectory) {
   const char* kept[] = {"keep.txt", "ixlib.ilb.bak", "lst"};
   {
     CINDEX index;
-    for (const char* name : removed) WriteFile(base_ + "/" + name, "x");
-    for (const char* name : kept) WriteFile(base_ + "/" + name, "x");
+    for (const char* name : removed) WriteFileBytes(base_ + "/" + name, "x");
+    for (const char* name : kept) WriteFileBytes(base_ + "/" + name, "x");
     fs::create_directories(base_ + "/XTMP");
-    WriteFile(base_ + "/XTMP/scratch.dat", "x");
+    WriteFileBytes(base_ + "/XTMP/scratch.dat", "x");
     fs::create_directories(base_ + "/ALPHA");
-    WriteFile(base_ + "/ALPHA/inner.tmp", "x");
+    WriteFileBytes(base_ + "/ALPHA/inner.tmp", "x");
   }
   EXPECT_EQ(log_->shutDownCalls, 1);
   for (const char* name : removed) EXPECT_FALSE(fs::exists(base_ + "/" + name)) << name;
@@ -197,6 +197,33 @@ TEST_F(HandleTest, MessageNumberDecidesTheJobResult) {
   char garbage[sizeof(IDXENGINECONTEXT)] = {};
   idxlib::EngineMessageHandler(garbage, "ERR5");
   idxlib::EngineMessageHandler(nullptr, "ERR5");
+}
+
+TEST(EngineFields, TextsAreCutAndPathsThatDoNotFitAreRefused) {
+  struct Case {
+    const char* text;
+    bool path_fits;
+    const char* as_text;  // the field after CopyTextField
+  };
+  const Case cases[] = {
+      {"abc", true, "abc"},      {"abcd", true, "abcd"}, {"abcde", false, "abcd"},
+      {"", true, ""},            {nullptr, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? c.text : "<null>");
+    char field[6] = "#####";
+    EXPECT_EQ(idxlib::CopyPathField(field, 5, c.text), c.path_fits);
+    EXPECT_STREQ(field, c.path_fits ? c.text : "");
+    EXPECT_EQ(field[5], '\0');
+    std::memcpy(field, "#####", 6);
+    idxlib::CopyTextField(field, 5, c.text);
+    EXPECT_STREQ(field, c.as_text);
+  }
+  // A field without room is left alone.
+  char none = '#';
+  EXPECT_FALSE(idxlib::CopyPathField(&none, 0, "a"));
+  idxlib::CopyTextField(&none, 0, "a");
+  EXPECT_EQ(none, '#');
 }
 
 TEST_F(HandleTest, PlainFunctionsCheckTheirHandle) {

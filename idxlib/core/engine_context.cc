@@ -79,6 +79,7 @@ bool IsUsableContext(const IDXENGINECONTEXT* context) {
 }
 
 bool CopyPathField(char* field, unsigned int width, const char* text) {
+  if (width == 0) return false;
   field[0] = '\0';
   if (text == nullptr) return false;
   size_t length = std::strlen(text);
@@ -88,8 +89,9 @@ bool CopyPathField(char* field, unsigned int width, const char* text) {
 }
 
 void CopyTextField(char* field, unsigned int width, const char* text) {
+  if (width == 0) return;
   field[0] = '\0';
-  if (text == nullptr || width == 0) return;
+  if (text == nullptr) return;
   size_t length = std::strlen(text);
   if (length > width - 1) length = width - 1;
   std::memcpy(field, text, length);

@@ -92,11 +92,13 @@ IDXLIB_INTERNAL_API bool IsUsableContext(const IDXENGINECONTEXT* context);
 bool HasContextSignature(const IDXENGINECONTEXT* context);
 
 // Copies `text` into a field of `width` bytes, NUL-terminated. False, with
-// the field left as an empty text, when text needs more than width - 1
-// characters: a cut path would name another folder.
-bool CopyPathField(char* field, unsigned int width, const char* text);
-// Copies `text` cut to width - 1 characters and a NUL.
-void CopyTextField(char* field, unsigned int width, const char* text);
+// the field left as an empty text, when text is null or needs more than
+// width - 1 characters: a cut path would name another folder. A field of
+// width 0 is not touched.
+IDXLIB_INTERNAL_API bool CopyPathField(char* field, unsigned int width, const char* text);
+// Copies `text` cut to width - 1 characters and a NUL; a null text gives
+// an empty field, and a field of width 0 is not touched.
+IDXLIB_INTERNAL_API void CopyTextField(char* field, unsigned int width, const char* text);
 
 }  // namespace idxlib
 

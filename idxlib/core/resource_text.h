@@ -1,5 +1,6 @@
 // Texts of the library's string table. Key, value and section names are
 // loaded through here each time they are needed, never written as literals.
+// The caller owns each returned text; no state of its own.
 #ifndef IDXLIB_CORE_RESOURCE_TEXT_H_
 #define IDXLIB_CORE_RESOURCE_TEXT_H_
 

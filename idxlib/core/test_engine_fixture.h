@@ -1,22 +1,22 @@
-// Test fixture for everything driven through the test engine: a temporary
+// Test fixtures for everything driven through the test engine: a temporary
 // folder with its own registry store and index base directory, the engine
 // variant selected by the library search path, the engine's script file and
-// its log. Header only; included by the tests of the index handle.
+// its log. Header only; each fixture object belongs to its test.
 #ifndef IDXLIB_CORE_TEST_ENGINE_FIXTURE_H_
 #define IDXLIB_CORE_TEST_ENGINE_FIXTURE_H_
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "../../tests/test_engine/test_engine_log.h"
 #include "idxlib/cidxdef.h"
 #include "idxlib/cidxreg.h"
+#include "idxlib/cindex.h"
+#include "tests/test_support.h"
 
 namespace idxlib_test {
 
@@ -29,47 +29,30 @@ inline std::string EngineFolder(const std::string& variant) {
   return (program.parent_path().parent_path() / "tests" / "test_engine" / variant).string();
 }
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class EngineTest : public ::testing::Test {
  protected:
   // The engine variant of the fixture; a test class may choose another.
   virtual const char* Variant() const { return "complete"; }
 
   void SetUp() override {
-    char pattern[] = "/tmp/idxlib_h8_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    root_ = made;
+    ASSERT_FALSE(temp_.path().empty());
+    root_ = temp_.path();
     base_ = root_ + "/base";
     script_ = root_ + "/script.txt";
     fs::create_directories(base_);
-    setenv("IDXLIB_REGISTRY", (root_ + "/registry.db").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-    setenv("TEST_ENGINE_SCRIPT", script_.c_str(), 1);
-    WriteFile(script_, "");
+    registry_.Set(root_ + "/registry.db");
+    data_home_.Set(root_ + "/data");
+    script_variable_.Set(script_);
+    WriteFileBytes(script_, "");
     SelectEngine(Variant());
     ASSERT_TRUE(CIDXREG().SetIndexBaseDir(base_.c_str()));
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   // Puts the variant first on the library search path and keeps it loaded,
   // so that its log outlives the handles that use it.
   void SelectEngine(const std::string& variant) {
     std::string folder = EngineFolder(variant);
-    setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
+    library_path_.Set(folder);
     void* module = dlopen((folder + "/libdtsdll.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto log = reinterpret_cast<TestEngineLogFn>(dlsym(module, "TestEngine_Log"));
@@ -80,7 +63,7 @@ class EngineTest : public ::testing::Test {
     log_ = log();
   }
 
-  void Script(const std::string& text) { WriteFile(script_, text); }
+  void Script(const std::string& text) { WriteFileBytes(script_, text); }
 
   // A definition of `name` in the base directory, not yet written.
   CIDXDEF Definition(const std::string& name, const char* types = "*.txt",
@@ -104,10 +87,37 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(definition.Reg_WriteDefinition()) << name;
   }
 
+  TempFolder temp_{"idxlib_engine"};
   std::string root_;
   std::string base_;
   std::string script_;
   test_engine::Log* log_ = nullptr;
+
+ private:
+  // Each is given back as it was when the test ends.
+  ScopedEnv registry_{"IDXLIB_REGISTRY", std::getenv("IDXLIB_REGISTRY")};
+  ScopedEnv data_home_{"XDG_DATA_HOME", std::getenv("XDG_DATA_HOME")};
+  ScopedEnv script_variable_{"TEST_ENGINE_SCRIPT", std::getenv("TEST_ENGINE_SCRIPT")};
+  ScopedEnv library_path_{"LD_LIBRARY_PATH", std::getenv("LD_LIBRARY_PATH")};
+};
+
+// EngineTest with a handle of the test's own whose engine runs, made before
+// the test and deleted after it, before the folder goes.
+class StartedHandleTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    index_ = new CINDEX;
+    ASSERT_EQ(index_->IsEngineInitialized(), 1);
+  }
+  void TearDown() override {
+    delete index_;
+    index_ = nullptr;
+    EngineTest::TearDown();
+  }
+
+  CINDEX* index_ = nullptr;
 };
 
 }  // namespace idxlib_test

@@ -57,9 +57,7 @@ int CIDXDEF::Reg_SetDataFileName() {
 }
 
 int CIDXDEF::Reg_ReadDefinition(const char* name) {
-  if (!IsValid() || name == nullptr) return 0;
-  if (!Reg_GetDataFileName(name)) return 0;
-  return Ini_ReadDefinition();
+  return Reg_GetDataFileName(name) ? Ini_ReadDefinition() : 0;
 }
 
 int CIDXDEF::Reg_ReadDefinition(unsigned int index) {
@@ -76,9 +74,7 @@ int CIDXDEF::Reg_ReadDefinition(unsigned int index) {
 }
 
 int CIDXDEF::Reg_WriteDefinition() {
-  if (!IsValid() || !IsUsableShortName(ShortIndexName)) return 0;
-  if (!Reg_SetDataFileName()) return 0;
-  return Ini_WriteDefinition();
+  return Reg_SetDataFileName() ? Ini_WriteDefinition() : 0;
 }
 
 int CIDXDEF::Reg_DeleteDefinition() {

@@ -16,48 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using idxlib_test::LibraryInstance;
-
-std::string Text(const CSTRING& s) { return static_cast<const char*>(s); }
-
-const std::string kDefinitionsPath =
-    std::string(BASEUTIL_BASE_MACHINE_KEY) + "\\Indexing\\Index Definitions";
-
-// A registry value read raw: its type, its bytes as stored.
-struct RawValue {
-  LSTATUS status = ERROR_FILE_NOT_FOUND;
-  DWORD type = 0;
-  std::string bytes;
-};
-
-RawValue ReadRaw(const std::string& key_path, const char* name) {
-  RawValue value;
-  HKEY key = nullptr;
-  value.status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_READ, &key);
-  if (value.status != ERROR_SUCCESS) return value;
-  DWORD size = 0;
-  value.status = RegQueryValueExA(key, name, nullptr, &value.type, nullptr, &size);
-  if (value.status == ERROR_SUCCESS) {
-    value.bytes.resize(size);
-    value.status = RegQueryValueExA(key, name, nullptr, &value.type,
-                                    reinterpret_cast<BYTE*>(value.bytes.data()), &size);
-  }
-  RegCloseKey(key);
-  return value;
-}
-
-bool KeyExists(const std::string& key_path) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
-  RegCloseKey(key);
-  return true;
-}
+using idxlib_test::kDefinitionsKeyPath;
+using idxlib_test::ReadRegistryValue;
+using idxlib_test::RegistryKeyExists;
+using idxlib_test::RegistryValue;
+using idxlib_test::Text;
 
 std::vector<std::string> DefinitionKeys() {
   std::vector<std::string> names;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDefinitionsPath.c_str(), 0, KEY_READ, &key) !=
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kDefinitionsKeyPath.c_str(), 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {
     return names;
   }
@@ -85,13 +53,13 @@ TEST_F(DefinitionRegistryTest, WriteMakesTheKeyTheFolderAndTheFile) {
   CIDXDEF d;
   Prepare(&d, "N1");
   ASSERT_NE(d.Reg_WriteDefinition(), 0);
-  const std::string key = kDefinitionsPath + "\\N1";
+  const std::string key = kDefinitionsKeyPath + "\\N1";
   const std::string file = folder_.Path("N1/def.ini");
-  RawValue path = ReadRaw(key, "N1");
+  RegistryValue path = ReadRegistryValue(key, "N1");
   ASSERT_EQ(path.status, ERROR_SUCCESS);
   EXPECT_EQ(path.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(path.bytes, file + '\0');  // stored with its terminating null
-  RawValue dir = ReadRaw(key, "Index Location");
+  RegistryValue dir = ReadRegistryValue(key, "Index Location");
   ASSERT_EQ(dir.status, ERROR_SUCCESS);
   EXPECT_EQ(dir.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(dir.bytes, folder_.Path("N1") + '\0');
@@ -101,7 +69,7 @@ TEST_F(DefinitionRegistryTest, WriteMakesTheKeyTheFolderAndTheFile) {
   // A second write replaces the values of the one key.
   d.DataFileName = folder_.Path("N1/other.ini").c_str();
   ASSERT_NE(d.Reg_WriteDefinition(), 0);
-  EXPECT_EQ(ReadRaw(key, "N1").bytes, folder_.Path("N1/other.ini") + '\0');
+  EXPECT_EQ(ReadRegistryValue(key, "N1").bytes, folder_.Path("N1/other.ini") + '\0');
   EXPECT_EQ(DefinitionKeys(), std::vector<std::string>{"N1"});
 }
 
@@ -111,15 +79,15 @@ TEST_F(DefinitionRegistryTest, FolderWithoutParentFailsAfterBothValues) {
   d.IndexDir = folder_.Path("missing/N2").c_str();
   d.DataFileName = folder_.Path("def.ini").c_str();
   EXPECT_EQ(d.Reg_WriteDefinition(), 0);
-  const std::string key = kDefinitionsPath + "\\N2";
-  EXPECT_EQ(ReadRaw(key, "N2").status, ERROR_SUCCESS);
-  EXPECT_EQ(ReadRaw(key, "Index Location").status, ERROR_SUCCESS);
+  const std::string key = kDefinitionsKeyPath + "\\N2";
+  EXPECT_EQ(ReadRegistryValue(key, "N2").status, ERROR_SUCCESS);
+  EXPECT_EQ(ReadRegistryValue(key, "Index Location").status, ERROR_SUCCESS);
   EXPECT_FALSE(fs::exists(folder_.Path("missing")));
   EXPECT_FALSE(fs::exists(folder_.Path("def.ini")));  // the file is not written
 
   d.IndexDir = "";
   EXPECT_EQ(d.Reg_SetDataFileName(), 0);
-  EXPECT_EQ(ReadRaw(key, "Index Location").bytes, std::string(1, '\0'));
+  EXPECT_EQ(ReadRegistryValue(key, "Index Location").bytes, std::string(1, '\0'));
 }
 
 TEST_F(DefinitionRegistryTest, ReadByNameAndByPosition) {
@@ -152,7 +120,7 @@ TEST_F(DefinitionRegistryTest, UnknownNamesFailAndLeaveNoKeyBehind) {
   EXPECT_EQ(d.Reg_GetDataFileName("NOPE"), 0);
   EXPECT_EQ(INDEXDEF_Reg_ReadDefinition(&d, "NOPE"), 0);
   EXPECT_EQ(Text(d.ShortIndexName), "keep");
-  EXPECT_FALSE(KeyExists(kDefinitionsPath + "\\NOPE"));
+  EXPECT_FALSE(RegistryKeyExists(kDefinitionsKeyPath + "\\NOPE"));
   CIDXDEF none;
   EXPECT_EQ(none.Reg_ReadDefinition(0u), 0);  // no definitions at all
 
@@ -183,7 +151,7 @@ TEST_F(DefinitionRegistryTest, DeleteRemovesTheKeyOnly) {
   EXPECT_EQ(d.Reg_DeleteDefinition(), 1);
   ASSERT_NE(d.Reg_WriteDefinition(), 0);
   EXPECT_EQ(d.Reg_DeleteDefinition(), 1);
-  EXPECT_FALSE(KeyExists(kDefinitionsPath + "\\Gone"));
+  EXPECT_FALSE(RegistryKeyExists(kDefinitionsKeyPath + "\\Gone"));
   EXPECT_TRUE(fs::exists(folder_.Path("Gone/def.ini")));  // file and folder stay
   // The definitions key exists now; a name without a key fails.
   EXPECT_EQ(d.Reg_DeleteDefinition(), 0);
@@ -208,7 +176,7 @@ TEST_F(DefinitionRegistryTest, PartsByIdAndByTextOpenTheSameKey) {
             ERROR_SUCCESS);
   EXPECT_EQ(read, mark);
   idxlib::Reg_CloseIndexingKey(by_text);
-  EXPECT_TRUE(KeyExists(kDefinitionsPath + "\\K"));
+  EXPECT_TRUE(RegistryKeyExists(kDefinitionsKeyPath + "\\K"));
 
   EXPECT_EQ(idxlib::Reg_OpenIndexingKey(nullptr, nullptr, nullptr, nullptr), nullptr);
   idxlib::Reg_CloseIndexingKey(nullptr);
@@ -234,24 +202,17 @@ TEST_F(DefinitionRegistryTest, HostileShortNamesNeverReachRegistryOrFiles) {
     d.DataFileName = folder_.Path("missing.ini").c_str();
     EXPECT_EQ(d.Ini_ReadDefinition(), 0);
   }
-  EXPECT_FALSE(KeyExists(kDefinitionsPath));
+  EXPECT_FALSE(RegistryKeyExists(kDefinitionsKeyPath));
   EXPECT_FALSE(fs::exists(folder_.Path("made")));
   EXPECT_EQ(CIDXDEF().Reg_ReadDefinition(static_cast<const char*>(nullptr)), 0);
 }
 
 TEST_F(DefinitionRegistryTest, HostileNameFoundByEnumerationIsRefused) {
   // Written behind the library's back by some other program.
-  HKEY key = nullptr;
-  const std::string path = kDefinitionsPath + "\\bad\x01name";
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &key, nullptr),
-            ERROR_SUCCESS);
   const std::string file = folder_.Path("def.ini");
-  ASSERT_EQ(RegSetValueExA(key, "bad\x01name", 0, REG_SZ,
-                           reinterpret_cast<const BYTE*>(file.c_str()),
-                           static_cast<DWORD>(file.size() + 1)),
+  ASSERT_EQ(idxlib_test::WriteRegistryValue(kDefinitionsKeyPath + "\\bad\x01name", "bad\x01name",
+                                            REG_SZ, file + '\0'),
             ERROR_SUCCESS);
-  RegCloseKey(key);
   CIDXDEF d;
   EXPECT_EQ(d.Reg_ReadDefinition(0u), 0);
   EXPECT_EQ(d.ShortIndexName.GetStrLen(), 0u);
@@ -303,7 +264,7 @@ TEST_F(DefinitionRegistryTest, InvalidDefinitionsAreRefusedByEveryMember) {
     d.Private = saved;
     d.Private->Signature = idxlib::kDefinitionSignature;
   }
-  EXPECT_FALSE(KeyExists(kDefinitionsPath));
+  EXPECT_FALSE(RegistryKeyExists(kDefinitionsKeyPath));
   EXPECT_FALSE(fs::exists(folder_.Path("Inv")));
 }
 

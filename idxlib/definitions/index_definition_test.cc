@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Text(const CSTRING& s) { return static_cast<const char*>(s); }
+using idxlib_test::Text;
 
 void ExpectDefaultSchedule(const IDXSCHEDULE& schedule, int interval) {
   EXPECT_EQ(schedule.Mode, 1);

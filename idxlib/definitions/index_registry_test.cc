@@ -1,10 +1,9 @@
 // CIDXREG and the default index base directory.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "definitions/default_base_dir.h"
@@ -17,25 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using idxlib_test::LibraryInstance;
+using idxlib_test::Text;
 using idxlib_test::WriteFileBytes;
-
-std::string Text(const CSTRING& s) { return static_cast<const char*>(s); }
-
-const std::string kIndexingPath = std::string(BASEUTIL_BASE_MACHINE_KEY) + "\\Indexing";
 
 // The stored value's bytes as the registry holds them.
 std::string RawBaseDirectory() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kIndexingPath.c_str(), 0, KEY_READ, &key) !=
-      ERROR_SUCCESS) {
-    return "<no key>";
-  }
-  char data[4096];
-  DWORD size = sizeof(data);
-  LSTATUS status =
-      RegQueryValueExA(key, "Base Directory", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
-  RegCloseKey(key);
-  return status == ERROR_SUCCESS ? std::string(data, size) : "<no value>";
+  return idxlib_test::ReadRegistryValue(idxlib_test::kIndexingKeyPath, "Base Directory").bytes;
 }
 
 std::string LibraryFolder() {
@@ -108,25 +94,6 @@ class DefaultBaseDirTest : public ::testing::Test {
     ASSERT_FALSE(temp_.path().empty());
     WriteFileBytes(temp_.Path("file"), "x");
   }
-  void TearDown() override {
-    Restore("XDG_DATA_HOME", saved_data_home_);
-    Restore("HOME", saved_home_);
-  }
-
-  static std::optional<std::string> Saved(const char* name) {
-    const char* value = getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  }
-
-  static void Restore(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-
   std::string Default(const std::string& library_folder) {
     CSTRING dir;
     EXPECT_NE(idxlib::DefaultIndexBaseDir(LibraryInstance(), library_folder.c_str(), &dir), 0);
@@ -134,12 +101,13 @@ class DefaultBaseDirTest : public ::testing::Test {
   }
 
   idxlib_test::TempFolder temp_;
-  const std::optional<std::string> saved_data_home_ = Saved("XDG_DATA_HOME");
-  const std::optional<std::string> saved_home_ = Saved("HOME");
+  // Both are given back as they were when the test ends.
+  idxlib_test::ScopedEnv data_home_{"XDG_DATA_HOME", std::getenv("XDG_DATA_HOME")};
+  idxlib_test::ScopedEnv home_{"HOME", std::getenv("HOME")};
 };
 
 TEST_F(DefaultBaseDirTest, BesideTheLibraryWhenThatFolderIsUsable) {
-  setenv("XDG_DATA_HOME", temp_.Path("data").c_str(), 1);
+  data_home_.Set(temp_.Path("data"));
   fs::create_directory(temp_.Path("lib"));
   EXPECT_EQ(Default(temp_.Path("lib")), temp_.Path("lib/Indexing"));
   EXPECT_TRUE(fs::is_directory(temp_.Path("lib/Indexing")));
@@ -148,7 +116,7 @@ TEST_F(DefaultBaseDirTest, BesideTheLibraryWhenThatFolderIsUsable) {
 
 TEST_F(DefaultBaseDirTest, UserDataFolderWhenTheLibraryFolderCannotHoldIt) {
   // A folder below a regular file can never be made, whoever runs the test.
-  setenv("XDG_DATA_HOME", temp_.Path("data").c_str(), 1);
+  data_home_.Set(temp_.Path("data"));
   EXPECT_EQ(Default(temp_.Path("file")), temp_.Path("data/idxlib/Indexing"));
   EXPECT_TRUE(fs::is_directory(temp_.Path("data/idxlib/Indexing")));
   struct stat info = {};
@@ -157,8 +125,8 @@ TEST_F(DefaultBaseDirTest, UserDataFolderWhenTheLibraryFolderCannotHoldIt) {
 }
 
 TEST_F(DefaultBaseDirTest, HomeWhenTheDataFolderIsNotAnAbsolutePath) {
-  setenv("XDG_DATA_HOME", "relative/data", 1);
-  setenv("HOME", temp_.Path("home").c_str(), 1);
+  data_home_.Set("relative/data");
+  home_.Set(temp_.Path("home"));
   EXPECT_EQ(Default(temp_.Path("file")), temp_.Path("home/.local/share/idxlib/Indexing"));
   EXPECT_TRUE(fs::is_directory(temp_.Path("home/.local/share/idxlib/Indexing")));
   EXPECT_FALSE(fs::exists("relative"));

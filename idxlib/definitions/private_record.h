@@ -1,5 +1,6 @@
 // The private record that a CIDXDEF and a CIDXREG each own on the heap, and
-// the signatures that mark it. Layout: Signature, then Instance.
+// the signatures that mark it. Layout: Signature, then Instance. A record is
+// used by its owner's thread only.
 #ifndef IDXLIB_DEFINITIONS_PRIVATE_RECORD_H_
 #define IDXLIB_DEFINITIONS_PRIVATE_RECORD_H_
 

@@ -1,6 +1,7 @@
 // The test that a short index name may become a registry key and a folder
 // name. A short name comes from hosts and from the registry; one that could
 // climb out of its folder or split into several keys never reaches either.
+// Pure; safe from any thread.
 #ifndef IDXLIB_DEFINITIONS_SHORT_NAME_CHECK_H_
 #define IDXLIB_DEFINITIONS_SHORT_NAME_CHECK_H_
 

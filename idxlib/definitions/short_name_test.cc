@@ -1,12 +1,15 @@
+// Short index names: the seven-character checksum of a text, and when the
+// name is also stored in the definition.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "idxlib/idxlib.h"
+#include "tests/test_support.h"
 
 namespace {
 
-std::string Text(const CSTRING& s) { return static_cast<const char*>(s); }
+using idxlib_test::Text;
 
 std::string NameOf(const char* text) {
   CIDXDEF d;

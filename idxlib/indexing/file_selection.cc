@@ -1,11 +1,10 @@
 #include "indexing/file_selection.h"
 
-#include <cstring>
-
 #include "baseutil/cfilestr.h"
 #include "baseutil/cstring.h"
+#include "core/engine_context.h"
+#include "core/locked_block.h"
 #include "win32/files.h"
-#include "win32/memory.h"
 
 namespace idxlib {
 namespace {
@@ -20,24 +19,11 @@ void DropTrailingBlank(CSTRING* text) {
 // had.
 const char* MakeNameList(const CSTRING& names) {
   unsigned int bytes = names.GetByteCount();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes + 4);
-  if (block == nullptr) return nullptr;
-  auto* list = static_cast<char*>(GlobalLock(block));
-  if (list == nullptr) {
-    GlobalFree(block);
-    return nullptr;
-  }
+  char* list = NewLockedBlock(SIZE_T{bytes} + 4);
+  if (list == nullptr) return nullptr;
   const char* text = names;
   for (unsigned int i = 0; i < bytes; ++i) list[i] = text[i] == ' ' ? '\0' : text[i];
   return list;
-}
-
-void FreeNameList(const char* list) {
-  if (list == nullptr) return;
-  HGLOBAL block = GlobalHandle(list);
-  if (block == nullptr) return;
-  GlobalUnlock(block);
-  GlobalFree(block);
 }
 
 }  // namespace
@@ -60,27 +46,27 @@ int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out
   CSTRING entry;
   DWORD flags = 0;
   unsigned int cursor = 0;
-  while (set.EnumFileSpecs(&cursor, &spec, &flags)) {
+  // Sticky: a text cut short by exhausted memory would select other files.
+  bool complete = true;
+  while (complete && set.EnumFileSpecs(&cursor, &spec, &flags)) {
     bool excluded = (flags & kFileSpecExclude) != 0;
     CSTRING& names = excluded ? exclude : include;
-    names.Append(spec);
-    names.Append(' ');
-    entry.wsprintfA(excluded ? "excl \"%s\" " : "name \"%s\" ", static_cast<const char*>(spec));
-    expression.Append(entry);
+    complete = names.Append(spec) && names.Append(' ') &&
+               entry.wsprintfA(excluded ? "excl \"%s\" " : "name \"%s\" ",
+                               static_cast<const char*>(spec)) > 0 &&
+               expression.Append(entry);
   }
   DropTrailingBlank(&include);
   DropTrailingBlank(&exclude);
   DropTrailingBlank(&expression);
-  expression.Append(')');
+  complete = complete && expression.Append(')');
 
   if (expression_out != nullptr) {
-    const char* text = expression;
-    size_t length = std::strlen(text);
-    if (length > kFilterExpressionSize - 1) length = kFilterExpressionSize - 1;
-    std::memcpy(expression_out, text, length);
-    expression_out[length] = '\0';
-    return 1;
+    const char* text = complete ? static_cast<const char*>(expression) : "";
+    CopyTextField(expression_out, kFilterExpressionSize, text);
+    return complete ? 1 : 0;
   }
+  if (!complete) return 0;
   record->includeNames = MakeNameList(include);
   if (record->includeNames == nullptr) {
     FreeFileFilter(record);
@@ -92,8 +78,8 @@ int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out
 
 void FreeFileFilter(idxengine::FileSelectionRecord* record) {
   if (record == nullptr) return;
-  FreeNameList(record->includeNames);
-  FreeNameList(record->excludeNames);
+  FreeLockedBlock(record->includeNames);
+  FreeLockedBlock(record->excludeNames);
   record->includeNames = nullptr;
   record->excludeNames = nullptr;
   record->listState = 0;
@@ -120,6 +106,17 @@ int WriteLocationList(const char* path, const char* location_set) {
   }
   CloseHandle(file);
   return last_written != 0 ? 1 : 0;
+}
+
+int AttachLocationList(idxengine::FileSelectionRecord* record, const char* path,
+                       const char* location_set) {
+  if (!WriteLocationList(path, location_set)) return 0;
+  // The short form exists only once the file does.
+  CSTRING short_path(path);
+  short_path.GetShortPathNameA();
+  return CopyPathField(record->locationListFile, sizeof(record->locationListFile), short_path)
+             ? 1
+             : 0;
 }
 
 }  // namespace idxlib

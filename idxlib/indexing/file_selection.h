@@ -19,7 +19,8 @@ constexpr unsigned int kFilterExpressionSize = 256;
 // list (names not marked as exclusions) and the exclude list (null when
 // there is none) into the record, each a locked movable block of the names
 // NUL-separated and ended by an empty name; a blank inside a spec parts two
-// names. 1 on success; 0 for a null record or set or when the include block
+// names. 1 on success; 0 for a null record or set, when memory for the
+// texts runs out (expression_out then empty) or when the include block
 // cannot be had, with nothing left allocated. A failed exclude block is
 // silent: the record then has no exclusions.
 IDXLIB_INTERNAL_API int BuildFileFilter(idxengine::FileSelectionRecord* record,
@@ -34,6 +35,12 @@ IDXLIB_INTERNAL_API void FreeFileFilter(idxengine::FileSelectionRecord* record);
 // when the last line end was written; 0 for null arguments, a file that
 // cannot be created, or a set without any location (the file then empty).
 IDXLIB_INTERNAL_API int WriteLocationList(const char* path, const char* location_set);
+
+// WriteLocationList(path, location_set), then the short form of path into
+// the record's locationListFile. Non-zero when both succeeded; a path too
+// long for the field leaves it empty.
+int AttachLocationList(idxengine::FileSelectionRecord* record, const char* path,
+                       const char* location_set);
 
 }  // namespace idxlib
 

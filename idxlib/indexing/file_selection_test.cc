@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/test_support.h"
 #include "win32/memory.h"
 
 namespace {
@@ -83,17 +84,11 @@ TEST(FileSelectionTest, LongExpressionIsCutAndMissingInputsFail) {
 
 class LocationListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/idxlib_h8_loc_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  std::string dir_;
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+  std::string Read(const std::string& path) { return idxlib_test::ReadFileBytes(path); }
+
+  idxlib_test::TempFolder temp_;
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(LocationListTest, OneLinePerLocationEndedByLfCr) {

@@ -1,7 +1,8 @@
 // The index lock file "LOCK.FIL" in an index folder, the only guard between
 // workers on one index: an update or rebuild holds it for its sole use, a
 // search holds it shared for writing with other searches. Relies on the
-// share modes of the platform's files, which hold between processes.
+// share modes of the platform's files, which hold between threads and
+// processes alike. The caller owns each handle until ReleaseIndexLock.
 #ifndef IDXLIB_INDEXING_INDEX_LOCK_H_
 #define IDXLIB_INDEXING_INDEX_LOCK_H_
 

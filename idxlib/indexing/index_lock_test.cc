@@ -4,7 +4,6 @@
 #include "indexing/index_lock.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -33,7 +32,7 @@ class LockTest : public EngineTest {
     pid_t child = fork();
     if (child == 0) {
       std::string script = root_ + "/child_script.txt";
-      WriteFile(script, "touch " + ready_ + "\nwait-file " + go_ + "\n");
+      WriteFileBytes(script, "touch " + ready_ + "\nwait-file " + go_ + "\n");
       setenv("TEST_ENGINE_SCRIPT", script.c_str(), 1);
       int result = 0;
       {
@@ -47,10 +46,9 @@ class LockTest : public EngineTest {
   }
 
   int Finish(pid_t child) {
-    WriteFile(go_, "");
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) - 100 : -1000;
+    WriteFileBytes(go_, "");
+    int code = idxlib_testing::WaitForExit(child);
+    return code >= 0 ? code - 100 : -1000;
   }
 
   std::string ready_;
@@ -98,8 +96,7 @@ TEST_F(LockTest, LockOfAKilledProcessIsDeletedByTheNextUpdate) {
   });
   ASSERT_TRUE(fs::exists(ready_));
   kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
+  idxlib_testing::WaitForExit(child);
   std::string lock = base_ + "/ALPHA/LOCK.FIL";
   EXPECT_TRUE(fs::exists(lock));
   CINDEX index;

@@ -21,10 +21,23 @@ const char* ShortForm(CSTRING* folder) {
   return *folder;
 }
 
+// Deletes "*.tmp" in the index folder, then in the short form of
+// IndexLocation (kept in the definition). REQUIRES: IndexDir is already in
+// its short form, as every operation takes it before.
 void DeleteIndexTempFiles(CIDXDEF* definition) {
   if (!definition->IsValid()) return;
-  DeleteMatchingFiles(ShortForm(&definition->IndexDir), "*.tmp");
+  DeleteMatchingFiles(definition->IndexDir, "*.tmp");
   DeleteMatchingFiles(ShortForm(&definition->IndexLocation), "*.tmp");
+}
+
+// Takes the lock file of the definition's index folder (IndexDir becomes
+// its short form) for an update or rebuild. INVALID_HANDLE_VALUE when the
+// definition has no folder (the lock would otherwise land in the current
+// folder) or the lock cannot be had.
+HANDLE TakeUpdateLock(CIDXDEF* definition, CSTRING* lock_path) {
+  if (definition->IndexDir.GetStrLen() == 0) return INVALID_HANDLE_VALUE;
+  *lock_path = IndexLockPath(ShortForm(&definition->IndexDir));
+  return TakeExclusiveIndexLock(*lock_path);
 }
 
 }  // namespace
@@ -80,12 +93,11 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
 
 CINDEXERR CINDEX::UpdateIndexFile(CIDXDEF& definition) const {
   if (!IsValid() || !IsEngineInitialized() || !definition.IsValid()) return CINDEXERR_FAILED;
-  // No folder, no lock: the lock would otherwise land in the current folder.
-  if (definition.IndexDir.GetStrLen() == 0) return CINDEXERR_INDEX_BUSY;
-  CSTRING lock_path = idxlib::IndexLockPath(ShortForm(&definition.IndexDir));
-  HANDLE lock = idxlib::TakeExclusiveIndexLock(lock_path);
+  CSTRING lock_path;
+  HANDLE lock = idxlib::TakeUpdateLock(&definition, &lock_path);
   if (lock == INVALID_HANDLE_VALUE) return CINDEXERR_INDEX_BUSY;
-  CINDEXERR result = AddFiles(definition.ShortIndexName, ShortForm(&definition.IndexDir),
+  // IndexDir is in its short form since the lock was taken.
+  CINDEXERR result = AddFiles(definition.ShortIndexName, definition.IndexDir,
                               definition.FileTypeSet, definition.FileLocationSet,
                               definition.ScanBinaryFiles);
   if (result >= 1) {
@@ -99,10 +111,8 @@ CINDEXERR CINDEX::UpdateIndexFile(CIDXDEF& definition) const {
 
 CINDEXERR CINDEX::RebuildIndexFile(CIDXDEF& definition) const {
   if (!IsValid() || !IsEngineInitialized() || !definition.IsValid()) return CINDEXERR_FAILED;
-  // No folder, no lock: the lock would otherwise land in the current folder.
-  if (definition.IndexDir.GetStrLen() == 0) return CINDEXERR_INDEX_BUSY;
-  CSTRING lock_path = idxlib::IndexLockPath(ShortForm(&definition.IndexDir));
-  HANDLE lock = idxlib::TakeExclusiveIndexLock(lock_path);
+  CSTRING lock_path;
+  HANDLE lock = idxlib::TakeUpdateLock(&definition, &lock_path);
   if (lock == INVALID_HANDLE_VALUE) return CINDEXERR_INDEX_BUSY;
   CINDEXERR result = DeleteIndexFile(definition.ShortIndexName);
   if (result >= 1) {
@@ -124,14 +134,17 @@ CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
   CIDXDEF definition;
   if (!definition.Reg_ReadDefinition(short_name)) {
     CSTRING base = context->indexRegistry.GetIndexBaseDir();
+    // Without a base directory the made-up folder would be the name alone,
+    // a folder of the current one: nothing there is the index's to delete.
+    if (base.GetStrLen() == 0) return CINDEXERR_FAILED;
     definition.ShortIndexName = short_name;
     definition.IndexLocation = base;
     definition.IndexDir = base;
     definition.IndexDir.AppendSubdir(short_name);
   }
   if (definition.IndexDir.GetStrLen() == 0) return CINDEXERR_FAILED;
-  idxlib::DeleteIndexTempFiles(&definition);
   const char* index_dir = ShortForm(&definition.IndexDir);
+  idxlib::DeleteIndexTempFiles(&definition);
   idxlib::DeleteMatchingFiles(index_dir, "*.ini");
   int16_t result = -1;
   context->engine.deleteIndex(index_dir, &result);

@@ -13,17 +13,8 @@ namespace {
 
 int StopAtFirstReport(_CINDEX_IPROGRESS_CBDATA*, void*) { return 0; }
 
-class OperationsTest : public EngineTest {
+class OperationsTest : public StartedHandleTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    index_ = new CINDEX;
-    ASSERT_EQ(index_->IsEngineInitialized(), 1);
-  }
-  void TearDown() override {
-    delete index_;
-    EngineTest::TearDown();
-  }
   void StopJobs() {
     ASSERT_EQ(index_->SetCallbacks(StopAtFirstReport, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, nullptr),
@@ -34,7 +25,6 @@ class OperationsTest : public EngineTest {
     CIDXDEF read;
     return read.Reg_ReadDefinition(name) != 0;
   }
-  CINDEX* index_ = nullptr;
 };
 
 TEST_F(OperationsTest, CreatePassesSensitivityAndScansBinaryFiles) {
@@ -63,9 +53,9 @@ TEST_F(OperationsTest, CreatePassesSensitivityAndScansBinaryFiles) {
 TEST_F(OperationsTest, CreateStampsWritesAndCleans) {
   CIDXDEF definition = Definition("ALPHA");
   fs::create_directories(base_ + "/ALPHA");
-  WriteFile(base_ + "/ALPHA/a.tmp", "x");
-  WriteFile(base_ + "/b.tmp", "x");
-  WriteFile(base_ + "/ALPHA/keep.dat", "x");
+  WriteFileBytes(base_ + "/ALPHA/a.tmp", "x");
+  WriteFileBytes(base_ + "/b.tmp", "x");
+  WriteFileBytes(base_ + "/ALPHA/keep.dat", "x");
   ASSERT_EQ(index_->CreateIndexFile(definition), CINDEXERR_OK);
   EXPECT_NE(definition.LastUpdate.wYear, 0);
   EXPECT_NE(definition.LastRebuild.wYear, 0);
@@ -104,8 +94,8 @@ TEST_F(OperationsTest, UpdateStampsOnlyOnSuccessAndReleasesItsLock) {
   CIDXDEF definition = Definition("ALPHA");
   std::string lock = base_ + "/ALPHA/LOCK.FIL";
   // A lock file left behind by a crash, held by nobody, goes.
-  WriteFile(lock, "stale");
-  WriteFile(base_ + "/ALPHA/job.tmp", "x");
+  WriteFileBytes(lock, "stale");
+  WriteFileBytes(base_ + "/ALPHA/job.tmp", "x");
   ASSERT_EQ(index_->UpdateIndexFile(definition), CINDEXERR_OK);
   EXPECT_EQ(log_->indexJob.create, 0);
   EXPECT_EQ(log_->indexJob.skipBinary, 0);
@@ -116,7 +106,7 @@ TEST_F(OperationsTest, UpdateStampsOnlyOnSuccessAndReleasesItsLock) {
 
   CIDXDEF cancelled = Definition("ALPHA");
   StopJobs();
-  WriteFile(base_ + "/ALPHA/job.tmp", "x");
+  WriteFileBytes(base_ + "/ALPHA/job.tmp", "x");
   EXPECT_EQ(index_->UpdateIndexFile(cancelled), CINDEXERR_CANCELLED);
   EXPECT_EQ(cancelled.LastUpdate.wYear, 0);
   EXPECT_FALSE(fs::exists(base_ + "/ALPHA/job.tmp"));
@@ -176,8 +166,8 @@ TEST_F(OperationsTest, DeleteOfAnUnknownNameWorksOnItsFolderInTheBase) {
   Register("OTHER");
   std::string folder = base_ + "/GHOST";
   fs::create_directories(folder);
-  for (const char* name : {"a.tmp", "b.ini", "c.ix"}) WriteFile(folder + "/" + name, "x");
-  WriteFile(base_ + "/d.tmp", "x");
+  for (const char* name : {"a.tmp", "b.ini", "c.ix"}) WriteFileBytes(folder + "/" + name, "x");
+  WriteFileBytes(base_ + "/d.tmp", "x");
   EXPECT_EQ(index_->DeleteIndexFile("GHOST"), CINDEXERR_FAILED);
   EXPECT_EQ(std::string(log_->deletedFolder), folder);
   EXPECT_FALSE(fs::exists(folder));
@@ -189,10 +179,25 @@ TEST_F(OperationsTest, DeleteOfAnUnknownNameWorksOnItsFolderInTheBase) {
   EXPECT_FALSE(fs::exists(base_ + "/OTHER"));
 }
 
+TEST_F(OperationsTest, DeleteOfAnUnknownNameWithoutABaseDirectoryTouchesNothing) {
+  // The made-up folder would be GHOST in the current folder.
+  fs::create_directories(root_ + "/GHOST");
+  WriteFileBytes(root_ + "/GHOST/keep.ini", "x");
+  WriteFileBytes(root_ + "/GHOST/keep.tmp", "x");
+  const fs::path previous = fs::current_path();
+  fs::current_path(root_);
+  ASSERT_TRUE(CIDXREG().SetIndexBaseDir(""));
+  EXPECT_EQ(index_->DeleteIndexFile("GHOST"), CINDEXERR_FAILED);
+  fs::current_path(previous);
+  EXPECT_EQ(log_->deleteIndexCalls, 0);
+  EXPECT_TRUE(fs::exists(root_ + "/GHOST/keep.ini"));
+  EXPECT_TRUE(fs::exists(root_ + "/GHOST/keep.tmp"));
+}
+
 TEST_F(OperationsTest, DeleteRefusesHostileNames) {
   fs::create_directories(root_ + "/outside");
-  WriteFile(root_ + "/outside/keep.ini", "x");
-  WriteFile(root_ + "/keep.tmp", "x");
+  WriteFileBytes(root_ + "/outside/keep.ini", "x");
+  WriteFileBytes(root_ + "/keep.tmp", "x");
   for (const char* name : {"..", ".", "", "../outside", "a/b", "a\\b", "tab\tname"}) {
     EXPECT_EQ(index_->DeleteIndexFile(name), CINDEXERR_FAILED) << name;
   }

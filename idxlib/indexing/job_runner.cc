@@ -30,6 +30,19 @@ void OpenProgressDialog(IDXENGINECONTEXT* context) {
   PumpMessages(context);
 }
 
+// Takes the dialog down and gives the owner window back; after every job,
+// also when the owner was never disabled.
+void CloseProgressDialog(IDXENGINECONTEXT* context) {
+  if (context->progressDialog != nullptr && IsWindow(context->progressDialog)) {
+    DestroyWindow(context->progressDialog);
+  }
+  context->progressDialog = nullptr;
+  if (context->ownerWindow != nullptr) {
+    EnableWindow(context->ownerWindow, TRUE);
+    BringWindowToTop(context->ownerWindow);
+  }
+}
+
 void AdjustEngineOptions(IDXENGINECONTEXT* context, int16_t* result) {
   idxengine::EngineOptionsRecord options;
   std::memset(&options, 0, sizeof(options));
@@ -74,36 +87,22 @@ int RunIndexJob(IDXENGINECONTEXT* context, const char* name, const char* folder,
   job.skipBinary = scan_binary == 0 ? 1 : 0;
 
   if (!BuildFileFilter(&job.selection, nullptr, type_set)) return 0;
-  int16_t result = -1;
-  if (!WriteLocationList(context->locationListPath, location_set)) {
-    FreeFileFilter(&job.selection);
-    return 0;
-  }
-  // The short form exists only once the file does.
-  CSTRING short_list = context->locationListPath;
-  short_list.GetShortPathNameA();
-  if (!CopyPathField(job.selection.locationListFile, sizeof(job.selection.locationListFile),
-                     short_list)) {
+  if (!AttachLocationList(&job.selection, context->locationListPath, location_set)) {
     FreeFileFilter(&job.selection);
     return 0;
   }
 
   if (context->indexProgressCallback == nullptr) OpenProgressDialog(context);
   RefreshDefinitions(context);
+  // One result word serves the option calls and the job.
+  int16_t result = -1;
   AdjustEngineOptions(context, &result);
 
   context->jobResult = 1;
   context->cancelled = 0;
   context->engine.doIndexJob(&job, &result);
+  CloseProgressDialog(context);
 
-  if (context->progressDialog != nullptr && IsWindow(context->progressDialog)) {
-    DestroyWindow(context->progressDialog);
-  }
-  context->progressDialog = nullptr;
-  if (context->ownerWindow != nullptr) {
-    EnableWindow(context->ownerWindow, TRUE);
-    BringWindowToTop(context->ownerWindow);
-  }
   int job_result = context->cancelled != 0 ? -1 : context->jobResult;
   context->cancelled = 0;
   FreeFileFilter(&job.selection);

@@ -26,22 +26,16 @@ int OnProgress(_CINDEX_IPROGRESS_CBDATA* data, void* user) {
   return static_cast<int>(seen->descriptions.size()) - 1 == seen->answer_after ? 0 : 1;
 }
 
-class JobRunnerTest : public EngineTest {
+class JobRunnerTest : public StartedHandleTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    index_ = new CINDEX;
-    ASSERT_EQ(index_->IsEngineInitialized(), 1);
+    StartedHandleTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(index_->SetCallbacks(OnProgress, &progress_, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, nullptr),
               1);
     folder_ = base_ + "/JOB";
   }
-  void TearDown() override {
-    delete index_;
-    EngineTest::TearDown();
-  }
-  CINDEX* index_ = nullptr;
   Progress progress_;
   std::string folder_;
 };

@@ -157,6 +157,7 @@ int UpdateProgressDialog(HWND dialog, const _CINDEX_IPROGRESS_CBDATA* progress) 
 }
 
 int PumpMessages(IDXENGINECONTEXT* context) {
+  const bool usable = IsUsableContext(context);
   int answer = 1;
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
@@ -164,7 +165,7 @@ int PumpMessages(IDXENGINECONTEXT* context) {
       answer = 0;
       continue;
     }
-    if (IsUsableContext(context)) {
+    if (usable) {
       if (context->progressDialog != nullptr && IsDialogMessageA(context->progressDialog, &message)) {
         continue;
       }

@@ -125,12 +125,11 @@ int WatchDialog(void* user) {
   return 1;
 }
 
-class DialogJobTest : public EngineTest {
+class DialogJobTest : public StartedHandleTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    index_ = new CINDEX;
-    ASSERT_EQ(index_->IsEngineInitialized(), 1);
+    StartedHandleTest::SetUp();
+    if (HasFatalFailure()) return;
     watcher_.owner = CreateWindowExA(0, "HostWindow", "Host", WS_VISIBLE, 0, 0, 640, 480, nullptr,
                                      nullptr, nullptr, nullptr);
     ASSERT_NE(watcher_.owner, nullptr);
@@ -142,13 +141,11 @@ class DialogJobTest : public EngineTest {
     fs::create_directories(folder_);
   }
   void TearDown() override {
-    delete index_;
+    StartedHandleTest::TearDown();  // the handle goes before its owner window
     DestroyWindow(watcher_.owner);
-    EngineTest::TearDown();
   }
   int Run() { return index_->AddFiles("ALPHA", folder_.c_str(), "*.*", "/docs", 1); }
 
-  CINDEX* index_ = nullptr;
   Watcher watcher_;
   std::string folder_;
 };

@@ -20,10 +20,28 @@ constexpr int kLastTypeCode = 223;
 constexpr int kTypeCount = kLastTypeCode - kFirstTypeCode + 1;
 constexpr int kTypeNameSize = 64;
 
-// Loaded on first use and kept for the life of the library: the pointers
-// handed to hosts must stay valid.
-char type_names[kTypeCount][kTypeNameSize];
-char unknown_type_name[kTypeNameSize];
+// The file-type names of the string table, loaded once on first use and
+// kept for the life of the library: the pointers handed to hosts must stay
+// valid. Handles on different threads share them.
+struct TypeNames {
+  char known[kTypeCount][kTypeNameSize];
+  char unknown[kTypeNameSize];
+};
+
+TypeNames LoadTypeNames() {
+  TypeNames names = {};
+  HINSTANCE instance = ModuleInstance();
+  for (int i = 0; i < kTypeCount; ++i) {
+    LoadStringA(instance, kIdsFileTypeFirst + i, names.known[i], kTypeNameSize);
+  }
+  LoadStringA(instance, kIdsFileTypeUnknown, names.unknown, kTypeNameSize);
+  return names;
+}
+
+const TypeNames& LoadedTypeNames() {
+  static const TypeNames names = LoadTypeNames();
+  return names;
+}
 
 // Answer of a status message: what the handler returns, and whether it is
 // also written into the message.
@@ -157,20 +175,12 @@ int32_t EngineStatusHandler(void* user_data, EngineStatusMessage* message) {
 }
 
 const char* GetFileTypeName(int code) {
-  HINSTANCE instance = ModuleInstance();
+  const TypeNames& names = LoadedTypeNames();
   if (code >= kFirstTypeCode && code <= kLastTypeCode) {
-    if (type_names[0][0] == '\0') {
-      for (int i = 0; i < kTypeCount; ++i) {
-        LoadStringA(instance, kIdsFileTypeFirst + i, type_names[i], kTypeNameSize);
-      }
-    }
-    if (type_names[0][0] == '\0') return nullptr;
-    return type_names[code - kFirstTypeCode];
+    if (names.known[0][0] == '\0') return nullptr;
+    return names.known[code - kFirstTypeCode];
   }
-  if (unknown_type_name[0] == '\0') {
-    LoadStringA(instance, kIdsFileTypeUnknown, unknown_type_name, kTypeNameSize);
-  }
-  return unknown_type_name[0] == '\0' ? nullptr : unknown_type_name;
+  return names.unknown[0] == '\0' ? nullptr : names.unknown;
 }
 
 int CompareDefinitionNames(const CIDXDEF* a, const CIDXDEF* b) {

@@ -2,7 +2,8 @@
 // fills the handle's callback records and hands them to the host's
 // callbacks (or to the default progress dialog and the message pump), the
 // cancel latch, the file-type names and the definition order. Runs on the
-// thread of the engine call; the cached type names are filled on first use.
+// thread of the engine call; the type names, shared by all handles, are
+// loaded once, on first use, safely from any thread.
 #ifndef IDXLIB_INDEXING_STATUS_HANDLER_H_
 #define IDXLIB_INDEXING_STATUS_HANDLER_H_
 

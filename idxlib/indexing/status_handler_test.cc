@@ -59,17 +59,12 @@ int OnIdle(void* user) {
   return seen->answer;
 }
 
-class StatusTest : public EngineTest {
+class StatusTest : public StartedHandleTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    index_ = new CINDEX;
-    ASSERT_EQ(index_->IsEngineInitialized(), 1);
+    StartedHandleTest::SetUp();
+    if (HasFatalFailure()) return;
     context_ = index_->context;
-  }
-  void TearDown() override {
-    delete index_;
-    EngineTest::TearDown();
   }
   void InstallAll() {
     ASSERT_EQ(index_->SetCallbacks(OnProgress, &seen_, OnSearch, &seen_, OnFound, &seen_, OnIdle,
@@ -91,7 +86,6 @@ class StatusTest : public EngineTest {
     return answer;
   }
 
-  CINDEX* index_ = nullptr;
   IDXENGINECONTEXT* context_ = nullptr;
   Seen seen_;
 };
@@ -160,9 +154,9 @@ TEST_F(StatusTest, UnhandledCodesAndMissingCallbacksLeaveTheMessageAlone) {
 TEST_F(StatusTest, FoundFilesAreCleanedAndChecked) {
   InstallAll();
   std::string file = root_ + "/found.txt";
-  WriteFile(file, "x");
+  WriteFileBytes(file, "x");
   std::string odd = root_ + "/a>b.txt";
-  WriteFile(odd, "x");
+  WriteFileBytes(odd, "x");
   struct Case {
     std::string reported;
     bool passed;
@@ -199,7 +193,7 @@ TEST_F(StatusTest, NetworkPathLosesItsDrive) {
   std::string name = "\\\\SERVER\\SHARE\\A.DOC";
   fs::path previous = fs::current_path();
   fs::current_path(root_);
-  WriteFile(root_ + "/" + name, "x");
+  WriteFileBytes(root_ + "/" + name, "x");
   Send(2004, 0, ("C:" + name).c_str());
   Send(2004, 0, name.c_str());
   fs::current_path(previous);

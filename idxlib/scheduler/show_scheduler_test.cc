@@ -10,40 +10,16 @@
 
 namespace {
 
-const std::string kIndexingPath = std::string(BASEUTIL_BASE_MACHINE_KEY) + "\\Indexing";
+using idxlib_test::RegistryValue;
 
-struct StoredValue {
-  LSTATUS status;
-  DWORD type;
-  std::string bytes;
-};
-
-StoredValue ReadSwitch() {
-  StoredValue value = {ERROR_FILE_NOT_FOUND, 0, ""};
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kIndexingPath.c_str(), 0, KEY_READ, &key) !=
-      ERROR_SUCCESS) {
-    return value;
-  }
-  char data[64];
-  DWORD size = sizeof(data);
-  value.status = RegQueryValueExA(key, "Show Scheduler", nullptr, &value.type,
-                                  reinterpret_cast<BYTE*>(data), &size);
-  if (value.status == ERROR_SUCCESS) value.bytes.assign(data, size);
-  RegCloseKey(key);
-  return value;
+RegistryValue ReadSwitch() {
+  return idxlib_test::ReadRegistryValue(idxlib_test::kIndexingKeyPath, "Show Scheduler");
 }
 
 void WriteSwitch(DWORD type, const std::string& bytes) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kIndexingPath.c_str(), 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(idxlib_test::WriteRegistryValue(idxlib_test::kIndexingKeyPath, "Show Scheduler", type,
+                                            bytes),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, "Show Scheduler", 0, type,
-                           reinterpret_cast<const BYTE*>(bytes.data()),
-                           static_cast<DWORD>(bytes.size())),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
 }
 
 std::string Dword(DWORD n) { return std::string(reinterpret_cast<const char*>(&n), sizeof(n)); }
@@ -52,7 +28,7 @@ class ShowSchedulerTest : public idxlib_test::IsolatedTest {};
 
 TEST_F(ShowSchedulerTest, FreshRegistryGetsTheSwitchTurnedOff) {
   EXPECT_EQ(IDXUTIL_ShowScheduler(), 0);
-  StoredValue value = ReadSwitch();
+  RegistryValue value = ReadSwitch();
   ASSERT_EQ(value.status, ERROR_SUCCESS);
   EXPECT_EQ(value.type, static_cast<DWORD>(REG_DWORD));
   EXPECT_EQ(value.bytes, Dword(0));
@@ -81,7 +57,7 @@ TEST_F(ShowSchedulerTest, StoredValuesAreReadAsRawBytes) {
     SCOPED_TRACE(c.name);
     WriteSwitch(c.type, c.bytes);
     EXPECT_EQ(IDXUTIL_ShowScheduler(), c.answer);
-    StoredValue after = ReadSwitch();
+    RegistryValue after = ReadSwitch();
     ASSERT_EQ(after.status, ERROR_SUCCESS);
     EXPECT_EQ(after.type, c.replaced ? static_cast<DWORD>(REG_DWORD) : c.type);
     EXPECT_EQ(after.bytes, c.replaced ? Dword(0) : c.bytes);

@@ -8,7 +8,7 @@
 #include "baseutil/util.h"
 #include "core/definitions_list.h"
 #include "core/engine_context.h"
-#include "definitions/short_name_check.h"
+#include "core/locked_block.h"
 #include "idxlib/cindex.h"
 #include "indexing/file_selection.h"
 #include "indexing/index_lock.h"
@@ -16,7 +16,6 @@
 #include "search/listing_file.h"
 #include "search/string_list.h"
 #include "win32/files.h"
-#include "win32/memory.h"
 #include "win32/probes.h"
 
 namespace {
@@ -70,13 +69,8 @@ const char* MakeFolderList(const CSTRINGLIST& folders) {
   for (unsigned int i = 0; i < folders.GetCount(); ++i) {
     bytes += static_cast<const CSTRING*>(folders.GetItem(i))->GetByteCount() + 1;
   }
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  if (block == nullptr) return nullptr;
-  auto* list = static_cast<char*>(GlobalLock(block));
-  if (list == nullptr) {
-    GlobalFree(block);
-    return nullptr;
-  }
+  char* list = idxlib::NewLockedBlock(bytes);
+  if (list == nullptr) return nullptr;
   char* at = list;
   for (unsigned int i = 0; i < folders.GetCount(); ++i) {
     const auto* folder = static_cast<const CSTRING*>(folders.GetItem(i));
@@ -85,14 +79,6 @@ const char* MakeFolderList(const CSTRINGLIST& folders) {
     at += length + 1;
   }
   return list;
-}
-
-void FreeFolderList(const char* list) {
-  if (list == nullptr) return;
-  HGLOBAL block = GlobalHandle(list);
-  if (block == nullptr) return;
-  GlobalUnlock(block);
-  GlobalFree(block);
 }
 
 // Gathers the folders of the named indexes, holding each one's lock.
@@ -105,8 +91,7 @@ void GatherIndexFolders(const char* index_names, SearchLocks* locks, CSTRINGLIST
   DWORD flags = 0;
   unsigned int cursor = 0;
   while (names.EnumFileSpecs(&cursor, &name, &flags)) {
-    // A hostile name never reaches the registry or a path.
-    if (!idxlib::IsUsableShortName(name)) continue;
+    // The read refuses a hostile name before it reaches the registry.
     CIDXDEF definition;
     if (!definition.Reg_ReadDefinition(static_cast<const char*>(name))) continue;
     // Without a folder the lock would land in the current folder.
@@ -125,6 +110,45 @@ void GatherIndexFolders(const char* index_names, SearchLocks* locks, CSTRINGLIST
   }
 }
 
+// The request as the engine searches it: match_mode 1 appends "*", 2 puts
+// one in front, 3 does both.
+CSTRING SearchText(const char* request, long match_mode) {
+  CSTRING text;
+  if (match_mode == 2 || match_mode == 3) text.Append('*');
+  text.Append(request);
+  if (match_mode == 1 || match_mode == 3) text.Append('*');
+  return text;
+}
+
+// The restriction by types and locations. True when the filter was built,
+// so that its lists are to be freed after the job; a part that fails stays
+// empty and the search runs all the same.
+bool AttachRestriction(IDXENGINECONTEXT* context, idxengine::SearchJobRecord* job,
+                       const char* type_set, const char* location_set) {
+  job->restrictResults = 1;
+  if (!idxlib::BuildFileFilter(&job->selection, job->filterExpression, type_set)) return false;
+  idxlib::AttachLocationList(&job->selection, context->locationListPath, location_set);
+  return true;
+}
+
+// Hands the found files and the totals to the caller's outputs that are
+// given and usable.
+void DeliverResults(IDXENGINECONTEXT* context, const idxengine::SearchJobRecord& job,
+                    CLIST* results, long* found_count, long* second_count) {
+  if (results != nullptr && results->IsValid()) {
+    CSTRINGLIST found;
+    idxlib::ReadListingFile(context->listingListPath, &found);
+    *results = found;
+  }
+  // A total whose pointer does not lead to writable memory is not given.
+  if (found_count != nullptr && !IsBadWritePtr(found_count, sizeof(*found_count))) {
+    *found_count = job.foundCount;
+  }
+  if (second_count != nullptr && !IsBadWritePtr(second_count, sizeof(*second_count))) {
+    *second_count = job.totalHits;
+  }
+}
+
 }  // namespace
 
 CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* index_names,
@@ -139,11 +163,6 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
     return CINDEXERR_FAILED;
   }
 
-  CSTRING text;
-  if (match_mode == 2 || match_mode == 3) text.Append('*');
-  text.Append(request);
-  if (match_mode == 1 || match_mode == 3) text.Append('*');
-
   idxengine::SearchJobRecord job;
   std::memset(&job, 0, sizeof(job));
   job.size = idxengine::kSearchJobRecordSize;
@@ -154,19 +173,8 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
       !idxlib::CopyPathField(job.listingFile, sizeof(job.listingFile), context->listingListPath)) {
     return CINDEXERR_FAILED;
   }
-  idxlib::CopyTextField(job.request, sizeof(job.request), text);
-
-  bool filter_built = false;
-  if (restricted) {
-    job.restrictResults = 1;
-    filter_built = idxlib::BuildFileFilter(&job.selection, job.filterExpression, type_set) != 0;
-    if (filter_built && idxlib::WriteLocationList(context->locationListPath, location_set)) {
-      CSTRING short_list = context->locationListPath;
-      short_list.GetShortPathNameA();
-      idxlib::CopyPathField(job.selection.locationListFile, sizeof(job.selection.locationListFile),
-                            short_list);
-    }
-  }
+  idxlib::CopyTextField(job.request, sizeof(job.request), SearchText(request, match_mode));
+  bool filter_built = restricted && AttachRestriction(context, &job, type_set, location_set);
 
   const char* folder_list = nullptr;
   if (names_given) {
@@ -186,23 +194,10 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   context->engine.doSearchJob(&job, &engine_result);
 
   if (filter_built) idxlib::FreeFileFilter(&job.selection);
-  FreeFolderList(folder_list);
+  idxlib::FreeLockedBlock(folder_list);
 
   int result = context->cancelled != 0 ? CINDEXERR_CANCELLED : context->jobResult;
-  if (result >= 1) {
-    if (results != nullptr && results->IsValid()) {
-      CSTRINGLIST found;
-      idxlib::ReadListingFile(context->listingListPath, &found);
-      *results = found;
-    }
-    // A total whose pointer does not lead to writable memory is not given.
-    if (found_count != nullptr && !IsBadWritePtr(found_count, sizeof(*found_count))) {
-      *found_count = job.foundCount;
-    }
-    if (second_count != nullptr && !IsBadWritePtr(second_count, sizeof(*second_count))) {
-      *second_count = job.totalHits;
-    }
-  }
+  if (result >= 1) DeliverResults(context, job, results, found_count, second_count);
   if (result == CINDEXERR_OK && busy) result = CINDEXERR_INDEX_BUSY;
   return static_cast<CINDEXERR>(result);
 }

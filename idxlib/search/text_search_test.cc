@@ -36,24 +36,18 @@ int OnFound(_CINDEX_SFILEFOUND_CBDATA* data, void* user) {
   return found->answer;
 }
 
-class SearchTest : public EngineTest {
+class SearchTest : public StartedHandleTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    index_ = new CINDEX;
-    ASSERT_EQ(index_->IsEngineInitialized(), 1);
+    StartedHandleTest::SetUp();
+    if (HasFatalFailure()) return;
     Register("ALPHA");
     Register("BETA");
-  }
-  void TearDown() override {
-    delete index_;
-    EngineTest::TearDown();
   }
   CINDEXERR Search(const char* request, long mode, const char* names, const char* types = nullptr,
                    const char* locations = nullptr) {
     return index_->TextSearch(request, mode, names, types, locations, nullptr, nullptr, nullptr);
   }
-  CINDEX* index_ = nullptr;
 };
 
 TEST_F(SearchTest, MatchModesWrapTheWholeRequest) {
@@ -121,8 +115,8 @@ TEST_F(SearchTest, RestrictionNeedsBothSets) {
 TEST_F(SearchTest, ResultsTotalsAndListing) {
   std::string a = root_ + "/a.txt";
   std::string b = root_ + "/b c.txt";
-  WriteFile(a, "x");
-  WriteFile(b, "x");
+  WriteFileBytes(a, "x");
+  WriteFileBytes(b, "x");
   Script("totals 3 17\n"
          "listing " + a + " -> 5 hits\n" +
          "listing " + root_ + "/deleted.txt\n" +
@@ -153,7 +147,7 @@ TEST_F(SearchTest, OutputsOnlyOnSuccess) {
       {"totals 4 9\nfound 1 FOUND\n", 1, CINDEXERR_OK, true},
   };
   std::string file = root_ + "/hit.txt";
-  WriteFile(file, "x");
+  WriteFileBytes(file, "x");
   Found seen;
   ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, nullptr, nullptr, OnFound, &seen, nullptr,
                                  nullptr),
@@ -180,7 +174,7 @@ TEST_F(SearchTest, OutputsOnlyOnSuccess) {
 
 TEST_F(SearchTest, PlainSearchReportsFilesThroughTheCallback) {
   std::string file = root_ + "/hit.txt";
-  WriteFile(file, "x");
+  WriteFileBytes(file, "x");
   Found seen;
   ASSERT_EQ(INDEX_SetCallbacks(index_, nullptr, nullptr, nullptr, nullptr, OnFound, &seen, nullptr,
                                nullptr),
@@ -199,10 +193,10 @@ TEST_F(ListingFileTest, LinesAreCutCheckedAndTheLastOneNeedsItsLineEnd) {
   std::string partial = root_ + "/partial.txt";
   std::string long_name = root_ + "/" + std::string(250, 'n');
   for (const std::string& path : {a, arrow, partial, long_name, root_ + "/x"}) {
-    WriteFile(path, "x");
+    WriteFileBytes(path, "x");
   }
   std::string listing = root_ + "/listing.lst";
-  WriteFile(listing, a + " -> 3\n" + arrow + "\n" + root_ + "\n\n\r\n" + long_name + "\r\n" +
+  WriteFileBytes(listing, a + " -> 3\n" + arrow + "\n" + root_ + "\n\n\r\n" + long_name + "\r\n" +
                          long_name + "\r\r\n" + a + "\n" + partial);
   CSTRINGLIST list;
   idxlib::ReadListingFile(listing.c_str(), &list);

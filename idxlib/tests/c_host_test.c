@@ -1,6 +1,6 @@
 /* A host written in C: the plain functions must be usable from a C
- * compiler through <idxlib/idxlib_c.h> alone. Exits 0 when every check
- * holds. */
+ * compiler through <idxlib/idxlib_c.h> alone, over definitions and through
+ * a whole index handle life. Exits 0 when every check holds. */
 #define _XOPEN_SOURCE 700
 
 #include <idxlib/idxlib_c.h>
@@ -15,6 +15,44 @@ static void Check(int condition, const char* what) {
     fprintf(stderr, "c_host_test: failed: %s\n", what);
     ++failures;
   }
+}
+
+static int OnIndexProgress(_CINDEX_IPROGRESS_CBDATA* data, void* user_data) {
+  (void)data;
+  (void)user_data;
+  return 1;
+}
+
+static int OnSearchProgress(_CINDEX_SPROGRESS_CBDATA* data, void* user_data) {
+  (void)data;
+  (void)user_data;
+  return 1;
+}
+
+static int OnFileFound(_CINDEX_SFILEFOUND_CBDATA* data, void* user_data) {
+  (void)data;
+  (void)user_data;
+  return 1;
+}
+
+static int OnIdle(void* user_data) {
+  (void)user_data;
+  return 1;
+}
+
+/* The index handle with the test engine on the library search path. */
+static void CheckIndexHandle(void) {
+  CINDEX* index = INDEX_New();
+  Check(index != NULL, "INDEX_New gives a handle");
+  if (index == NULL) return;
+  Check(INDEX_IsValid(index) == 1, "the handle is valid");
+  Check(INDEX_SetCallbacks(index, OnIndexProgress, NULL, OnSearchProgress, NULL, OnFileFound, NULL,
+                           OnIdle, NULL) == 1,
+        "INDEX_SetCallbacks takes the callbacks");
+  Check(INDEX_TextSearch(index, "word", 0, NULL) == CINDEXERR_FAILED,
+        "a search without index names fails");
+  INDEX_Delete(index);
+  INDEX_Delete(NULL);
 }
 
 int main(void) {
@@ -45,6 +83,7 @@ int main(void) {
   Check(IDXUTIL_ShowScheduler() == 0, "a fresh registry hides the scheduler");
   Check(IDXUTIL_ShowScheduler() == 0, "the created switch is off");
   Check(ok == 1 && CINDEXERR_INDEX_BUSY == -3, "result values");
+  CheckIndexHandle();
 
   for (i = 0; i < sizeof(suffixes) / sizeof(suffixes[0]); ++i) {
     snprintf(leftover, sizeof(leftover), "%s%s", store, suffixes[i]);

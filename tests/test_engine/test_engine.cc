@@ -82,12 +82,14 @@ std::vector<std::string> ScriptLines() {
   return lines;
 }
 
-bool ScriptHas(const char* word) {
-  for (const std::string& line : ScriptLines()) {
+bool HasLine(const std::vector<std::string>& lines, const char* word) {
+  for (const std::string& line : lines) {
     if (line == word) return true;
   }
   return false;
 }
+
+bool ScriptHas(const char* word) { return HasLine(ScriptLines(), word); }
 
 std::string RestAfter(const std::string& line, int words) {
   size_t at = 0;
@@ -139,9 +141,43 @@ EngineProgressRecord* ShortRecord() {
   return reinterpret_cast<EngineProgressRecord*>(pages + page - sizeof(EngineProgressRecord) / 2);
 }
 
+// Plays "progress CODE STAGE TYPE DISK ELAPSED NAME FILE FOLDER"; the
+// record and its texts live for the one message.
+bool SendProgress(const Job& job, std::istringstream& words, bool ignore_stop) {
+  EngineStatusMessage message;
+  std::memset(&message, 0, sizeof(message));
+  EngineProgressRecord record;
+  std::memset(&record, 0, sizeof(record));
+  std::string name, file, folder;
+  // Packed fields are read through locals.
+  message.code = ReadInt(words);
+  record.stage = ReadInt(words);
+  unsigned type = static_cast<unsigned>(ReadInt(words));
+  record.diskSpaceAvailable = static_cast<uint32_t>(ReadInt(words));
+  record.elapsedSeconds = static_cast<uint32_t>(ReadInt(words));
+  words >> name >> file >> folder;
+  record.size = sizeof(record);
+  record.typeCode = static_cast<uint16_t>(type);
+  record.indexName = TextOrNull(name);
+  record.fileName = TextOrNull(file);
+  record.fileFolder = TextOrNull(folder);
+  // Fixed values for the fields passed on unread, each its own.
+  record.percentDone = 20;
+  record.filesTotal = 24;
+  record.bytesDoneKiB = 28;
+  record.filesDone = 44;
+  record.filesFailed = 48;
+  record.filesIndexed = 72;
+  record.filesRemoved = 76;
+  record.wordCount = 80;
+  record.filePercentDone = -84;
+  message.progress = &record;
+  return Send(job, &message, ignore_stop);
+}
+
 void PlayScript(const Job& job) {
   std::vector<std::string> lines = ScriptLines();
-  bool ignore_stop = ScriptHas("ignore-stop");
+  bool ignore_stop = HasLine(lines, "ignore-stop");
   for (const std::string& line : lines) {
     std::istringstream words(line);
     std::string verb;
@@ -154,33 +190,7 @@ void PlayScript(const Job& job) {
       if (verb == "code") message.code = ReadInt(words);
       go_on = Send(job, &message, ignore_stop);
     } else if (verb == "progress") {
-      EngineProgressRecord record;
-      std::memset(&record, 0, sizeof(record));
-      std::string name, file, folder;
-      unsigned type = 0;
-      // Packed fields are read through locals.
-      message.code = ReadInt(words);
-      record.stage = ReadInt(words);
-      type = static_cast<unsigned>(ReadInt(words));
-      record.diskSpaceAvailable = static_cast<uint32_t>(ReadInt(words));
-      record.elapsedSeconds = static_cast<uint32_t>(ReadInt(words));
-      words >> name >> file >> folder;
-      record.size = sizeof(record);
-      record.typeCode = static_cast<uint16_t>(type);
-      record.indexName = TextOrNull(name);
-      record.fileName = TextOrNull(file);
-      record.fileFolder = TextOrNull(folder);
-      record.percentDone = 20;
-      record.filesTotal = 24;
-      record.bytesDoneKiB = 28;
-      record.filesDone = 44;
-      record.filesFailed = 48;
-      record.filesIndexed = 72;
-      record.filesRemoved = 76;
-      record.wordCount = 80;
-      record.filePercentDone = -84;
-      message.progress = &record;
-      go_on = Send(job, &message, ignore_stop);
+      go_on = SendProgress(job, words, ignore_stop);
     } else if (verb == "short-progress") {
       message.code = ReadInt(words);
       message.progress = ShortRecord();

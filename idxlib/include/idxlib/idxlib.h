@@ -1,5 +1,6 @@
 // The indexing library for C++ hosts: the exported classes, the result type
-// and the plain functions, with the base utility classes they use.
+// and the plain functions, with the base utility classes they use. Hosts own
+// the objects they make; each object is used on one thread at a time.
 #ifndef IDXLIB_IDXLIB_H_
 #define IDXLIB_IDXLIB_H_
 

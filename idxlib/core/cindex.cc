@@ -60,6 +60,7 @@ bool StartEngine(IDXENGINECONTEXT* context) {
   if (!idxlib::CreateDirectoryPath(base_dir) || !idxlib::CreateDirectoryPath(library_dir)) {
     return false;
   }
+  idxlib::HoldListFiles(context);
 
   base_dir.GetShortPathNameA();
   library_dir.GetShortPathNameA();

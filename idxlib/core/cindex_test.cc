@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/engine_context.h"
 #include "core/engine_message_handler.h"
 #include "core/test_engine_fixture.h"
@@ -148,9 +150,35 @@ TEST_F(HandleTest, ListPathsStayWhileTheEngineGetsTheNewBaseDirectory) {
   ASSERT_TRUE(CIDXREG().SetIndexBaseDir(moved.c_str()));
   ASSERT_EQ(index.InitEngine(1), 1);
   EXPECT_EQ(std::string(log_->init.indexBaseDir), moved);
-  EXPECT_EQ(std::string(index.context->locationListPath), base_ + "/location.lst");
-  EXPECT_EQ(std::string(index.context->listingListPath), base_ + "/listing.lst");
-  EXPECT_EQ(std::string(index.context->resultsListPath), base_ + "/results.lst");
+  for (const char* path : {(const char*)index.context->locationListPath,
+                           (const char*)index.context->listingListPath,
+                           (const char*)index.context->resultsListPath}) {
+    EXPECT_EQ(fs::path(path).parent_path().string(), base_) << path;
+  }
+}
+
+// Every handle, of this process or another, names list files of its own in
+// the shared base directory and holds them, so that another handle's
+// teardown (which clears every "*.lst" there) leaves them alone.
+TEST_F(HandleTest, ListFilesBelongToOneHandle) {
+  CINDEX first;
+  const std::string listing = std::string(first.context->listingListPath);
+  const std::string prefix = base_ + "/listing-" + std::to_string(getpid()) + "-";
+  EXPECT_EQ(listing.compare(0, prefix.size(), prefix), 0) << listing;
+  EXPECT_EQ(fs::path(listing).extension(), ".lst");
+  WriteFileBytes(base_ + "/stale.lst", "x");
+  {
+    CINDEX second;
+    EXPECT_NE(std::string(second.context->listingListPath), listing);
+    EXPECT_NE(std::string(second.context->locationListPath),
+              std::string(first.context->locationListPath));
+  }
+  EXPECT_FALSE(fs::exists(base_ + "/stale.lst"));
+  for (const char* path : {(const char*)first.context->locationListPath,
+                           (const char*)first.context->listingListPath,
+                           (const char*)first.context->resultsListPath}) {
+    EXPECT_TRUE(fs::exists(path)) << path;
+  }
 }
 
 TEST_F(HandleTest, TeardownCleansTheBaseDirectory) {

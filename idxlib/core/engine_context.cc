@@ -1,20 +1,43 @@
 #include "core/engine_context.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/engine_loader.h"
 #include "core/folder_helpers.h"
 #include "win32/files.h"
 #include "win32/probes.h"
+#include "win32/process.h"
 
 namespace idxlib {
 namespace {
 
-constexpr const char* kResultsListName = "results.lst";
-constexpr const char* kListingListName = "listing.lst";
-constexpr const char* kLocationListName = "location.lst";
+constexpr const char* kResultsListName = "results";
+constexpr const char* kListingListName = "listing";
+constexpr const char* kLocationListName = "location";
 constexpr const char* kEngineScratchFolder = "XTMP";
 constexpr const char* kEngineLibraryFile = "ixlib.ilb";
+
+// Numbers the engine contexts of this process, so that each names list
+// files of its own.
+std::atomic<unsigned int> context_count{0};
+
+// `base` with the file "<name>-<process>-<context>.lst" appended.
+CSTRING ListFilePath(const CSTRING& base, const char* name, unsigned int context_number) {
+  CSTRING file;
+  file.wsprintfA("%s-%u-%u.lst", name, static_cast<unsigned int>(GetCurrentProcessId()),
+                 context_number);
+  CSTRING path = base;
+  path.AppendSubdir(file);
+  return path;
+}
+
+void ReleaseListFiles(IDXENGINECONTEXT* context) {
+  for (HANDLE& hold : context->listFileHolds) {
+    if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+    hold = INVALID_HANDLE_VALUE;
+  }
+}
 
 }  // namespace
 
@@ -41,19 +64,34 @@ void BuildEngineContext(IDXENGINECONTEXT* context) {
   std::memset(&context->searchProgress, 0, sizeof(context->searchProgress));
   std::memset(&context->fileFound, 0, sizeof(context->fileFound));
 
+  for (HANDLE& hold : context->listFileHolds) hold = INVALID_HANDLE_VALUE;
+
   // Fixed once: a later change of the base directory does not move them.
   CSTRING base = context->indexRegistry.GetIndexBaseDir();
   base.GetShortPathNameA();
-  context->locationListPath = base;
-  context->listingListPath = base;
-  context->resultsListPath = base;
-  context->locationListPath.AppendSubdir(kLocationListName);
-  context->listingListPath.AppendSubdir(kListingListName);
-  context->resultsListPath.AppendSubdir(kResultsListName);
+  unsigned int number = ++context_count;
+  context->locationListPath = ListFilePath(base, kLocationListName, number);
+  context->listingListPath = ListFilePath(base, kListingListName, number);
+  context->resultsListPath = ListFilePath(base, kResultsListName, number);
+}
+
+void HoldListFiles(IDXENGINECONTEXT* context) {
+  const CSTRING* paths[] = {&context->resultsListPath, &context->listingListPath,
+                            &context->locationListPath};
+  for (unsigned int which = 0; which < 3; ++which) {
+    HANDLE& hold = context->listFileHolds[which];
+    if (hold != INVALID_HANDLE_VALUE) continue;
+    // Read access only, sharing read and write: the library and the engine
+    // write and read the file freely, while a delete fails until the hold
+    // goes (a handle without data access would guard nothing).
+    hold = CreateFileA(*paths[which], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
 }
 
 void TeardownEngineContext(IDXENGINECONTEXT* context) {
   if (!HasContextSignature(context)) return;
+  ReleaseListFiles(context);
   CSTRING base = context->indexRegistry.GetIndexBaseDir();
   if (base.GetStrLen() != 0) {
     CSTRING scratch = base;

@@ -68,18 +68,30 @@ struct IDXLIB_INTERNAL_API IDXENGINECONTEXT {
   CSTRING lookedUpName;
   const CIDXDEF* lookedUpDefinition;
   int32_t lookedUpValid;
+  // Handles held open on the three list files (results, listing, location)
+  // from the engine start to the teardown, without delete sharing, so that
+  // another process's teardown, which clears every "*.lst" of the base
+  // directory, cannot delete this handle's files while it uses them.
+  HANDLE listFileHolds[3];
 };
 
 namespace idxlib {
 
 // Builds a freshly constructed context: loads the engine, sets the
 // signature, clears callbacks, windows and job state, and fixes the three
-// list-file paths from the index base directory as it is now.
+// list-file paths from the index base directory as it is now. The list
+// files are named for this context alone ("listing-<process>-<n>.lst"),
+// since every process and handle shares the base directory.
 IDXLIB_INTERNAL_API void BuildEngineContext(IDXENGINECONTEXT* context);
 
-// Cleans the index base directory (read afresh) of the engine's scratch
-// folder "XTMP", every "*.lst", "ixlib.ilb" and every "*.tmp", then
-// releases the engine module. Does nothing to a context that is not
+// Opens the holds on the list files that are not held yet (creating the
+// files empty); a hold that cannot be had leaves that file unguarded.
+IDXLIB_INTERNAL_API void HoldListFiles(IDXENGINECONTEXT* context);
+
+// Releases the holds, then cleans the index base directory (read afresh)
+// of the engine's scratch folder "XTMP", every "*.lst" that no other live
+// handle holds, "ixlib.ilb" and every "*.tmp", then releases the engine
+// module. Does nothing to a context that is not
 // writable memory carrying the signature. The caller destroys the members.
 IDXLIB_INTERNAL_API void TeardownEngineContext(IDXENGINECONTEXT* context);
 

@@ -61,7 +61,7 @@ TEST_F(JobRunnerTest, CreateJobRecord) {
   EXPECT_EQ(job.accentSensitive, 1);
   EXPECT_EQ(job.optimize, 1);
   EXPECT_EQ(job.skipBinary, 1);
-  EXPECT_EQ(std::string(job.selection.locationListFile), base_ + "/location.lst");
+  EXPECT_EQ(std::string(job.selection.locationListFile), std::string(index_->context->locationListPath));
   EXPECT_EQ(std::string(log_->includeNames.data, log_->includeNames.size),
             std::string("*.txt\0\0", 7));
   EXPECT_EQ(std::string(log_->excludeNames.data, log_->excludeNames.size),

@@ -75,8 +75,8 @@ TEST_F(SearchTest, RecordWithoutRestriction) {
   EXPECT_EQ(job.useIndexList, 1);
   EXPECT_STREQ(job.filterExpression, "");
   EXPECT_STREQ(job.selection.locationListFile, "");
-  EXPECT_EQ(std::string(job.resultsFile), base_ + "/results.lst");
-  EXPECT_EQ(std::string(job.listingFile), base_ + "/listing.lst");
+  EXPECT_EQ(std::string(job.resultsFile), std::string(index_->context->resultsListPath));
+  EXPECT_EQ(std::string(job.listingFile), std::string(index_->context->listingListPath));
   std::string folders = base_ + "/BETA" + '\0' + base_ + "/ALPHA" + '\0' + '\0';
   EXPECT_EQ(std::string(log_->indexFolderList.data, log_->indexFolderList.size), folders);
   // The locks are gone afterwards.
@@ -99,7 +99,7 @@ TEST_F(SearchTest, RestrictionNeedsBothSets) {
   EXPECT_EQ(job.restrictResults, 1);
   EXPECT_EQ(job.useIndexList, 0);
   EXPECT_STREQ(job.filterExpression, "xfilter(name \"*.txt\" excl \"*.tmp\")");
-  EXPECT_EQ(std::string(job.selection.locationListFile), base_ + "/location.lst");
+  EXPECT_EQ(std::string(job.selection.locationListFile), std::string(index_->context->locationListPath));
   EXPECT_EQ(std::string(log_->locationList.data, log_->locationList.size), "/docs\"+\"\n\r");
   EXPECT_EQ(log_->indexFolderList.size, -1);
 

@@ -12,6 +12,7 @@
 #include "win32/memory.h"
 #include "win32/modules.h"
 #include "win32/probes.h"
+#include "win32/process.h"
 #include "win32/time.h"
 #include "win32/cursor.h"
 #include "win32/resources.h"

@@ -50,7 +50,7 @@ bool ParseFlags(Piece digits, DWORD* flags) {
 
 // Splits one item into its spec and flags. An item without a flag mark is
 // all spec with flags 0. With *well_formed false the item's "|N" is not a
-// flag word; the whole item is then the spec, with flags 0.
+// flag word; the whole item is then its text, with flags 0.
 void SplitItem(Piece item, Piece* spec, DWORD* flags, bool* well_formed) {
   *spec = item;
   *flags = 0;
@@ -96,7 +96,7 @@ bool NextItem(const char* text, size_t length, char separator, bool line_breaks,
   return true;
 }
 
-// Whether the form can hold spec as the spec of one item: not empty, no line
+// Whether the form can hold `spec` as one item: not empty, no line
 // break, no blank at either end, and (when it carries flags or stands for
 // one item of a list) neither separator nor flag mark.
 bool IsHoldable(Piece spec, char separator, bool forbid_marks) {

@@ -11,9 +11,8 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -82,7 +81,7 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-IdxRun RunIdx(const std::vector<std::string>& args) {
+IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd) {
   std::vector<char> out_path = TempPattern("idx_e2e_out");
   std::vector<char> err_path = TempPattern("idx_e2e_err");
   int out = mkstemp(out_path.data());
@@ -91,7 +90,7 @@ IdxRun RunIdx(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, stdout_fd >= 0 ? stdout_fd : out, 1);
   posix_spawn_file_actions_adddup2(&actions, err, 2);
   std::vector<char*> argv = Argv(args);
   pid_t pid = -1;
@@ -195,10 +194,11 @@ void IdxTest::SetUp() {
 }
 
 void IdxTest::TearDown() {
-  if (!root_.empty() && !HasFailure()) {
-    std::string command = "rm -rf '" + root_ + "'";
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", root_.c_str());
-  }
+  // A failed test leaves its folder behind to be looked at.
+  if (root_.empty() || HasFailure()) return;
+  std::error_code error;
+  std::filesystem::remove_all(root_, error);
+  if (error) std::fprintf(stderr, "cannot remove %s: %s\n", root_.c_str(), error.message().c_str());
 }
 
 std::string IdxTest::CreateIndex(const std::string& description,

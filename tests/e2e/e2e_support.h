@@ -20,8 +20,9 @@ struct IdxRun {
   std::string err;
 };
 
-// Runs the idx program with `args` and waits for it.
-IdxRun RunIdx(const std::vector<std::string>& args);
+// Runs the idx program with `args` and waits for it. With `stdout_fd` 0 or
+// more, idx writes its stdout to that descriptor and run.out stays empty.
+IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd = -1);
 
 // idx started with stderr on a pseudo-terminal (so it draws its progress
 // bar) and stdout captured to a file.

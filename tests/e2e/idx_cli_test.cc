@@ -1,7 +1,9 @@
 // idx end to end with the real engine: an index over a small tree of mixed
 // files made, searched in every match mode and with restrictions, changed,
 // updated, rebuilt and deleted; the lookup by path; and the answers to bad
-// input and usage errors.
+// input, usage errors and output that cannot be written.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,13 @@ std::vector<std::string> FoundNames(const std::string& out) {
     names.push_back(path.substr(path.rfind('/') + 1));
   }
   return names;
+}
+
+// The arguments for a trace line, each cut short.
+std::string Shown(const std::vector<std::string>& args) {
+  std::string shown;
+  for (const std::string& arg : args) shown += (shown.empty() ? "" : " ") + arg.substr(0, 30);
+  return shown;
 }
 
 std::set<std::string> AsSet(const std::vector<std::string>& names) {
@@ -82,6 +91,8 @@ TEST_F(IdxCliTest, LifecycleOverMixedTree) {
       {{"walrus", "--types", "*.html,*.md"}, 0, {"page.html", "nested.md"}},
       {{"walrus", "--in", tree_ + "/deep"}, 0, {"nested.md"}},
       {{"walrus", "--types", "*.txt", "--in", tree_}, 0, {"notes.txt"}},
+      // The longest type list a search can carry still restricts it.
+      {{"walrus", "--types", std::string(239, 'a')}, 1, {}},
       {{"walrus", "-i", name}, 0, all},
       {{"walrus", "-i", "mixed TREE"}, 0, all},
   };
@@ -89,7 +100,7 @@ TEST_F(IdxCliTest, LifecycleOverMixedTree) {
     std::vector<std::string> args = {"search"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     IdxRun run = RunIdx(args);
-    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    SCOPED_TRACE(Shown(c.args));
     EXPECT_EQ(run.status, c.status) << run.err;
     std::vector<std::string> found = FoundNames(run.out);
     // The link loop must not bring a file in twice.
@@ -184,6 +195,7 @@ TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
 TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
   MakeTree();
   std::string name = CreateIndex("Errors", {"--location", tree_});
+  ASSERT_EQ(mkdir(Path("line\nbreak").c_str(), 0700), 0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -214,9 +226,29 @@ TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
       {{"search", "(walrus"}, 2, "request is not valid"},
       {{"which", Path("missing")}, 3, "does not exist"},
       {{"list", "extra"}, 2, "no arguments"},
+      {{"--bogus"}, 2, "unknown option '--bogus'"},
+      {{"help", "bogus"}, 2, "unknown command 'bogus'"},
+      {{"show", "--", "--json"}, 4, "no index is named '--json'"},
+      // Text quoted from the user is escaped: one line, no terminal control.
+      {{"show", "two\nlines"}, 4, "no index is named 'two\\nlines'"},
+      {{"\x1b[2Jwipe"}, 2, "unknown command '\\x1b[2Jwipe'"},
+      {{"search", "walrus", "-i", "tab\there"}, 4, "'tab\\there'"},
+      {{"show", std::string(100000, 'n')}, 4, "no index is named"},
+      {{"basedir", ""}, 2, "the folder is empty"},
+      {{"create", "X", "--location", ""}, 3, "empty"},
+      {{"create", "X", "--location", tree_, "--index-dir", ""}, 2, "empty"},
+      // The definition file could not give such a folder back.
+      {{"create", "X", "--location", tree_, "--index-dir", Path("line\nbreak")}, 2,
+       "control characters"},
+      // The engine carries a search's types in 255 characters; a cut list
+      // would select every file.
+      {{"search", "walrus", "--types", std::string(241, 'a')}, 2, "too long"},
+      {{"search", "walrus", "--types", "*.a,*.b,*.c,*.d,*.e,*.f,*.g,*.h,*.i,*.j,*.k,*.l,*.m,"
+                                        "*.n,*.o,*.p,*.q,*.r,*.s,*.t,*.u,*.v,*.w,*.x,*.y,*.z"},
+       2, "too long"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1].substr(0, 20) : ""));
+    SCOPED_TRACE(Shown(c.args));
     IdxRun run = RunIdx(c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.err.compare(0, 5, "idx: "), 0) << run.err;
@@ -227,6 +259,48 @@ TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
   IdxRun list = RunIdx({"list", "--json"});
   EXPECT_EQ(list.out.find("\"name\":"), list.out.rfind("\"name\":")) << list.out;
   EXPECT_NE(list.out.find("\"name\":\"" + name + "\""), std::string::npos) << list.out;
+}
+
+TEST_F(IdxCliTest, OutputThatCannotBeWrittenIsNoSuccess) {
+  MakeTree();
+  CreateIndex("Output", {"--location", tree_});
+  int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  int gone[2];
+  ASSERT_EQ(pipe(gone), 0);
+  close(gone[0]);
+  struct Case {
+    const char* where;
+    int fd;
+    bool ignore_sigpipe;
+    int status;
+    std::string says;  // empty: nothing on stderr
+  };
+  // A reader that went away ends idx quietly, as SIGPIPE would, whether
+  // the signal is left to kill it or ignored by whoever started it.
+  const Case cases[] = {
+      {"full disk", full, false, 3, "could not be written in full (No space left on device)"},
+      {"closed pipe", gone[1], false, 141, ""},
+      {"closed pipe, SIGPIPE ignored", gone[1], true, 141, ""},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"search", "walrus"}, {"list", "--json"}, {"show", "Output"}, {"--help"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : commands) {
+      SCOPED_TRACE(std::string(c.where) + ": " + Shown(args));
+      signal(SIGPIPE, c.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+      IdxRun run = RunIdx(args, c.fd);
+      signal(SIGPIPE, SIG_DFL);
+      EXPECT_EQ(run.status, c.status) << run.err;
+      if (c.says.empty()) {
+        EXPECT_TRUE(run.err.empty()) << run.err;
+      } else {
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+      }
+    }
+  }
+  close(full);
+  close(gone[1]);
 }
 
 TEST_F(IdxCliTest, UnusableRegistryStoreIsNamed) {

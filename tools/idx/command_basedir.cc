@@ -2,21 +2,20 @@
 // working folder and the default home of new indexes.
 #include <cstdio>
 
-#include "command_line.h"
+#include "command_args.h"
 #include "commands.h"
 #include "exit_status.h"
-#include "help.h"
 #include "idxlib/cidxreg.h"
 #include "messages.h"
 #include "paths.h"
+#include "user_text.h"
 
 namespace idx {
 
 int RunBasedir(const Args& args) {
   ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, {}, &parsed, &error)) return UsageError("basedir", error);
-  if (parsed.HelpWanted()) return PrintHelp("basedir");
+  int status = kExitOk;
+  if (!StartCommand("basedir", args, {}, &parsed, &status)) return status;
   if (parsed.Positionals().size() > 1) return UsageError("basedir", "give at most one DIR");
   CIDXREG registry;
   if (!registry.IsValid()) return Fail(kExitFailed, "the index registry cannot be used");
@@ -29,13 +28,15 @@ int RunBasedir(const Args& args) {
     std::printf("%s\n", base.c_str());
     return kExitOk;
   }
-  std::string folder = MakeAbsolute(parsed.Positionals()[0]);
-  for (unsigned char c : folder) {
-    if (c < 0x20 || c == 0x7F) {
-      return UsageError("basedir", "the folder's path may not hold control characters");
-    }
+  const std::string& given = parsed.Positionals()[0];
+  if (given.empty()) return UsageError("basedir", "the folder is empty");
+  std::string folder = MakeAbsolute(given);
+  if (folder.empty()) return Fail(kExitFailed, "the working folder cannot be read");
+  if (HoldsControl(folder)) {
+    return UsageError("basedir", "the folder's path may not hold control characters");
   }
-  if (folder.empty() || !MakeFolders(folder, &error)) {
+  std::string error;
+  if (!MakeFolders(folder, &error)) {
     return Fail(kExitFailed, "the index base directory cannot be made: " + error);
   }
   if (!registry.SetIndexBaseDir(folder.c_str())) {

@@ -1,15 +1,15 @@
 // idx create: a new definition from the command line, registered and built.
 #include <cstdio>
 
-#include "command_line.h"
+#include "command_args.h"
 #include "commands.h"
 #include "exit_status.h"
 #include "file_specs.h"
-#include "help.h"
 #include "idxlib/cidxreg.h"
 #include "index_session.h"
 #include "messages.h"
 #include "paths.h"
+#include "user_text.h"
 
 namespace idx {
 namespace {
@@ -24,17 +24,11 @@ const std::vector<OptionDef> kOptions = {
     {"no-binary", 0, false},     {"index-dir", 0, true},
 };
 
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// Checks a description; empty *error when it can be stored and read back.
+// What keeps a description from being stored and read back, or empty.
 std::string DescriptionProblem(const std::string& description) {
   if (description.empty()) return "the description is empty";
-  for (unsigned char c : description) {
-    if (c < 0x20 || c == 0x7F) return "the description may not hold line breaks or control characters";
+  if (HoldsControl(description)) {
+    return "the description may not hold line breaks or control characters";
   }
   if (description.size() > kMaxDescription) {
     return "the description is " + std::to_string(description.size()) + " characters long; at most " +
@@ -58,17 +52,23 @@ bool BuildTypeSet(const ParsedArgs& parsed, CFILESTR* set, std::string* error) {
 
 int RunCreate(const Args& args) {
   ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError("create", error);
-  if (parsed.HelpWanted()) return PrintHelp("create");
+  int status = kExitOk;
+  if (!StartCommand("create", args, kOptions, &parsed, &status)) return status;
   if (parsed.Positionals().size() != 1) {
     return UsageError("create", "give one DESCRIPTION (quote it when it has blanks)");
   }
-  std::string description = Trim(parsed.Positionals()[0]);
-  error = DescriptionProblem(description);
+  std::string description = TrimBlanks(parsed.Positionals()[0]);
+  std::string error = DescriptionProblem(description);
   if (!error.empty()) return UsageError("create", error);
   if (parsed.Values("location").empty()) {
     return UsageError("create", "give at least one folder to index with --location DIR");
+  }
+  if (parsed.Has("index-dir") && parsed.Value("index-dir").empty()) {
+    return UsageError("create", "the --index-dir folder is empty");
+  }
+  // The index folder's path is a line of the definition file.
+  if (HoldsControl(parsed.Value("index-dir"))) {
+    return UsageError("create", "the --index-dir folder's path may not hold control characters");
   }
 
   CFILESTR types;
@@ -80,7 +80,7 @@ int RunCreate(const Args& args) {
   }
 
   IndexSession session;
-  int status = session.Check(true);
+  status = session.Check(true);
   if (status != kExitOk) return status;
 
   std::string index_location;
@@ -117,9 +117,7 @@ int RunCreate(const Args& args) {
                            (parsed.Has("accent-sensitive") ? 1 : 0);
   definition.ScanBinaryFiles = parsed.Has("no-binary") ? 0 : 1;
 
-  CINDEXERR result = session.index().CreateIndexFile(definition);
-  session.progress().Clear();
-  status = ReportJobResult(Job::kCreate, result, name);
+  status = session.EndJob(Job::kCreate, session.index().CreateIndexFile(definition), name);
   if (status == kExitOk) {
     std::printf("created index %s '%s' in %s\n", name.c_str(), description.c_str(),
                 static_cast<const char*>(definition.IndexDir));

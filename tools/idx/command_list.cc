@@ -2,13 +2,12 @@
 // store without starting the engine.
 #include <cstdio>
 
+#include "command_args.h"
 #include "commands.h"
 #include "definition_view.h"
 #include "definitions.h"
 #include "exit_status.h"
-#include "help.h"
 #include "messages.h"
-#include "named_index_args.h"
 
 namespace idx {
 namespace {
@@ -19,9 +18,8 @@ const std::vector<OptionDef> kJsonOption = {{"json", 0, false}};
 
 int RunList(const Args& args) {
   ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, kJsonOption, &parsed, &error)) return UsageError("list", error);
-  if (parsed.HelpWanted()) return PrintHelp("list");
+  int status = kExitOk;
+  if (!StartCommand("list", args, kJsonOption, &parsed, &status)) return status;
   if (!parsed.Positionals().empty()) return UsageError("list", "list takes no arguments");
   std::vector<std::unique_ptr<CIDXDEF>> definitions = ReadAllDefinitions();
   if (parsed.Has("json")) {
@@ -45,9 +43,10 @@ int RunList(const Args& args) {
 int RunShow(const Args& args) {
   CIDXDEF definition;
   ParsedArgs parsed;
-  bool done = false;
-  int status = ParseNamedIndex("show", args, kJsonOption, &parsed, &definition, &done);
-  if (status != kExitOk || done) return status;
+  int status = kExitOk;
+  if (!StartNamedIndexCommand("show", args, kJsonOption, &parsed, &definition, &status)) {
+    return status;
+  }
   if (parsed.Has("json")) {
     JsonWriter json;
     WriteJson(definition, &json);

@@ -2,10 +2,9 @@
 // registry switch.
 #include <cstdio>
 
-#include "command_line.h"
+#include "command_args.h"
 #include "commands.h"
 #include "exit_status.h"
-#include "help.h"
 #include "idxlib/idxlib_c.h"
 #include "messages.h"
 
@@ -13,9 +12,8 @@ namespace idx {
 
 int RunScheduler(const Args& args) {
   ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, {}, &parsed, &error)) return UsageError("scheduler", error);
-  if (parsed.HelpWanted()) return PrintHelp("scheduler");
+  int status = kExitOk;
+  if (!StartCommand("scheduler", args, {}, &parsed, &status)) return status;
   if (!parsed.Positionals().empty()) return UsageError("scheduler", "scheduler takes no arguments");
   std::printf("%s\n", IDXUTIL_ShowScheduler() ? "on" : "off");
   return kExitOk;

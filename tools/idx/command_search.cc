@@ -5,12 +5,11 @@
 
 #include "baseutil/cfilestr.h"
 #include "baseutil/clist.h"
-#include "command_line.h"
+#include "command_args.h"
 #include "commands.h"
 #include "definitions.h"
 #include "exit_status.h"
 #include "file_specs.h"
-#include "help.h"
 #include "index_session.h"
 #include "json_writer.h"
 #include "messages.h"
@@ -18,9 +17,11 @@
 namespace idx {
 namespace {
 
-// The engine's request field holds 255 characters; the library would cut a
-// longer request silently and search for something else.
+// The engine's request field and its filter expression hold 255 characters
+// each; the library would cut a longer one silently, and the search would
+// look for something else or in other files.
 constexpr size_t kMaxRequest = 255;
+constexpr size_t kMaxFilter = 255;
 
 const std::vector<OptionDef> kOptions = {
     {"index", 'i', true},     {"prefix", 0, false}, {"suffix", 0, false},
@@ -66,6 +67,16 @@ int ChooseIndexes(const ParsedArgs& parsed, SearchPlan* plan) {
   return kExitOk;
 }
 
+// The length of the filter expression that the engine gets for the name
+// patterns of `types`: xfilter(name "P1" name "P2" ...).
+size_t FilterLength(const CFILESTR& types) {
+  std::vector<FileSpec> specs = ReadSpecs(types);
+  size_t length = std::string("xfilter()").size();
+  for (const FileSpec& spec : specs) length += std::string("name \"\"").size() + spec.text.size();
+  if (specs.size() > 1) length += specs.size() - 1;
+  return length;
+}
+
 int Plan(const ParsedArgs& parsed, SearchPlan* plan) {
   if (parsed.Positionals().size() != 1) {
     return UsageError("search", "give one REQUEST (quote it when it has blanks)");
@@ -89,6 +100,12 @@ int Plan(const ParsedArgs& parsed, SearchPlan* plan) {
   if (!AddPatterns(parsed.Values("types"), 0, &plan->types, &error)) {
     return UsageError("search", error);
   }
+  size_t filter = FilterLength(plan->types);
+  if (filter > kMaxFilter) {
+    return UsageError("search", "the patterns of --types are too long: with their quotes they "
+                                "take " + std::to_string(filter) + " of the " +
+                                    std::to_string(kMaxFilter) + " characters a search can carry");
+  }
   if (!AddFolders(parsed.Values("in"), kFileSpecSubfolders, &plan->folders, &error)) {
     return Fail(kExitFailed, error);
   }
@@ -102,26 +119,20 @@ void PrintJson(const SearchPlan& plan, const std::vector<FoundFile>& files, long
                long hits, bool busy) {
   JsonWriter json;
   json.BeginObject();
-  json.Key("request");
-  json.String(plan.request);
+  json.StringField("request", plan.request);
   json.Key("indexes");
   json.BeginArray();
   for (const std::string& name : plan.names) json.String(name);
   json.EndArray();
-  json.Key("skipped_busy");
-  json.Bool(busy);
-  json.Key("found");
-  json.Number(found);
-  json.Key("hits");
-  json.Number(hits);
+  json.BoolField("skipped_busy", busy);
+  json.NumberField("found", found);
+  json.NumberField("hits", hits);
   json.Key("results");
   json.BeginArray();
   for (const FoundFile& file : files) {
     json.BeginObject();
-    json.Key("path");
-    json.String(file.path);
-    json.Key("hits");
-    json.Number(file.hits);
+    json.StringField("path", file.path);
+    json.NumberField("hits", file.hits);
     json.EndObject();
   }
   json.EndArray();
@@ -133,11 +144,10 @@ void PrintJson(const SearchPlan& plan, const std::vector<FoundFile>& files, long
 
 int RunSearch(const Args& args) {
   ParsedArgs parsed;
-  std::string error;
-  if (!ParseArgs(args, kOptions, &parsed, &error)) return UsageError("search", error);
-  if (parsed.HelpWanted()) return PrintHelp("search");
+  int status = kExitOk;
+  if (!StartCommand("search", args, kOptions, &parsed, &status)) return status;
   SearchPlan plan;
-  int status = Plan(parsed, &plan);
+  status = Plan(parsed, &plan);
   if (status != kExitOk) return status;
 
   IndexSession session;
@@ -150,13 +160,11 @@ int RunSearch(const Args& args) {
       plan.request.c_str(), plan.match_mode, plan.index_names,
       plan.restricted ? static_cast<const char*>(plan.types) : nullptr,
       plan.restricted ? static_cast<const char*>(plan.folders) : nullptr, &results, &found, &hits);
-  session.progress().Clear();
   std::string subject = plan.names.size() == 1 ? plan.names[0] : std::string();
+  // A busy index was left out; what the others gave is the answer.
   bool busy = result == CINDEXERR_INDEX_BUSY;
-  if (!busy) {
-    status = ReportJobResult(Job::kSearch, result, subject);
-    if (status != kExitOk) return status;
-  }
+  status = session.EndJob(Job::kSearch, busy ? CINDEXERR_OK : result, subject);
+  if (status != kExitOk) return status;
   // The file-found reports come in the engine's ranking, most hits first,
   // and carry the hits; the listing that fills `results` holds the same
   // files without them and is only read when no report came.

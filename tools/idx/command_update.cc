@@ -2,11 +2,11 @@
 // with its files, under the index's lock.
 #include <cstdio>
 
+#include "command_args.h"
 #include "commands.h"
 #include "exit_status.h"
 #include "index_session.h"
 #include "messages.h"
-#include "named_index_args.h"
 #include "paths.h"
 
 namespace idx {
@@ -14,9 +14,8 @@ namespace idx {
 int RunUpdate(const Args& args) {
   CIDXDEF definition;
   ParsedArgs parsed;
-  bool done = false;
-  int status = ParseNamedIndex("update", args, {}, &parsed, &definition, &done);
-  if (status != kExitOk || done) return status;
+  int status = kExitOk;
+  if (!StartNamedIndexCommand("update", args, {}, &parsed, &definition, &status)) return status;
   std::string name = static_cast<const char*>(definition.ShortIndexName);
   std::string folder = static_cast<const char*>(definition.IndexDir);
   // The library answers a missing folder as a busy index (its lock file
@@ -28,9 +27,7 @@ int RunUpdate(const Args& args) {
   IndexSession session;
   status = session.Check(true);
   if (status != kExitOk) return status;
-  CINDEXERR result = session.index().UpdateIndexFile(definition);
-  session.progress().Clear();
-  status = ReportJobResult(Job::kUpdate, result, name);
+  status = session.EndJob(Job::kUpdate, session.index().UpdateIndexFile(definition), name);
   if (status == kExitOk) std::printf("updated index %s\n", name.c_str());
   return status;
 }
@@ -38,9 +35,8 @@ int RunUpdate(const Args& args) {
 int RunRebuild(const Args& args) {
   CIDXDEF definition;
   ParsedArgs parsed;
-  bool done = false;
-  int status = ParseNamedIndex("rebuild", args, {}, &parsed, &definition, &done);
-  if (status != kExitOk || done) return status;
+  int status = kExitOk;
+  if (!StartNamedIndexCommand("rebuild", args, {}, &parsed, &definition, &status)) return status;
   std::string name = static_cast<const char*>(definition.ShortIndexName);
   std::string folder = static_cast<const char*>(definition.IndexDir);
   // The rebuild takes its lock in the index's own folder; a folder lost
@@ -52,9 +48,7 @@ int RunRebuild(const Args& args) {
   IndexSession session;
   status = session.Check(true);
   if (status != kExitOk) return status;
-  CINDEXERR result = session.index().RebuildIndexFile(definition);
-  session.progress().Clear();
-  status = ReportJobResult(Job::kRebuild, result, name);
+  status = session.EndJob(Job::kRebuild, session.index().RebuildIndexFile(definition), name);
   if (status == kExitOk) std::printf("rebuilt index %s\n", name.c_str());
   return status;
 }

@@ -53,14 +53,11 @@ void WriteTime(const SYSTEMTIME& time, JsonWriter* json) {
 
 void WriteSchedule(const IDXSCHEDULE& schedule, JsonWriter* json) {
   json->BeginObject();
-  json->Key("mode");
-  json->Number(schedule.Mode);
-  json->Key("interval");
-  json->Number(schedule.Interval);
+  json->NumberField("mode", schedule.Mode);
+  json->NumberField("interval", schedule.Interval);
   char at[16];
   std::snprintf(at, sizeof(at), "%02u:%02u", schedule.Time.wHour, schedule.Time.wMinute);
-  json->Key("time");
-  json->String(at);
+  json->StringField("time", at);
   json->EndObject();
 }
 
@@ -95,20 +92,15 @@ std::string FullText(const CIDXDEF& definition) {
 
 void WriteJson(const CIDXDEF& definition, JsonWriter* json) {
   json->BeginObject();
-  json->Key("name");
-  json->String(Text(definition.ShortIndexName));
-  json->Key("description");
-  json->String(Text(definition.IndexDescription));
+  json->StringField("name", Text(definition.ShortIndexName));
+  json->StringField("description", Text(definition.IndexDescription));
   json->Key("locations");
   json->BeginArray();
   for (const FileSpec& spec : ReadSpecs(definition.FileLocationSet)) {
     json->BeginObject();
-    json->Key("path");
-    json->String(spec.text);
-    json->Key("subfolders");
-    json->Bool((spec.flags & kFileSpecSubfolders) != 0);
-    json->Key("excluded");
-    json->Bool((spec.flags & kFileSpecExclude) != 0);
+    json->StringField("path", spec.text);
+    json->BoolField("subfolders", (spec.flags & kFileSpecSubfolders) != 0);
+    json->BoolField("excluded", (spec.flags & kFileSpecExclude) != 0);
     json->EndObject();
   }
   json->EndArray();
@@ -120,18 +112,12 @@ void WriteJson(const CIDXDEF& definition, JsonWriter* json) {
     }
     json->EndArray();
   }
-  json->Key("case_sensitive");
-  json->Bool((definition.Sensitivity & 2) != 0);
-  json->Key("accent_sensitive");
-  json->Bool((definition.Sensitivity & 1) != 0);
-  json->Key("scan_binary");
-  json->Bool(definition.ScanBinaryFiles != 0);
-  json->Key("index_dir");
-  json->String(Text(definition.IndexDir));
-  json->Key("index_location");
-  json->String(Text(definition.IndexLocation));
-  json->Key("definition_file");
-  json->String(Text(definition.DataFileName));
+  json->BoolField("case_sensitive", (definition.Sensitivity & 2) != 0);
+  json->BoolField("accent_sensitive", (definition.Sensitivity & 1) != 0);
+  json->BoolField("scan_binary", definition.ScanBinaryFiles != 0);
+  json->StringField("index_dir", Text(definition.IndexDir));
+  json->StringField("index_location", Text(definition.IndexLocation));
+  json->StringField("definition_file", Text(definition.DataFileName));
   json->Key("last_update");
   WriteTime(definition.LastUpdate, json);
   json->Key("last_rebuild");

@@ -1,25 +1,9 @@
 #include "file_specs.h"
 
 #include "paths.h"
+#include "user_text.h"
 
 namespace idx {
-namespace {
-
-bool HoldsControl(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return true;
-  }
-  return false;
-}
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return std::string();
-  size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 bool AddPatterns(const std::vector<std::string>& lists, DWORD flags, CFILESTR* set,
                  std::string* error) {
@@ -28,12 +12,13 @@ bool AddPatterns(const std::vector<std::string>& lists, DWORD flags, CFILESTR* s
     while (start <= list.size()) {
       size_t end = list.find_first_of(",;", start);
       if (end == std::string::npos) end = list.size();
-      std::string pattern = Trim(list.substr(start, end - start));
+      std::string pattern = TrimBlanks(list.substr(start, end - start));
       start = end + 1;
       if (pattern.empty()) continue;
       if (pattern.find_first_of(" /|\"") != std::string::npos || HoldsControl(pattern)) {
         *error = "the file pattern '" + pattern +
-                 "' is not usable: patterns name files and hold no blank, '/', '|' or '\"'";
+                 "' is not usable: patterns name files and hold no blank, '/', '|', '\"' or "
+                 "control character";
         return false;
       }
       if (!set->AppendFileSpec(pattern.c_str(), flags)) {
@@ -48,9 +33,13 @@ bool AddPatterns(const std::vector<std::string>& lists, DWORD flags, CFILESTR* s
 bool AddFolders(const std::vector<std::string>& folders, DWORD flags, CFILESTR* set,
                 std::string* error) {
   for (const std::string& given : folders) {
+    if (given.empty()) {
+      *error = "a folder given is empty: give an existing folder";
+      return false;
+    }
     std::string folder = MakeAbsolute(given);
     if (folder.empty()) {
-      *error = "the folder '" + given + "' cannot be made absolute";
+      *error = "the working folder cannot be read, so '" + given + "' cannot be made absolute";
       return false;
     }
     if (folder.find_first_of(";|\"") != std::string::npos || HoldsControl(folder)) {

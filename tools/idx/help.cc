@@ -1,7 +1,6 @@
 #include "help.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace idx {
 namespace {
@@ -94,6 +93,14 @@ const HelpEntry kHelp[] = {
      "registry switch, which is created off when missing.\n"},
 };
 
+// The help of one subcommand, or null for a name that is none.
+const char* CommandHelp(const std::string& command) {
+  for (const HelpEntry& entry : kHelp) {
+    if (command == entry.command) return entry.text;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* GeneralHelp() {
@@ -112,20 +119,14 @@ const char* GeneralHelp() {
          "  basedir [DIR]                         show or set the index base directory\n"
          "  scheduler                             show the scheduler switch\n"
          "\n"
-         "'idx COMMAND --help' tells more. list, show, search and which take --json.\n"
+         "'idx COMMAND --help' tells more. list, show, search and which take --json;\n"
+         "'--' ends the options.\n"
          "The registry store is $IDXLIB_REGISTRY when set, else\n"
          "$XDG_CONFIG_HOME/idxlib/registry.db or ~/.config/idxlib/registry.db.\n"
          "\n"
          "Exit status: 0 done, 1 nothing found, 2 usage error, 3 failed, 4 no such\n"
          "index, 5 index busy, 6 engine missing or not started, 7 index damaged,\n"
-         "130 stopped by Ctrl-C (128 + signal).\n";
-}
-
-const char* CommandHelp(const std::string& command) {
-  for (const HelpEntry& entry : kHelp) {
-    if (command == entry.command) return entry.text;
-  }
-  return nullptr;
+         "130 stopped by Ctrl-C (128 + signal), 141 output closed by its reader.\n";
 }
 
 int PrintHelp(const std::string& command) {

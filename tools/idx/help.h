@@ -8,9 +8,8 @@ namespace idx {
 
 // The overview: what idx does and its subcommands.
 const char* GeneralHelp();
-// The help of one subcommand, or null for a name that is none.
-const char* CommandHelp(const std::string& command);
-// Prints the help of `command` on stdout and returns 0.
+// Prints the help of `command` on stdout, the overview when `command` is
+// empty or none, and returns 0.
 int PrintHelp(const std::string& command);
 
 }  // namespace idx

@@ -36,6 +36,11 @@ int IndexSession::Check(bool need_engine) const {
   return kExitOk;
 }
 
+int IndexSession::EndJob(Job job, CINDEXERR result, const std::string& name) {
+  progress_.Clear();
+  return ReportJobResult(job, result, name);
+}
+
 int IndexSession::OnIndexProgress(_CINDEX_IPROGRESS_CBDATA* status, void* session) {
   if (status != nullptr) static_cast<IndexSession*>(session)->progress_.ShowIndex(*status);
   return Interrupted() ? 0 : 1;

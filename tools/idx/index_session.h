@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "idxlib/cindex.h"
+#include "messages.h"
 #include "progress_bar.h"
 
 namespace idx {
@@ -31,11 +32,13 @@ class IndexSession {
   int Check(bool need_engine) const;
 
   const CINDEX& index() const { return index_; }
-  ProgressBar& progress() { return progress_; }
-  // The files the last search reported, in the engine's order (most hits
-  // first). Emptied by ClearFound.
+  // Ends a job run on index(): removes the progress line, then reports
+  // `result` of `job` on index `name` as ReportJobResult does. Returns the
+  // exit status.
+  int EndJob(Job job, CINDEXERR result, const std::string& name);
+  // The files the searches on this session reported, in the engine's order
+  // (most hits first).
   const std::vector<FoundFile>& found() const { return found_; }
-  void ClearFound() { found_.clear(); }
 
  private:
   static int OnIndexProgress(_CINDEX_IPROGRESS_CBDATA* status, void* session);

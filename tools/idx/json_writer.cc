@@ -96,6 +96,21 @@ void JsonWriter::Null() {
   text_ += "null";
 }
 
+void JsonWriter::StringField(const std::string& name, const std::string& value) {
+  Key(name);
+  String(value);
+}
+
+void JsonWriter::NumberField(const std::string& name, int64_t value) {
+  Key(name);
+  Number(value);
+}
+
+void JsonWriter::BoolField(const std::string& name, bool value) {
+  Key(name);
+  Bool(value);
+}
+
 void JsonWriter::Quoted(const std::string& value) {
   text_ += '"';
   size_t at = 0;

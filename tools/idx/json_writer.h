@@ -23,6 +23,10 @@ class JsonWriter {
   void Number(int64_t value);
   void Bool(bool value);
   void Null();
+  // Inside an object: Key(name), then the value.
+  void StringField(const std::string& name, const std::string& value);
+  void NumberField(const std::string& name, int64_t value);
+  void BoolField(const std::string& name, bool value);
 
   // The text written so far.
   const std::string& Text() const { return text_; }

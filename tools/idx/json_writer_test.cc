@@ -49,5 +49,15 @@ TEST(JsonWriterTest, CommasFollowNesting) {
   EXPECT_EQ(json.Text(), "{\"a\":[1,{},null],\"b\":false}");
 }
 
+TEST(JsonWriterTest, FieldsAreKeyAndValue) {
+  JsonWriter json;
+  json.BeginObject();
+  json.StringField("s", "x\ny");
+  json.NumberField("n", -9007199254740993);
+  json.BoolField("b", true);
+  json.EndObject();
+  EXPECT_EQ(json.Text(), "{\"s\":\"x\\ny\",\"n\":-9007199254740993,\"b\":true}");
+}
+
 }  // namespace
 }  // namespace idx

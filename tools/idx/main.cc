@@ -1,6 +1,11 @@
 // idx: the command-line host of the indexing library. It makes, maintains
 // and searches indexes through CINDEX, reads definitions through CIDXDEF,
 // and uses the user's registry store ($IDXLIB_REGISTRY when set).
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +15,6 @@
 #include "help.h"
 #include "interrupt.h"
 #include "messages.h"
-#include "registry_store.h"
 
 namespace {
 
@@ -31,36 +35,69 @@ const Command kCommands[] = {
     {"basedir", idx::RunBasedir, false},  {"scheduler", idx::RunScheduler, false},
 };
 
-}  // namespace
+const Command* FindCommand(const std::string& name) {
+  for (const Command& entry : kCommands) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
+}
 
-int main(int argc, char** argv) {
+// Runs the command line; returns the exit status.
+int Run(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(idx::GeneralHelp(), stderr);
     return idx::kExitUsage;
   }
   std::string command = argv[1];
   if (command == "--help" || command == "-h") return idx::PrintHelp("");
-  if (command == "help") return idx::PrintHelp(argc > 2 ? argv[2] : "");
   if (command == "--version") {
     std::printf("idx 0.1.0\n");
     return idx::kExitOk;
   }
-  idx::Args args(argv + 2, argv + argc);
-  for (const Command& entry : kCommands) {
-    if (command == entry.name) {
-      // A signal from now on stops the running job through its callbacks
-      // instead of killing the process in the middle of a write.
-      if (entry.catches_interrupts) idx::CatchInterrupts();
-      // Help needs no store; the store is checked before anything else.
-      bool help = false;
-      for (size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
-        help = help || args[i] == "--help" || args[i] == "-h";
-      }
-      int status = help ? idx::kExitOk : idx::CheckRegistryStore();
-      if (status == idx::kExitOk) status = entry.run(args);
-      std::fflush(stdout);
-      return status;
+  if (command == "help") {
+    std::string topic = argc > 2 ? argv[2] : "";
+    if (!topic.empty() && FindCommand(topic) == nullptr) {
+      return idx::UsageError("", "unknown command '" + topic + "'");
     }
+    return idx::PrintHelp(topic);
   }
-  return idx::UsageError("", "unknown command '" + command + "'");
+  const Command* entry = FindCommand(command);
+  if (entry == nullptr) {
+    bool option = command.size() > 1 && command[0] == '-';
+    return idx::UsageError("", std::string(option ? "unknown option '" : "unknown command '") +
+                                   command + "'");
+  }
+  // A signal from now on stops the running job through its callbacks
+  // instead of killing the process in the middle of a write.
+  if (entry->catches_interrupts) idx::CatchInterrupts();
+  return entry->run(idx::Args(argv + 2, argv + argc));
 }
+
+// True when stdout is a pipe or socket that nobody reads any more. Asked
+// because the write that failed may have been an earlier one, whose errno
+// is gone.
+bool ReaderGone() {
+  struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+  return poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
+}
+
+// Writes out what stdout still holds and returns the exit status. A result
+// that could not be written is no success: status 3 with one line on
+// stderr. A reader that went away (`idx search x | head -1`) ends idx
+// quietly, with the status a shell shows for a program ended by SIGPIPE,
+// also when SIGPIPE is ignored. A failure already reported keeps its status.
+int FinishOutput(int status) {
+  errno = 0;
+  bool flushed = std::fflush(stdout) == 0;
+  int error = errno;
+  if (flushed && !std::ferror(stdout)) return status;
+  if (status != idx::kExitOk && status != idx::kExitNothingFound) return status;
+  if (error == EPIPE || ReaderGone()) return idx::kExitSignalBase + SIGPIPE;
+  std::string reason = error != 0 ? std::strerror(error) : "a write to it failed";
+  return idx::Fail(idx::kExitFailed, "the output could not be written in full (" + reason +
+                                         "); check where it goes");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return FinishOutput(Run(argc, argv)); }

@@ -4,6 +4,7 @@
 
 #include "exit_status.h"
 #include "interrupt.h"
+#include "user_text.h"
 
 namespace idx {
 namespace {
@@ -51,11 +52,13 @@ int CancelStatus() {
 }  // namespace
 
 int Fail(int status, const std::string& message) {
-  std::fprintf(stderr, "idx: %s\n", message.c_str());
+  std::fprintf(stderr, "idx: %s\n", Printable(message).c_str());
   return status;
 }
 
-void Warn(const std::string& message) { std::fprintf(stderr, "idx: warning: %s\n", message.c_str()); }
+void Warn(const std::string& message) {
+  std::fprintf(stderr, "idx: warning: %s\n", Printable(message).c_str());
+}
 
 int UsageError(const std::string& command, const std::string& message) {
   std::string help = command.empty() ? "idx --help" : "idx " + command + " --help";

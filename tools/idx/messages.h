@@ -10,9 +10,12 @@
 
 namespace idx {
 
-// Writes "idx: <message>" on stderr and returns `status`.
+// Writes "idx: <message>" on stderr and returns `status`. Control
+// characters that the message quotes from the user are escaped, so it is
+// always one line.
 int Fail(int status, const std::string& message);
-// Writes "idx: <message>" on stderr as a warning; the command goes on.
+// Writes "idx: warning: <message>" on stderr, escaped as Fail does; the
+// command goes on.
 void Warn(const std::string& message);
 // A usage error: the message, a pointer to the command's help, status 2.
 int UsageError(const std::string& command, const std::string& message);

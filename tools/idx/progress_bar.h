@@ -18,7 +18,6 @@ class ProgressBar {
   ProgressBar();
   ~ProgressBar();
 
-  bool Enabled() const { return enabled_; }
   // Draws an index job's status.
   void ShowIndex(const _CINDEX_IPROGRESS_CBDATA& status);
   // Draws a search's status text (the index or folder being searched).

@@ -62,9 +62,12 @@ int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out
   complete = complete && expression.Append(')');
 
   if (expression_out != nullptr) {
-    const char* text = complete ? static_cast<const char*>(expression) : "";
-    CopyTextField(expression_out, kFilterExpressionSize, text);
-    return complete ? 1 : 0;
+    // A cut expression would name other files than the set does (with its
+    // closing parenthesis gone, or all of its entries, every file), so an
+    // expression that does not fit is refused.
+    bool fits = complete && expression.GetByteCount() < kFilterExpressionSize;
+    CopyTextField(expression_out, kFilterExpressionSize, fits ? static_cast<const char*>(expression) : "");
+    return fits ? 1 : 0;
   }
   if (!complete) return 0;
   record->includeNames = MakeNameList(include);

@@ -14,8 +14,9 @@ namespace idxlib {
 constexpr unsigned int kFilterExpressionSize = 256;
 
 // With expression_out (kFilterExpressionSize bytes) given: writes the
-// filter expression xfilter(name "a" excl "b" ...) of type_set into it,
-// cut to fit, and leaves both name lists null. Without: builds the include
+// filter expression xfilter(name "a" excl "b" ...) of type_set into it and
+// leaves both name lists null; an expression that does not fit the field
+// (255 characters) fails, the field then empty. Without: builds the include
 // list (names not marked as exclusions) and the exclude list (null when
 // there is none) into the record, each a locked movable block of the names
 // NUL-separated and ended by an empty name; a blank inside a spec parts two

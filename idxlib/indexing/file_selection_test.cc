@@ -65,16 +65,24 @@ TEST(FileSelectionTest, TypeSetGivesNameListsAndExpression) {
   }
 }
 
-TEST(FileSelectionTest, LongExpressionIsCutAndMissingInputsFail) {
+// A cut expression would select other files (all of them, once no entry is
+// left whole), so one that does not fit is refused; one of exactly 255
+// characters still fits.
+TEST(FileSelectionTest, LongExpressionIsRefusedAndMissingInputsFail) {
   std::string set;
   for (int i = 0; i < 40; ++i) set += "*.extension" + std::to_string(i) + ";";
   char expression[idxlib::kFilterExpressionSize];
   std::memset(expression, 'x', sizeof(expression));
   idxengine::FileSelectionRecord record;
   std::memset(&record, 0, sizeof(record));
-  ASSERT_EQ(idxlib::BuildFileFilter(&record, expression, set.c_str()), 1);
+  EXPECT_EQ(idxlib::BuildFileFilter(&record, expression, set.c_str()), 0);
+  EXPECT_STREQ(expression, "");
+  // xfilter(name "...") around a spec of 255 - 16 characters: 255 in all.
+  std::string longest(255 - 16, 'n');
+  ASSERT_EQ(idxlib::BuildFileFilter(&record, expression, longest.c_str()), 1);
   EXPECT_EQ(std::strlen(expression), 255u);
-  EXPECT_NE(expression[254], ')');
+  EXPECT_EQ(expression[254], ')');
+  EXPECT_EQ(idxlib::BuildFileFilter(&record, expression, (longest + "n").c_str()), 0);
 
   EXPECT_EQ(idxlib::BuildFileFilter(&record, nullptr, nullptr), 0);
   EXPECT_EQ(record.includeNames, nullptr);

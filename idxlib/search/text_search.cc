@@ -173,8 +173,13 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
       !idxlib::CopyPathField(job.listingFile, sizeof(job.listingFile), context->listingListPath)) {
     return CINDEXERR_FAILED;
   }
-  idxlib::CopyTextField(job.request, sizeof(job.request), SearchText(request, match_mode));
+  // A cut request or a restriction that cannot be built would search for
+  // something else than the host asked: refused, as a path that does not fit.
+  if (!idxlib::CopyPathField(job.request, sizeof(job.request), SearchText(request, match_mode))) {
+    return CINDEXERR_FAILED;
+  }
   bool filter_built = restricted && AttachRestriction(context, &job, type_set, location_set);
+  if (restricted && !filter_built) return CINDEXERR_FAILED;
 
   const char* folder_list = nullptr;
   if (names_given) {

@@ -62,8 +62,7 @@ TEST_F(SearchTest, MatchModesWrapTheWholeRequest) {
     EXPECT_STREQ(log_->searchJob.request, c.searched) << c.mode;
   }
   std::string long_request(300, 'r');
-  Search(long_request.c_str(), 3, "ALPHA");
-  EXPECT_EQ(std::string(log_->searchJob.request), "*" + std::string(254, 'r'));
+  EXPECT_EQ(Search(long_request.c_str(), 3, "ALPHA"), CINDEXERR_FAILED);  // never cut
 }
 
 TEST_F(SearchTest, RecordWithoutRestriction) {
@@ -91,6 +90,20 @@ TEST_F(SearchTest, UnknownAndHostileNamesGiveAnEmptyFolderList) {
   EXPECT_EQ(std::string(log_->indexFolderList.data, log_->indexFolderList.size),
             std::string(1, '\0'));
   EXPECT_FALSE(fs::exists(root_ + "/outside/LOCK.FIL"));
+}
+
+// A request or type restriction that does not fit its field would search
+// for something else; the search is refused before the engine runs.
+TEST_F(SearchTest, RequestsAndRestrictionsThatDoNotFitAreRefused) {
+  std::string longest(255, 'w');
+  EXPECT_EQ(Search(longest.c_str(), 0, "ALPHA"), CINDEXERR_OK);
+  int searches = log_->searchJobCalls;
+  EXPECT_EQ(Search(longest.c_str(), 1, "ALPHA"), CINDEXERR_FAILED);  // "*" makes 256
+  EXPECT_EQ(Search((longest + "w").c_str(), 0, "ALPHA"), CINDEXERR_FAILED);
+  std::string types;
+  for (int i = 0; i < 40; ++i) types += "*.extension" + std::to_string(i) + ";";
+  EXPECT_EQ(Search("word", 0, nullptr, types.c_str(), "/docs|1"), CINDEXERR_FAILED);
+  EXPECT_EQ(log_->searchJobCalls, searches);
 }
 
 TEST_F(SearchTest, RestrictionNeedsBothSets) {

@@ -238,6 +238,36 @@ TEST_P(ChangeDetectionTest, NewChangedDeletedDeselected) {
   EXPECT_EQ(Find("alpha").size(), 3u);
 }
 
+// A create lists the files it walks in the new index before reading them:
+// a file reached through two locations is one file, and a file it does not
+// index (a binary file skipped) leaves no row that an update would take as
+// unchanged.
+TEST_P(ChangeDetectionTest, CreateListsEachFileOnceAndOnlyWhatItIndexed) {
+  SetWriterParts(api_, GetParam());
+  for (int i = 0; i < 7; ++i) Doc("sub/f" + std::to_string(i) + ".txt", "listed");
+  Doc("top.txt", "listed");
+  Doc("prog.bin", std::string("\x00\x01", 2) + "binaryword" + std::string("\x00", 1));
+  Selection s;
+  s.locations = {{docs_, true}, {docs_ + "/sub", false}};
+  IndexOptions create;
+  create.skipBinary = true;
+  ASSERT_EQ(Index(index_, s, create), 0);
+  SearchResult r = Search("listed", {index_});
+  EXPECT_EQ(r.foundCount, 8);
+  EXPECT_EQ(r.files.size(), 8u);
+  EXPECT_EQ(Find("binaryword"), Names{});
+
+  IndexOptions add;
+  add.create = false;
+  ASSERT_EQ(Index(index_, s, add), 0);
+  std::vector<std::string> stored;
+  for (const SeenMessage& m : status_) {
+    if (m.code == 3004 && !m.fileName.empty()) stored.push_back(m.fileName);
+  }
+  EXPECT_EQ(stored, std::vector<std::string>{"prog.bin"});
+  EXPECT_EQ(Find("binaryword"), Names{"prog.bin"});
+  EXPECT_EQ(Search("listed", {index_}).foundCount, 8);
+}
 INSTANTIATE_TEST_SUITE_P(Parts, ChangeDetectionTest, ::testing::Values(1u, 3u));
 
 TEST_F(EngineTest, KilledCreateKeepsTheOldIndex) {

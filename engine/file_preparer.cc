@@ -19,21 +19,15 @@ unsigned PreparerThreads() {
   return n - 1 > 8 ? 8 : n - 1;
 }
 
-FilePreparer::FilePreparer(std::vector<Item> items, bool skipBinary,
-                           uint32_t minTextRun, FoldSettings fold,
-                           unsigned threads)
-    : items_(std::move(items)),
-      skipBinary_(skipBinary),
-      minTextRun_(minTextRun),
-      fold_(fold),
-      done_(items_.size()) {
+FilePreparer::FilePreparer(bool skipBinary, uint32_t minTextRun,
+                           FoldSettings fold, unsigned threads)
+    : skipBinary_(skipBinary), minTextRun_(minTextRun), fold_(fold) {
   if (threads < 1) threads = 1;
-  if (threads > items_.size()) threads = static_cast<unsigned>(items_.size());
   for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
 }
 
 FilePreparer::~FilePreparer() {
-  DebugLog("preparer: %zu files, writer waited %lld ms", items_.size(),
+  DebugLog("preparer: %zu files, writer waited %lld ms", added_,
            static_cast<long long>(waitedMs_));
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -45,64 +39,81 @@ FilePreparer::~FilePreparer() {
 
 // Raw bytes, decoded text, word stream and its compressed form may all be
 // alive at once.
-size_t FilePreparer::Cost(size_t i) const {
-  uint64_t size = items_[i].size;
+size_t FilePreparer::Cost(uint64_t size) {
   if (size > kMaxFileBytes) size = kMaxFileBytes;
   return static_cast<size_t>(size) * 3 + 4096;
+}
+
+void FilePreparer::Add(const std::string& path, uint64_t size) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slots_.push_back(Slot{path, size, nullptr});
+    ++added_;
+  }
+  changed_.notify_all();
+}
+
+void FilePreparer::Prepare(const std::string& path, PreparedFile* file) {
+  std::string bytes;
+  if (!ReadFileHead(path, kMaxFileBytes, &bytes, &file->truncated)) {
+    file->readFailed = true;
+    return;
+  }
+  file->bytesRead = bytes.size();
+  ExtractOptions options;
+  options.skipBinary = skipBinary_;
+  options.minTextRun = minTextRun_;
+  options.keepGoing = [this] { return !stop_.load(); };
+  std::string folder, name;
+  SplitPath(path, &folder, &name);
+  Extracted text = ExtractText(bytes, name, options);
+  bytes = std::string();
+  file->typeCode = text.typeCode;
+  file->skipped = text.skipped;
+  if (!text.ok) {
+    file->extractFailed = true;
+  } else if (!text.skipped) {
+    file->words = static_cast<int64_t>(MakeWordStream(text.text, fold_, &file->stream));
+    text.text = std::string();
+    if (!PackText(file->stream, &file->packed)) file->extractFailed = true;
+  }
 }
 
 void FilePreparer::Work() {
   for (;;) {
     size_t i;
+    std::string path;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [this] {
-        return stop_ || next_ >= items_.size() || next_ == taken_ ||
-               reserved_ + Cost(next_) <= kBudgetBytes;
+        return stop_ || (next_ < added_ &&
+                         (next_ == taken_ ||
+                          reserved_ + Cost(slots_[next_ - taken_].size) <= kBudgetBytes));
       });
-      if (stop_ || next_ >= items_.size()) return;
+      if (stop_) return;
       i = next_++;
-      reserved_ += Cost(i);
+      const Slot& slot = slots_[i - taken_];
+      reserved_ += Cost(slot.size);
+      path = slot.path;
     }
     auto file = std::make_unique<PreparedFile>();
-    std::string bytes;
-    if (!ReadFileHead(*items_[i].path, kMaxFileBytes, &bytes, &file->truncated)) {
-      file->readFailed = true;
-    } else {
-      file->bytesRead = bytes.size();
-      ExtractOptions options;
-      options.skipBinary = skipBinary_;
-      options.minTextRun = minTextRun_;
-      options.keepGoing = [this] { return !stop_.load(); };
-      std::string folder, name;
-      SplitPath(*items_[i].path, &folder, &name);
-      Extracted text = ExtractText(bytes, name, options);
-      bytes = std::string();
-      file->typeCode = text.typeCode;
-      file->skipped = text.skipped;
-      if (!text.ok) {
-        file->extractFailed = true;
-      } else if (!text.skipped) {
-        file->words = static_cast<int64_t>(MakeWordStream(text.text, fold_, &file->stream));
-        text.text = std::string();
-        if (!PackText(file->stream, &file->packed)) file->extractFailed = true;
-      }
-    }
+    Prepare(path, file.get());
     {
+      // The slot is still there: the writer takes a file only once done.
       std::lock_guard<std::mutex> lock(mutex_);
-      done_[i] = std::move(file);
+      slots_[i - taken_].done = std::move(file);
     }
     changed_.notify_all();
   }
 }
 
-bool FilePreparer::Take(size_t i, PreparedFile* out,
-                        const std::function<bool()>& waiting) {
+bool FilePreparer::Take(PreparedFile* out, const std::function<bool()>& waiting) {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (slots_.empty()) return false;
   auto start = std::chrono::steady_clock::now();
-  while (!done_[i]) {
+  while (!slots_.front().done) {
     changed_.wait_for(lock, std::chrono::milliseconds(50));
-    if (done_[i]) break;
+    if (slots_.front().done) break;
     lock.unlock();
     bool goOn = waiting ? waiting() : true;
     lock.lock();
@@ -111,10 +122,10 @@ bool FilePreparer::Take(size_t i, PreparedFile* out,
   waitedMs_ += std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - start)
                    .count();
-  *out = std::move(*done_[i]);
-  done_[i].reset();
-  reserved_ -= Cost(i);
-  taken_ = i + 1;
+  *out = std::move(*slots_.front().done);
+  reserved_ -= Cost(slots_.front().size);
+  slots_.pop_front();
+  ++taken_;
   lock.unlock();
   changed_.notify_all();
   return true;

@@ -1,15 +1,17 @@
 // Reads, extracts and prepares the files of an index job on several threads,
-// so that the job's one writing thread only stores. Files are handed over in
-// the order given. Memory in flight is bounded: a file is started only while
-// the prepared data waiting for the writer stays under a budget (the file
-// the writer waits for is always started). Take() and the destructor are
-// for the writer's thread only.
+// so that the job's one writing thread only stores. The writer queues files
+// with Add() as it goes and takes them back in the same order, keeping only
+// a window of the job's files in hand. Memory in flight is bounded: a file
+// is started only while the prepared data waiting for the writer stays under
+// a budget (the file the writer waits for is always started). Add(), Take()
+// and the destructor are for the writer's thread only.
 #ifndef ENGINE_FILE_PREPARER_H_
 #define ENGINE_FILE_PREPARER_H_
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,35 +38,42 @@ struct PreparedFile {
 
 class FilePreparer {
  public:
-  struct Item {
-    const std::string* path;  // owned by the caller, alive until destruction
-    uint64_t size;
-  };
-
-  // Starts `threads` threads (at least one) over the items.
-  FilePreparer(std::vector<Item> items, bool skipBinary, uint32_t minTextRun,
-               FoldSettings fold, unsigned threads);
+  // Starts `threads` threads (at least one).
+  FilePreparer(bool skipBinary, uint32_t minTextRun, FoldSettings fold,
+               unsigned threads);
   ~FilePreparer();  // stops the threads and waits for them
 
-  // Hands over item i, which must be the next one not yet taken. While it
-  // waits, `waiting` is called about every 50 ms; when it returns false the
-  // wait is given up and Take returns false.
-  bool Take(size_t i, PreparedFile* out, const std::function<bool()>& waiting);
+  // Queues a file (its size as listed, for the budget) after those queued
+  // before.
+  void Add(const std::string& path, uint64_t size);
+  // Files queued and not yet taken.
+  size_t queued() const { return added_ - taken_; }
+
+  // Hands over the oldest queued file not yet taken (REQUIRES: queued() > 0).
+  // While it waits, `waiting` is called about every 50 ms; when it returns
+  // false the wait is given up and Take returns false.
+  bool Take(PreparedFile* out, const std::function<bool()>& waiting);
 
  private:
+  struct Slot {
+    std::string path;
+    uint64_t size;
+    std::unique_ptr<PreparedFile> done;
+  };
   void Work();
-  size_t Cost(size_t i) const;
+  static size_t Cost(uint64_t size);
+  void Prepare(const std::string& path, PreparedFile* file);
 
-  std::vector<Item> items_;
   bool skipBinary_;
   uint32_t minTextRun_;
   FoldSettings fold_;
-  std::vector<std::unique_ptr<PreparedFile>> done_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  size_t next_ = 0;    // next item to start
-  size_t taken_ = 0;   // items the writer has taken
-  size_t reserved_ = 0;  // memory budget held by started, untaken items
+  std::deque<Slot> slots_;  // from the oldest file not yet taken
+  size_t added_ = 0;     // files queued so far
+  size_t taken_ = 0;     // files the writer has taken (slots_ starts there)
+  size_t next_ = 0;      // next file to start
+  size_t reserved_ = 0;  // memory budget held by started, untaken files
   std::atomic<bool> stop_{false};
   int64_t waitedMs_ = 0;  // time the writer spent waiting, for the log
   std::vector<std::thread> threads_;

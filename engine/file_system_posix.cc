@@ -99,11 +99,22 @@ bool ReadFileHead(const std::string& path, size_t maxBytes, std::string* out,
   return true;
 }
 
+// The file is written over and then cut to the new length rather than
+// emptied first: some file systems write a file emptied and written again
+// to disk at once when it is closed, which would cost a search its time.
 bool WriteWholeFile(const std::string& path, const std::string& data) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-  ok = (std::fclose(file) == 0) && ok;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && ftruncate(fd, static_cast<off_t>(data.size())) == 0;
+  ok = (close(fd) == 0) && ok;
   return ok;
 }
 

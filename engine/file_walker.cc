@@ -44,6 +44,16 @@ FileWalker::FileWalker(NameFilter filter, const std::string& skipFolder,
   if (!skipFolder.empty()) haveSkip_ = StatPath(skipFolder, &skip_);
 }
 
+void FileWalker::SetSink(std::function<bool(std::vector<WalkedFile>*)> sink,
+                         size_t batch) {
+  sink_ = std::move(sink);
+  batch_ = batch < 1 ? 1 : batch;
+}
+
+void FileWalker::Collected(std::vector<WalkedFile>* files) {
+  if (sink_ && files->size() >= batch_ && !sink_(files)) ended_ = true;
+}
+
 bool FileWalker::FirstVisit(const FileInfo& folder) {
   if (haveSkip_ && folder.device == skip_.device &&
       folder.inode == skip_.inode) {
@@ -65,8 +75,9 @@ bool FileWalker::Walk(const Location& location,
     SplitPath(location.folder, &folder, &name);
     if (filter_.Selects(name)) {
       files->push_back({location.folder, info.size, info.mtime});
+      Collected(files);
     }
-    return true;
+    return !ended_;
   }
   if (!info.isDir) return false;
   if (FirstVisit(info)) {
@@ -96,6 +107,8 @@ void FileWalker::WalkFolder(const std::string& folder, bool subfolders,
     if (entry.info.isFile) {
       if (filter_.Selects(entry.name)) {
         files->push_back({path, entry.info.size, entry.info.mtime});
+        Collected(files);
+        if (ended_) return;
       }
     } else if (entry.info.isDir && subfolders && FirstVisit(entry.info)) {
       below.push_back(std::move(path));

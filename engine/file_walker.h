@@ -51,17 +51,26 @@ class FileWalker {
   // when the location cannot be reached or the walk was ended.
   bool Walk(const Location& location, std::vector<WalkedFile>* files);
 
+  // Hands the files collected so far to `sink` whenever `batch` of them
+  // are waiting (the sink takes them out of the vector), so that a walk
+  // over any number of files holds only a batch; false from the sink ends
+  // the walk.
+  void SetSink(std::function<bool(std::vector<WalkedFile>*)> sink, size_t batch);
+
   bool ended() const { return ended_; }
 
  private:
   bool FirstVisit(const FileInfo& folder);
   void WalkFolder(const std::string& folder, bool subfolders,
                   std::vector<WalkedFile>* files);
+  void Collected(std::vector<WalkedFile>* files);
 
   NameFilter filter_;
   bool haveSkip_ = false;
   FileInfo skip_;
   std::function<bool()> keepGoing_;
+  std::function<bool(std::vector<WalkedFile>*)> sink_;
+  size_t batch_ = 0;
   std::set<std::pair<uint64_t, uint64_t>> visited_;
   size_t sinceCheck_ = 0;
   bool ended_ = false;

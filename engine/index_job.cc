@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -114,11 +115,16 @@ class FileHook : public TokenHook {
   Progress* progress_;
 };
 
-// One file to read, pointing into the job's list of selected files.
+// One file to read, pointing into the job's list of selected files (a
+// create job's window of listed files).
 struct Work {
   const WalkedFile& file;
-  int64_t oldId;  // 0: new file
+  int64_t oldId;         // 0: new file
+  int64_t listedId = 0;  // create jobs: the file's listed row
 };
+
+// Listed files a create job keeps in hand at most.
+constexpr size_t kListWindow = 1024;
 
 class IndexJob {
  public:
@@ -135,6 +141,10 @@ class IndexJob {
   JobError OpenOrCreate();
   JobError Select(std::vector<WalkedFile>* files);
   JobError Apply(const std::vector<WalkedFile>& files);
+  JobError ApplyCreate();
+  bool ListWalked(std::vector<WalkedFile>* batch);
+  bool StoreWork(const Work& work, FilePreparer* preparer);
+  unsigned ReaderThreads(size_t files) const;
   bool StoreOne(const Work& work, PreparedFile* file, JobError* error);
   void NoteWords(const PreparedFile& file);
   int UpdateWordList();
@@ -156,6 +166,13 @@ class IndexJob {
   std::unique_ptr<IndexStore> store_;
   std::vector<Location> locations_;
   uint32_t unreadable_ = 0;
+  // Create jobs: files listed in the scratch index by the walk, the last
+  // listed id, and the error that ended the listing.
+  uint32_t listed_ = 0;
+  int64_t lastListed_ = 0;
+  JobError listError_;
+  JobError jobError_;     // why StoreWork ended the job
+  size_t sinceTrim_ = 0;  // bytes read since freed memory was last returned
   size_t stored_ = 0;
   size_t removed_ = 0;
   // Words of the files stored by an update, for the index's word list; past
@@ -218,9 +235,19 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
   Progress* progress = &progress_;
   FileWalker walker(std::move(filter), folder_,
                     [progress] { return progress->ContinueIfDue(); });
+  if (record_.create) {
+    // The files go into the scratch index as they are walked.
+    walker.SetSink([this](std::vector<WalkedFile>* batch) { return ListWalked(batch); },
+                   256);
+  }
   for (const Location& location : locations_) {
     walker.Walk(location, files);
     if (walker.ended()) break;
+  }
+  if (record_.create) {
+    if (listError_.number == 0) ListWalked(files);
+    layout_.limit = lastListed_;
+    return listError_;
   }
   // One entry per path, even where locations overlap.
   std::unordered_set<std::string> seen;
@@ -232,12 +259,39 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
   return JobError();
 }
 
+bool IndexJob::ListWalked(std::vector<WalkedFile>* batch) {
+  for (const WalkedFile& f : *batch) {
+    bool added = false;
+    int rc = store_->ListFile(f.path, f.size, f.mtime, &added);
+    if (rc != SQLITE_OK) {
+      listError_ = JobError{ErrorNumberFor(rc), "cannot list " + f.path + ": " +
+                                                    store_->LastError()};
+      batch->clear();
+      return false;
+    }
+    if (added) {
+      ++listed_;
+      lastListed_ = sqlite3_last_insert_rowid(store_->db());
+    }
+  }
+  batch->clear();
+  return true;
+}
+
 bool IndexJob::StoreOne(const Work& work, PreparedFile* file, JobError* error) {
   progress_.SetFile(work.file.path);
   EngineProgressRecord& p = progress_.record();
   p.typeCode = file->typeCode;
   p.wordCount = 0;
   p.filePercentDone = 0;
+  if (work.listedId != 0 && (file->readFailed || file->extractFailed || file->skipped)) {
+    // Not indexed: its listed row goes (so that an update tries it again).
+    int rc = store_->UnlistFile(work.listedId);
+    if (rc != SQLITE_OK) {
+      *error = JobError{ErrorNumberFor(rc), store_->LastError()};
+      return false;
+    }
+  }
   if (file->readFailed || file->extractFailed) {
     ++unreadable_;
     ++p.filesFailed;
@@ -277,21 +331,21 @@ bool IndexJob::StoreOne(const Work& work, PreparedFile* file, JobError* error) {
   // off), so each file ends in its old or its new state; a failure rolls
   // the whole job back.
   FileHook hook(&progress_);
-  // A create job gives ids 1, 2, ... in order and sends their words to the
-  // parts in turn (see ShardLayout).
-  int64_t expected = static_cast<int64_t>(stored_) + 1;
-  ShardLayout upTo = layout_;
-  upTo.limit = expected;
-  int part = record_.create ? upTo.PartOf(expected) : 0;
-  int64_t id = 0;
-  int rc = store_->StoreFile(work.oldId, work.file.path, work.file.size,
-                             work.file.mtime, file->typeCode, file->stream,
-                             file->packed, file->words, &hook, part == 0, &id);
+  // A create job sends the words of its listed ids to the parts (see
+  // ShardLayout).
+  int part = 0;
+  int64_t id = work.listedId;
+  int rc;
+  if (id != 0) {
+    part = layout_.PartOf(id);
+    rc = store_->StoreListed(id, file->typeCode, file->stream, file->packed,
+                             file->words, &hook, part == 0);
+  } else {
+    rc = store_->StoreFile(work.oldId, work.file.path, work.file.size,
+                           work.file.mtime, file->typeCode, file->stream,
+                           file->packed, file->words, &hook, true, &id);
+  }
   if (rc == SQLITE_OK && part != 0) {
-    if (id != expected) {
-      *error = JobError{9, "file ids out of order"};
-      return false;
-    }
     Progress* progress = &progress_;
     if (!parts_[part - 1]->Add(id, std::move(file->stream),
                                [progress] { return progress->ContinueIfDue(); })) {
@@ -339,6 +393,7 @@ int IndexJob::UpdateWordList() {
 }
 
 JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
+  if (record_.create) return ApplyCreate();
   std::unordered_map<std::string, StoredFile> stored;
   int rc = store_->LoadFiles(&stored);
   if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
@@ -380,36 +435,85 @@ JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
     ++removed_;
     if (!progress_.ContinueIfDue()) return JobError();
   }
-  std::vector<FilePreparer::Item> items;
-  items.reserve(work.size());
-  for (const Work& w : work) items.push_back({&w.file.path, w.file.size});
-  FilePreparer preparer(std::move(items), record_.skipBinary != 0,
-                        options_.minTextRun, store_->fold(),
-                        options_.readerThreads != 0 ? options_.readerThreads
-                                                    : PreparerThreads());
-  Progress* progress = &progress_;
-  auto waiting = [progress] { return progress->ContinueIfDue(); };
-  size_t sinceTrim = 0;  // bytes read since freed memory was last returned
+  FilePreparer preparer(record_.skipBinary != 0, options_.minTextRun, store_->fold(),
+                        ReaderThreads(work.size()));
+  size_t fed = 0;
   for (size_t i = 0; i < work.size(); ++i) {
-    if (!progress_.Continue()) return JobError();
-    PreparedFile file;
-    if (!preparer.Take(i, &file, waiting)) return JobError();
-    JobError error;
-    size_t bytes = file.bytesRead;
-    if (!StoreOne(work[i], &file, &error)) return error;
-    sinceTrim += bytes;
-    if (sinceTrim >= (64u << 20)) {
-      sinceTrim = 0;
-      ReleaseFreeMemory();
+    for (; fed < work.size() && preparer.queued() < kListWindow; ++fed) {
+      preparer.Add(work[fed].file.path, work[fed].file.size);
     }
-    ++p.filesDone;
-    p.percentDone = files.empty() ? 100
-                                  : static_cast<uint32_t>(uint64_t{p.filesDone} *
-                                                          90 / files.size());
-    if (!progress_.Report(idxengine::kStageReadingFiles)) return JobError();
+    if (!StoreWork(work[i], &preparer)) return jobError_;
   }
   progress_.ClearFile();
   return JobError();
+}
+
+// Threads to read `files` files: the option's number (or the machine's),
+// no more than there are files.
+unsigned IndexJob::ReaderThreads(size_t files) const {
+  unsigned threads = options_.readerThreads != 0 ? options_.readerThreads
+                                                 : PreparerThreads();
+  if (files < threads) threads = static_cast<unsigned>(files);
+  return threads < 1 ? 1 : threads;
+}
+
+JobError IndexJob::ApplyCreate() {
+  EngineProgressRecord& p = progress_.record();
+  p.filesTotal = listed_;
+  FilePreparer preparer(record_.skipBinary != 0, options_.minTextRun, store_->fold(),
+                        ReaderThreads(listed_));
+  // The window of listed files in hand, oldest first, in step with the
+  // preparer's queue.
+  std::deque<WalkedFile> window;
+  std::deque<int64_t> ids;
+  std::vector<IndexStore::ListedFile> batch;
+  int64_t after = 0;
+  bool more = true;
+  for (;;) {
+    if (more && window.size() < kListWindow / 2) {
+      int rc = store_->ListedFiles(after, kListWindow / 2, &batch);
+      if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
+      more = batch.size() == kListWindow / 2;
+      for (IndexStore::ListedFile& f : batch) {
+        after = f.id;
+        preparer.Add(f.path, f.size);
+        ids.push_back(f.id);
+        window.push_back(WalkedFile{std::move(f.path), f.size, f.mtime});
+      }
+    }
+    if (window.empty()) break;
+    Work work{window.front(), 0, ids.front()};
+    if (!StoreWork(work, &preparer)) return jobError_;
+    window.pop_front();
+    ids.pop_front();
+  }
+  progress_.ClearFile();
+  return JobError();
+}
+
+// Takes the next file from the preparer and stores it; false when the job
+// ends here (jobError_ says why; number 0 when it was stopped).
+bool IndexJob::StoreWork(const Work& work, FilePreparer* preparer) {
+  jobError_ = JobError();
+  if (!progress_.Continue()) return false;
+  Progress* progress = &progress_;
+  PreparedFile file;
+  if (!preparer->Take(&file, [progress] { return progress->ContinueIfDue(); })) {
+    return false;
+  }
+  size_t bytes = file.bytesRead;
+  if (!StoreOne(work, &file, &jobError_)) return false;
+  sinceTrim_ += bytes;
+  if (sinceTrim_ >= (64u << 20)) {
+    sinceTrim_ = 0;
+    ReleaseFreeMemory();
+  }
+  EngineProgressRecord& p = progress_.record();
+  ++p.filesDone;
+  p.percentDone = p.filesTotal == 0 ? 100
+                                    : static_cast<uint32_t>(uint64_t{p.filesDone} * 90 /
+                                                            p.filesTotal);
+  return progress_.Report(idxengine::kStageReadingFiles);
 }
 
 // Completes a create job's parts side by side with its own merge, then
@@ -433,10 +537,11 @@ JobError IndexJob::FinishParts() {
   if (rc == SQLITE_OK) rc = store_->Exec("BEGIN");
   if (rc == SQLITE_OK) rc = store_->RebuildWordList();
   if (rc == SQLITE_OK) {
-    layout_.limit = static_cast<int64_t>(stored_);
+    layout_.limit = lastListed_;
     rc = store_->SetLayout(layout_);
   }
   if (rc == SQLITE_OK) rc = store_->Exec("COMMIT");
+  if (rc == SQLITE_OK) rc = store_->DropPartWordLists();
   if (rc == SQLITE_OK) rc = store_->DetachParts();
   if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
   return JobError();

@@ -83,7 +83,7 @@ int ErrorNumberFor(int sqliteResult) {
 IndexStore::~IndexStore() {
   for (sqlite3_stmt* s :
        {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
-        selectText_}) {
+        selectText_, listFile_, completeListed_}) {
     sqlite3_finalize(s);
   }
   if (db_ != nullptr) sqlite3_close_v2(db_);
@@ -121,7 +121,7 @@ JobError IndexStore::Create(const std::string& path, FoldSettings fold,
       // Pages freed by merges go back to the file system (stage 7).
       "PRAGMA auto_vacuum=INCREMENTAL;"
       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-      "PRAGMA cache_size=-8192;"
+      "PRAGMA cache_size=-4096;"
       "BEGIN;"
       "CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER NOT NULL)"
       " WITHOUT ROWID;"
@@ -266,10 +266,10 @@ JobError CreateShardFile(const std::string& path, FoldSettings fold,
   if (rc == SQLITE_OK) rc = RegisterTokenizer(db);
   std::string schema =
       "PRAGMA auto_vacuum=INCREMENTAL;"
-      "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-4096;"
+      "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-2048;"
       "CREATE VIRTUAL TABLE fulltext USING fts5(body, content='', tokenize='" +
       TokenizerSpec(fold) + "');"
-      "INSERT INTO fulltext(fulltext, rank) VALUES('hashsize', 8388608);";
+      "INSERT INTO fulltext(fulltext, rank) VALUES('hashsize', 6291456);";
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     JobError error = SqlError(rc, db, "cannot create " + path);
@@ -307,11 +307,11 @@ int IndexStore::AttachParts(const std::vector<std::string>& paths) {
 int IndexStore::DetachParts() {
   for (sqlite3_stmt* s :
        {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
-        selectText_}) {
+        selectText_, listFile_, completeListed_}) {
     sqlite3_finalize(s);
   }
   insertFile_ = insertText_ = insertPacked_ = deleteText_ = deleteFile_ =
-      selectText_ = nullptr;
+      selectText_ = listFile_ = completeListed_ = nullptr;
   while (attached_ > 0) {
     std::string sql = "DETACH DATABASE s" + std::to_string(attached_);
     int rc = Exec(sql.c_str());
@@ -448,10 +448,16 @@ int IndexStore::StoreFile(int64_t oldId, const std::string& path,
   if (rc != SQLITE_DONE) return rc;
   int64_t id = sqlite3_last_insert_rowid(db_);
   if (idOut != nullptr) *idOut = id;
-  if (!fullText) return StorePacked(id, packed);
+  if (fullText) {
+    rc = InsertWords(id, text, hook);
+    if (rc != SQLITE_OK) return rc;
+  }
+  return StorePacked(id, packed);
+}
 
-  rc = Prepare(&insertText_,
-               "INSERT INTO fulltext(rowid, body) VALUES(?1, ?2)");
+int IndexStore::InsertWords(int64_t id, const std::string& text, TokenHook* hook) {
+  int rc = Prepare(&insertText_,
+                   "INSERT INTO fulltext(rowid, body) VALUES(?1, ?2)");
   if (rc != SQLITE_OK) return rc;
   sqlite3_bind_int64(insertText_, 1, id);
   sqlite3_bind_text(insertText_, 2, text.data(), static_cast<int>(text.size()),
@@ -460,9 +466,71 @@ int IndexStore::StoreFile(int64_t oldId, const std::string& path,
   rc = sqlite3_step(insertText_);
   SetThreadTokenHook(nullptr);
   sqlite3_reset(insertText_);
-  if (rc != SQLITE_DONE) return rc;
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
 
+int IndexStore::ListFile(const std::string& path, uint64_t size, int64_t mtime,
+                         bool* added) {
+  *added = false;
+  int rc = Prepare(&listFile_,
+                   "INSERT OR IGNORE INTO files(path, size, mtime, type, words)"
+                   " VALUES(?1, ?2, ?3, 0, 0)");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_text(listFile_, 1, path.data(), static_cast<int>(path.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_int64(listFile_, 2, static_cast<sqlite3_int64>(size));
+  sqlite3_bind_int64(listFile_, 3, mtime);
+  rc = sqlite3_step(listFile_);
+  sqlite3_reset(listFile_);
+  if (rc != SQLITE_DONE) return rc;
+  *added = sqlite3_changes(db_) > 0;
+  return SQLITE_OK;
+}
+
+int IndexStore::ListedFiles(int64_t after, size_t limit, std::vector<ListedFile>* out) {
+  out->clear();
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_,
+                              "SELECT id, path, size, mtime FROM files"
+                              " WHERE id > ?1 ORDER BY id LIMIT ?2",
+                              -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_int64(stmt, 1, after);
+  sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(limit));
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const char* path = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    ListedFile f;
+    f.id = sqlite3_column_int64(stmt, 0);
+    if (path != nullptr) f.path.assign(path, static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
+    f.size = static_cast<uint64_t>(sqlite3_column_int64(stmt, 2));
+    f.mtime = sqlite3_column_int64(stmt, 3);
+    out->push_back(std::move(f));
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int IndexStore::StoreListed(int64_t id, uint16_t type, const std::string& text,
+                            const std::string& packed, int64_t words,
+                            TokenHook* hook, bool fullText) {
+  int rc = Prepare(&completeListed_, "UPDATE files SET type=?2, words=?3 WHERE id=?1");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_int64(completeListed_, 1, id);
+  sqlite3_bind_int(completeListed_, 2, type);
+  sqlite3_bind_int64(completeListed_, 3, words);
+  rc = sqlite3_step(completeListed_);
+  sqlite3_reset(completeListed_);
+  if (rc != SQLITE_DONE) return rc;
+  if (fullText) {
+    rc = InsertWords(id, text, hook);
+    if (rc != SQLITE_OK) return rc;
+  }
   return StorePacked(id, packed);
+}
+
+int IndexStore::UnlistFile(int64_t id) {
+  std::string sql = "DELETE FROM files WHERE id=" + std::to_string(id);
+  return Exec(sql.c_str());
 }
 
 int IndexStore::StorePacked(int64_t id, const std::string& packed) {
@@ -522,6 +590,28 @@ int IndexStore::NewWordListGeneration() {
   return Exec(sql.c_str());
 }
 
+int IndexStore::DropPartWordLists() {
+  for (int part = 1; part <= attached_; ++part) {
+    std::string schema = "s" + std::to_string(part);
+    if (!HasTable(schema, kPartWordsTable)) continue;
+    std::string sql = "DROP TABLE " + schema + "." + kPartWordsTable +
+                      "; PRAGMA " + schema + ".incremental_vacuum";
+    int rc = Exec(sql.c_str());
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+bool IndexStore::HasTable(const std::string& schema, const char* table) {
+  sqlite3_stmt* stmt = nullptr;
+  std::string sql = "SELECT 1 FROM " + schema + ".sqlite_master WHERE type='table' AND name=?1";
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return false;
+  sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+  bool found = sqlite3_step(stmt) == SQLITE_ROW;
+  sqlite3_finalize(stmt);
+  return found;
+}
+
 int IndexStore::RebuildWordList() {
   int rc = Exec("DELETE FROM wordlist");
   // One sorted cursor over the words of each part, merged on the fly.
@@ -529,14 +619,18 @@ int IndexStore::RebuildWordList() {
   for (int part = 0; rc == SQLITE_OK && part <= attached_; ++part) {
     std::string schema = part == 0 ? "main" : "s" + std::to_string(part);
     std::string table = "temp.jobvocab" + std::to_string(part);
-    std::string sql = "CREATE VIRTUAL TABLE " + table + " USING fts5vocab(" +
-                      schema + ", 'fulltext', 'row')";
-    rc = Exec(sql.c_str());
-    sqlite3_stmt* stmt = nullptr;
-    if (rc == SQLITE_OK) {
-      rc = sqlite3_prepare_v2(db_, ("SELECT term FROM " + table).c_str(), -1,
-                              &stmt, nullptr);
+    std::string select = "SELECT term FROM " + table;
+    if (part > 0 && HasTable(schema, kPartWordsTable)) {
+      // Its words as listed when it was built: what a part holds then only
+      // shrinks.
+      select = "SELECT term FROM " + schema + "." + kPartWordsTable + " ORDER BY term";
+    } else {
+      std::string sql = "CREATE VIRTUAL TABLE " + table + " USING fts5vocab(" +
+                        schema + ", 'fulltext', 'row')";
+      rc = Exec(sql.c_str());
     }
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, select.c_str(), -1, &stmt, nullptr);
     if (stmt != nullptr) cursors.push_back(stmt);
   }
   std::vector<std::string> current(cursors.size());

@@ -49,6 +49,12 @@ struct ShardLayout {
   }
 };
 
+// Until its build is complete, a part file made by a create job also holds
+// the sorted list of its words in this table (term TEXT PRIMARY KEY), made
+// on the part's own thread, so that the index's word list is made without
+// reading the parts' full-text data again; DropPartWordLists removes it.
+constexpr const char* kPartWordsTable = "words";
+
 // The SQL name of part k's full-text table on a connection to index.ix.
 std::string FullTextTable(int part);
 
@@ -97,6 +103,9 @@ class IndexStore {
   // order of the parts, part 1 first) as s1, s2, ...
   int AttachParts(const std::vector<std::string>& paths);
   int DetachParts();
+  // Drops the word tables of the attached parts (kPartWordsTable) and gives
+  // their pages back to the file system. Outside a transaction.
+  int DropPartWordLists();
   // Applies the removals of files whose words lie in other parts: first
   // their rows go from index.ix (committed), then their words from the
   // part. A kill between the two leaves words of an id no file has, which
@@ -124,6 +133,26 @@ class IndexStore {
                 int64_t mtime, uint16_t type, const std::string& text,
                 const std::string& packed, int64_t words, TokenHook* hook,
                 bool fullText = true, int64_t* idOut = nullptr);
+  // A create job lists each walked file first: a row without words (type
+  // and word count 0) in the order walked, so that the job keeps no list
+  // of its own. A path listed again is left as it is (*added false).
+  int ListFile(const std::string& path, uint64_t size, int64_t mtime, bool* added);
+  // Up to `limit` listed rows with ids above `after`, in id order.
+  struct ListedFile {
+    int64_t id = 0;
+    std::string path;
+    uint64_t size = 0;
+    int64_t mtime = 0;
+  };
+  int ListedFiles(int64_t after, size_t limit, std::vector<ListedFile>* out);
+  // Completes the row of a listed file and stores its words as StoreFile
+  // does (with `fullText` false only its stored text).
+  int StoreListed(int64_t id, uint16_t type, const std::string& text,
+                  const std::string& packed, int64_t words, TokenHook* hook,
+                  bool fullText);
+  // Drops the row of a listed file that is not indexed after all.
+  int UnlistFile(int64_t id);
+
   // Updates only the size and time of a file whose text did not change.
   int TouchFile(int64_t id, uint64_t size, int64_t mtime);
 
@@ -148,9 +177,11 @@ class IndexStore {
   int Prepare(sqlite3_stmt** stmt, const char* sql);
   int ReadSettings(int* version);
   int StorePacked(int64_t id, const std::string& packed);
+  int InsertWords(int64_t id, const std::string& text, TokenHook* hook);
   int WriteChunk(int64_t id, const std::string& text);  // id 0: a new chunk
   bool ReadChunk(int64_t id, std::string* text);
   int NewWordListGeneration();
+  bool HasTable(const std::string& schema, const char* table);
 
   sqlite3* db_ = nullptr;
   FoldSettings fold_;
@@ -164,6 +195,8 @@ class IndexStore {
   sqlite3_stmt* deleteText_ = nullptr;
   sqlite3_stmt* deleteFile_ = nullptr;
   sqlite3_stmt* selectText_ = nullptr;
+  sqlite3_stmt* listFile_ = nullptr;
+  sqlite3_stmt* completeListed_ = nullptr;
 };
 
 }  // namespace dtss

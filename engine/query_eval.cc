@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -162,19 +163,29 @@ std::string RequiredLiteral(const QueryNode& node) {
 
 bool ContainsNoCase(const std::string& bytes, const std::string& literal) {
   if (literal.empty()) return true;
+  const size_t n = literal.size();
+  if (bytes.size() < n) return false;
   const char first = literal[0];
   const char firstUpper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
-  size_t n = literal.size();
-  for (size_t i = 0; i + n <= bytes.size(); ++i) {
-    char c = bytes[i];
-    if (c != first && c != firstUpper) continue;
-    size_t k = 1;
-    for (; k < n; ++k) {
-      char b = bytes[i + k];
-      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-      if (b != literal[k]) break;
+  const char* data = bytes.data();
+  const char* last = data + (bytes.size() - n);  // the last place a match can start
+  // Each spelling of the first character is looked for with memchr, which
+  // is many times faster than a loop testing both at every byte.
+  for (char lead : {first, firstUpper}) {
+    for (const char* at = data; at <= last;) {
+      const void* hit = std::memchr(at, lead, static_cast<size_t>(last - at) + 1);
+      if (hit == nullptr) break;
+      const char* p = static_cast<const char*>(hit);
+      size_t k = 1;
+      for (; k < n; ++k) {
+        char b = p[k];
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+        if (b != literal[k]) break;
+      }
+      if (k == n) return true;
+      at = p + 1;
     }
-    if (k == n) return true;
+    if (firstUpper == first) break;
   }
   return false;
 }

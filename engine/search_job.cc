@@ -84,8 +84,9 @@ class SearchJob {
  private:
   JobError SearchIndex(const std::string& folder, const QueryNode& query);
   JobError SearchFiles(const QueryNode& query);
-  void Found(const std::string& path, int64_t hits);
-  JobError Write(const std::vector<std::pair<std::string, int64_t>>& ranked);
+  using FoundFile = std::pair<const std::string, int64_t>;
+  void Found(std::string path, int64_t hits);
+  JobError Write(const std::vector<const FoundFile*>& ranked);
 
   SearchJobRecord* record_;
   EngineOptions options_;
@@ -94,12 +95,10 @@ class SearchJob {
   std::map<std::string, int64_t> found_;
 };
 
-void SearchJob::Found(const std::string& path, int64_t hits) {
-  auto it = found_.find(path);
-  if (it == found_.end()) {
-    found_.emplace(path, hits);
-  } else if (hits > it->second) {
-    it->second = hits;  // the same file through two indexes
+void SearchJob::Found(std::string path, int64_t hits) {
+  auto placed = found_.emplace(std::move(path), hits);
+  if (!placed.second && hits > placed.first->second) {
+    placed.first->second = hits;  // the same file through two indexes
   }
 }
 
@@ -133,8 +132,11 @@ JobError SearchJob::SearchIndex(const std::string& folder,
   for (const auto& doc : docs) {
     sqlite3_bind_int64(stmt, 1, doc.first);
     if (sqlite3_step(stmt) == SQLITE_ROW) {
-      const char* path = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      if (path != nullptr && restriction_.Allows(path)) Found(path, doc.second);
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      if (text != nullptr) {
+        std::string path(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+        if (restriction_.Allows(path)) Found(std::move(path), doc.second);
+      }
     }
     sqlite3_reset(stmt);
   }
@@ -193,12 +195,15 @@ JobError SearchJob::SearchFiles(const QueryNode& query) {
         ++finished;
       }
     };
-    unsigned count = PreparerThreads();
+    // A search is short and waits on nothing else: every core reads.
+    unsigned count = std::thread::hardware_concurrency();
+    if (count < 1) count = 1;
+    if (count > 32) count = 32;
     if (count > files.size()) count = static_cast<unsigned>(files.size());
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < count; ++t) threads.emplace_back(work);
     while (finished.load() < files.size() && !stop) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (!reporter_->ContinueIfDue()) stop = true;
     }
     stop = stop || reporter_->stopped();
@@ -211,14 +216,18 @@ JobError SearchJob::SearchFiles(const QueryNode& query) {
   return JobError();
 }
 
-JobError SearchJob::Write(
-    const std::vector<std::pair<std::string, int64_t>>& ranked) {
+JobError SearchJob::Write(const std::vector<const FoundFile*>& ranked) {
   std::string listing, results;
-  int64_t best = ranked.empty() ? 1 : std::max<int64_t>(ranked[0].second, 1);
-  for (const auto& r : ranked) {
-    listing += r.first + " -> " + std::to_string(r.second) + "\n";
-    results += r.first + "\t" + std::to_string(r.second) + "\t" +
-               std::to_string(r.second * 100 / best) + "\n";
+  size_t bytes = 0;
+  for (const FoundFile* r : ranked) bytes += r->first.size() + 16;
+  listing.reserve(bytes);
+  results.reserve(bytes + 8 * ranked.size());
+  int64_t best = ranked.empty() ? 1 : std::max<int64_t>(ranked[0]->second, 1);
+  for (const FoundFile* r : ranked) {
+    std::string hits = std::to_string(r->second);
+    listing.append(r->first).append(" -> ").append(hits).push_back('\n');
+    results.append(r->first).append(1, '\t').append(hits).append(1, '\t');
+    results.append(std::to_string(r->second * 100 / best)).push_back('\n');
   }
   std::string listingPath = FieldText(record_->listingFile, sizeof(record_->listingFile));
   std::string resultsPath = FieldText(record_->resultsFile, sizeof(record_->resultsFile));
@@ -289,8 +298,9 @@ JobError SearchJob::Run() {
   }
   if (reporter_->stopped()) return JobError();
 
-  std::vector<std::pair<std::string, int64_t>> ranked;
-  for (const auto& f : found_) {
+  std::vector<const FoundFile*> ranked;
+  ranked.reserve(found_.size());
+  for (const FoundFile& f : found_) {
     // A path that holds a line end or " ->" would read back from the
     // listing as another path (perhaps another file's): such a file is
     // left out of the results rather than misreported.
@@ -299,21 +309,21 @@ JobError SearchJob::Run() {
       DebugLog("not listed, its name would misread: %s", f.first.c_str());
       continue;
     }
-    ranked.push_back(f);
+    ranked.push_back(&f);
   }
   std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.second > b.second; });
+                   [](const FoundFile* a, const FoundFile* b) { return a->second > b->second; });
   int64_t total = 0;
-  for (const auto& r : ranked) total += r.second;
+  for (const FoundFile* r : ranked) total += r->second;
   record_->foundCount = static_cast<int32_t>(std::min<size_t>(ranked.size(), INT32_MAX));
   record_->totalHits = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
   error = Write(ranked);
   if (error.number != 0) return error;
-  for (const auto& r : ranked) {
+  for (const FoundFile* r : ranked) {
     if (!reporter_->Continue()) break;
     reporter_->Send(idxengine::kStatusFileFound,
-                    static_cast<int32_t>(std::min<int64_t>(r.second, INT32_MAX)),
-                    r.first.c_str(), nullptr);
+                    static_cast<int32_t>(std::min<int64_t>(r->second, INT32_MAX)),
+                    r->first.c_str(), nullptr);
     if (reporter_->stopped()) break;
   }
   return JobError();

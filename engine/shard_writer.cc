@@ -10,7 +10,7 @@
 namespace dtss {
 namespace {
 
-constexpr size_t kMaxQueuedBytes = 8u << 20;
+constexpr size_t kMaxQueuedBytes = 4u << 20;
 
 }  // namespace
 
@@ -78,7 +78,16 @@ void ShardWriter::Run() {
     finish = !abandon_ && failed_ == 0;
   }
   if (finish) {
+    // The part lists its own words (see kPartWordsTable), on this thread,
+    // side by side with the other parts.
     const char* steps[] = {"COMMIT", "INSERT INTO fulltext(fulltext) VALUES('optimize')",
+                           "BEGIN;"
+                           "CREATE VIRTUAL TABLE temp.partvocab USING"
+                           " fts5vocab(main, 'fulltext', 'row');"
+                           "CREATE TABLE words(term TEXT PRIMARY KEY) WITHOUT ROWID;"
+                           "INSERT INTO words SELECT term FROM temp.partvocab;"
+                           "DROP TABLE temp.partvocab;"
+                           "COMMIT",
                            "PRAGMA incremental_vacuum", "PRAGMA journal_mode=WAL"};
     for (const char* sql : steps) {
       if (!optimize_ && sql == steps[1]) continue;

@@ -18,6 +18,9 @@ constexpr const char* kLocationListName = "location";
 constexpr const char* kEngineScratchFolder = "XTMP";
 constexpr const char* kEngineLibraryFile = "ixlib.ilb";
 
+// The context whose engine job this thread runs, or null.
+thread_local IDXENGINECONTEXT* running_job_context = nullptr;
+
 // Numbers the engine contexts of this process, so that each names list
 // files of its own.
 std::atomic<unsigned int> context_count{0};
@@ -91,6 +94,9 @@ void HoldListFiles(IDXENGINECONTEXT* context) {
 
 void TeardownEngineContext(IDXENGINECONTEXT* context) {
   if (!HasContextSignature(context)) return;
+  // A handle deleted from inside one of its own callbacks ends its mark, so
+  // the freed context never passes the check.
+  if (running_job_context == context) running_job_context = nullptr;
   ReleaseListFiles(context);
   CSTRING base = context->indexRegistry.GetIndexBaseDir();
   if (base.GetStrLen() != 0) {
@@ -113,8 +119,15 @@ bool HasContextSignature(const IDXENGINECONTEXT* context) {
 }
 
 bool IsUsableContext(const IDXENGINECONTEXT* context) {
+  if (context != nullptr && context == running_job_context) return true;
   return HasContextSignature(context) && context->engine.loaded != 0;
 }
+
+RunningJob::RunningJob(IDXENGINECONTEXT* context) : previous_(running_job_context) {
+  running_job_context = context;
+}
+
+RunningJob::~RunningJob() { running_job_context = previous_; }
 
 bool CopyPathField(char* field, unsigned int width, const char* text) {
   if (width == 0) return false;

@@ -96,8 +96,25 @@ IDXLIB_INTERNAL_API void HoldListFiles(IDXENGINECONTEXT* context);
 IDXLIB_INTERNAL_API void TeardownEngineContext(IDXENGINECONTEXT* context);
 
 // True when context is writable memory of a context's size that carries the
-// signature and whose engine is loaded. Never faults.
+// signature and whose engine is loaded. Never faults. The context of the job
+// this thread is running (RunningJob) passes without a memory probe: the
+// engine hands it back with every status message, and probing it each time
+// would cost more than the rest of the handler.
 IDXLIB_INTERNAL_API bool IsUsableContext(const IDXENGINECONTEXT* context);
+
+// Marks `context` as the one whose engine job this thread runs, for the
+// scope of the object (the previous mark comes back after it). REQUIRES: a
+// usable context that outlives the scope, unless its teardown ends the mark.
+class RunningJob {
+ public:
+  explicit RunningJob(IDXENGINECONTEXT* context);
+  ~RunningJob();
+  RunningJob(const RunningJob&) = delete;
+  RunningJob& operator=(const RunningJob&) = delete;
+
+ private:
+  IDXENGINECONTEXT* previous_;
+};
 
 // True when context is writable memory of a context's size with the
 // signature, whether or not an engine is loaded.

@@ -100,7 +100,10 @@ int RunIndexJob(IDXENGINECONTEXT* context, const char* name, const char* folder,
 
   context->jobResult = 1;
   context->cancelled = 0;
-  context->engine.doIndexJob(&job, &result);
+  {
+    RunningJob running(context);
+    context->engine.doIndexJob(&job, &result);
+  }
   CloseProgressDialog(context);
 
   int job_result = context->cancelled != 0 ? -1 : context->jobResult;

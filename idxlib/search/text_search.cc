@@ -196,7 +196,10 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   context->jobResult = 1;
   context->cancelled = 0;
   int16_t engine_result = -1;
-  context->engine.doSearchJob(&job, &engine_result);
+  {
+    idxlib::RunningJob running(context);
+    context->engine.doSearchJob(&job, &engine_result);
+  }
 
   if (filter_built) idxlib::FreeFileFilter(&job.selection);
   idxlib::FreeLockedBlock(folder_list);

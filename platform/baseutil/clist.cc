@@ -187,7 +187,9 @@ void CLIST::DeleteAll() {
 }
 
 void* CLIST::New() {
-  if (!IsValid() || item_size_ == 0 || item_count_ >= kMaxItems) return nullptr;
+  // The signature alone, as GetItem and Delete trust the list: a memory
+  // probe here would cost two system calls for every item appended.
+  if (signature != kBaseSignature || item_size_ == 0 || item_count_ >= kMaxItems) return nullptr;
   if (item_count_ == item_capacity_) {
     unsigned int capacity = item_capacity_ < 8 ? 8 : item_capacity_ + item_capacity_ / 2;
     if (capacity > kMaxItems) capacity = kMaxItems;

@@ -48,7 +48,9 @@ class BASEUTIL_API CLIST : public CBASE {
   void DeleteAll();
 
   // Appends a new item (a default object of the prototype's class, or a
-  // zero-filled block) and returns it; null on failure.
+  // zero-filled block) and returns it; null on failure, also for a list
+  // whose signature is damaged. REQUIRES: this is a live list (it is not
+  // probed, for the sake of lists filled item by item).
   void* New();
   // The item at index (kLastItem: the last one), or null.
   void* GetItem(unsigned int index) const;

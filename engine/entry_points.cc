@@ -77,8 +77,13 @@ DTSS_EXPORT void _dtssDoShutDown(int16_t* result) {
   Put(result, 0);
 }
 
-DTSS_EXPORT void _dtssDoIndexJob(const IndexJobRecord* record,
-                                 int16_t* result) {
+namespace {
+
+// One index or search job: refused before the engine starts, announced
+// with the job-started message, run under the engine's guard, and ended by
+// the deciding message. `run` does the job's own work.
+template <typename Record, typename Run>
+void RunJob(Record* record, int16_t* result, const char* wrongSize, Run run) {
   dtss::EngineState& state = dtss::EngineState::Get();
   if (record == nullptr || !state.started()) {
     Put(result, kFailed);
@@ -88,34 +93,31 @@ DTSS_EXPORT void _dtssDoIndexJob(const IndexJobRecord* record,
                           state.TargetFor(record->userData));
   reporter.Send(idxengine::kStatusJobStarted, 0, nullptr, nullptr);
   dtss::JobError error;
-  if (record->size != sizeof(IndexJobRecord)) {
-    error = dtss::JobError{9, "index job record of the wrong size"};
+  if (record->size != sizeof(Record)) {
+    error = dtss::JobError{9, wrongSize};
   } else {
     dtss::EngineOptions options = state.options();
-    error = Guarded([&] { return dtss::RunIndexJob(*record, options, &reporter); });
+    error = Guarded([&] { return run(options, &reporter); });
   }
   reporter.Finish(error);
   Put(result, error.failed() ? kFailed : 0);
 }
 
+}  // namespace
+
+DTSS_EXPORT void _dtssDoIndexJob(const IndexJobRecord* record,
+                                 int16_t* result) {
+  RunJob(record, result, "index job record of the wrong size",
+         [&](const dtss::EngineOptions& options, dtss::Reporter* reporter) {
+           return dtss::RunIndexJob(*record, options, reporter);
+         });
+}
+
 DTSS_EXPORT void _dtssDoSearchJob(SearchJobRecord* record, int16_t* result) {
-  dtss::EngineState& state = dtss::EngineState::Get();
-  if (record == nullptr || !state.started()) {
-    Put(result, kFailed);
-    return;
-  }
-  dtss::Reporter reporter(record->statusCallback, record->userData,
-                          state.TargetFor(record->userData));
-  reporter.Send(idxengine::kStatusJobStarted, 0, nullptr, nullptr);
-  dtss::JobError error;
-  if (record->size != sizeof(SearchJobRecord)) {
-    error = dtss::JobError{9, "search job record of the wrong size"};
-  } else {
-    dtss::EngineOptions options = state.options();
-    error = Guarded([&] { return dtss::RunSearchJob(record, options, &reporter); });
-  }
-  reporter.Finish(error);
-  Put(result, error.failed() ? kFailed : 0);
+  RunJob(record, result, "search job record of the wrong size",
+         [&](const dtss::EngineOptions& options, dtss::Reporter* reporter) {
+           return dtss::RunSearchJob(record, options, reporter);
+         });
 }
 
 DTSS_EXPORT void _dtssDeleteIndex(const char* indexFolder, int16_t* result) {

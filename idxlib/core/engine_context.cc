@@ -49,14 +49,7 @@ void BuildEngineContext(IDXENGINECONTEXT* context) {
   LoadEngine(&context->engine);
   context->signature = kEngineContextSignature;
   context->initialized = 0;
-  context->indexProgressCallback = nullptr;
-  context->searchProgressCallback = nullptr;
-  context->fileFoundCallback = nullptr;
-  context->idleCallback = nullptr;
-  context->indexProgressUserData = nullptr;
-  context->searchProgressUserData = nullptr;
-  context->fileFoundUserData = nullptr;
-  context->idleUserData = nullptr;
+  StoreCallbacks(context, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   context->ownerWindow = nullptr;
   context->progressDialog = nullptr;
   context->cancelled = 0;
@@ -76,6 +69,20 @@ void BuildEngineContext(IDXENGINECONTEXT* context) {
   context->locationListPath = ListFilePath(base, kLocationListName, number);
   context->listingListPath = ListFilePath(base, kListingListName, number);
   context->resultsListPath = ListFilePath(base, kResultsListName, number);
+}
+
+void StoreCallbacks(IDXENGINECONTEXT* context, CINDEX_IPROGRESS_CALLBACK index_progress,
+                    void* index_progress_data, CINDEX_SPROGRESS_CALLBACK search_progress,
+                    void* search_progress_data, CINDEX_SFILEFOUND_CALLBACK file_found,
+                    void* file_found_data, CINDEX_IDLE_CALLBACK idle, void* idle_data) {
+  context->indexProgressCallback = index_progress;
+  context->searchProgressCallback = search_progress;
+  context->fileFoundCallback = file_found;
+  context->idleCallback = idle;
+  context->indexProgressUserData = index_progress_data;
+  context->searchProgressUserData = search_progress_data;
+  context->fileFoundUserData = file_found_data;
+  context->idleUserData = idle_data;
 }
 
 void HoldListFiles(IDXENGINECONTEXT* context) {

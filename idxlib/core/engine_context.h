@@ -84,6 +84,16 @@ namespace idxlib {
 // since every process and handle shares the base directory.
 IDXLIB_INTERNAL_API void BuildEngineContext(IDXENGINECONTEXT* context);
 
+// Stores the four host callbacks with their user data (null: none).
+IDXLIB_INTERNAL_API void StoreCallbacks(IDXENGINECONTEXT* context,
+                                        CINDEX_IPROGRESS_CALLBACK index_progress,
+                                        void* index_progress_data,
+                                        CINDEX_SPROGRESS_CALLBACK search_progress,
+                                        void* search_progress_data,
+                                        CINDEX_SFILEFOUND_CALLBACK file_found,
+                                        void* file_found_data, CINDEX_IDLE_CALLBACK idle,
+                                        void* idle_data);
+
 // Opens the holds on the list files that are not held yet (creating the
 // files empty); a hold that cannot be had leaves that file unguarded.
 IDXLIB_INTERNAL_API void HoldListFiles(IDXENGINECONTEXT* context);

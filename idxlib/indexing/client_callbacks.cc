@@ -25,14 +25,8 @@ int CINDEX::SetCallbacks(CINDEX_IPROGRESS_CALLBACK index_progress, void* index_p
       !IsNullOrCode(file_found) || !IsNullOrCode(idle)) {
     return 0;
   }
-  context->indexProgressCallback = index_progress;
-  context->searchProgressCallback = search_progress;
-  context->fileFoundCallback = file_found;
-  context->idleCallback = idle;
-  context->indexProgressUserData = index_progress_data;
-  context->searchProgressUserData = search_progress_data;
-  context->fileFoundUserData = file_found_data;
-  context->idleUserData = idle_data;
+  idxlib::StoreCallbacks(context, index_progress, index_progress_data, search_progress,
+                         search_progress_data, file_found, file_found_data, idle, idle_data);
   return 1;
 }
 

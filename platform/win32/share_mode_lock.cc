@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
 #include "win32/files.h"
@@ -13,13 +14,17 @@
 namespace win32 {
 namespace {
 
+// The markers lie past 2^62, which only a 64-bit file offset reaches; the
+// build sets _FILE_OFFSET_BITS=64 on every POSIX target.
+static_assert(sizeof(off_t) == 8, "share-mode markers need 64-bit file offsets");
+
 // Far past any size a file of ours reaches, and below the largest offset a
 // lock may cover.
 constexpr off_t kMarkerBase = 0x7FFFFFFF00000000LL;
 
 // The guard is held only across a few system calls, so a long wait means a
 // stopped process or a foreign lock; give up rather than hang.
-constexpr long kGuardWaitLimitNs = 5L * 1000 * 1000 * 1000;
+constexpr int64_t kGuardWaitLimitNs = INT64_C(5) * 1000 * 1000 * 1000;
 
 struct flock MarkerRange(ShareMarker marker, short type) {
   struct flock range = {};
@@ -34,7 +39,7 @@ struct flock MarkerRange(ShareMarker marker, short type) {
 }  // namespace
 
 bool AcquireShareGuard(int fd) {
-  long waited_ns = 0;
+  int64_t waited_ns = 0;
   long pause_ns = 20 * 1000;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;

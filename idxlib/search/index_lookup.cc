@@ -7,6 +7,7 @@
 #include "core/engine_context.h"
 #include "fsutil/fsutil.h"
 #include "idxlib/cindex.h"
+#include "search/folder_relation.h"
 #include "win32/probes.h"
 
 namespace {
@@ -41,16 +42,22 @@ Degree TypeMatch(const CFILESTR& names, const CIDXDEF& definition) {
   });
 }
 
+// By whole path components, names compared as the file system compares
+// them: a location covers itself and, taken with its subfolders, every
+// folder below it, never a sibling that shares a prefix ("/data/many-old"
+// beside "/data/many"). A given folder taken with its subfolders is covered
+// in part by a location below it.
 Degree LocationMatch(const CFILESTR& folders, const CIDXDEF& definition) {
   CFILESTR locations(definition.FileLocationSet);
   locations.RemoveBackslashes();
   return FirstMatch(folders, [&locations](const CSTRING& folder, DWORD folder_flags) {
     return FirstMatch(locations, [&folder, folder_flags](const CSTRING& location, DWORD flags) {
-      if ((flags & kFileSpecSubfolders) != 0 && folder.FindNoCase(static_cast<const char*>(location)) != kNotFound) {
+      const idxlib::FolderRelation relation = idxlib::RelateFolders(folder, location);
+      if (relation == idxlib::FolderRelation::kSame) return kOutright;
+      if ((flags & kFileSpecSubfolders) != 0 && relation == idxlib::FolderRelation::kBelow) {
         return kOutright;
       }
-      if (folder.CompareNoCase(location) == 0) return kOutright;
-      if ((folder_flags & kFileSpecSubfolders) != 0 && location.FindNoCase(static_cast<const char*>(folder)) != kNotFound) {
+      if ((folder_flags & kFileSpecSubfolders) != 0 && relation == idxlib::FolderRelation::kAbove) {
         return kPartial;
       }
       return kNoMatch;

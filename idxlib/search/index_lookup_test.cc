@@ -36,7 +36,8 @@ TEST_F(LookupTest, TypesAndLocationsDecideTheDegree) {
       {"REPORT.TXT", "/data/docs/2024", CINDEXERR_OK, "DOCS|4"},
       // Without subfolders only the folder itself.
       {"a.txt", "/data/flat/2024", CINDEXERR_NO_INDEX, ""},
-      {"a.txt", "/DATA/FLAT/", CINDEXERR_OK, "FLAT|4"},
+      {"a.txt", "/data/flat/", CINDEXERR_OK, "FLAT|4"},
+      {"a.txt", "/data//flat//", CINDEXERR_OK, "FLAT|4"},
       // Only the reverse match: the definition's spec fits the given pattern.
       {"*.txt", "/data/part", CINDEXERR_PARTIAL_MATCH, "PART|4"},
       // A given folder with subfolders inside which a location lies.
@@ -46,8 +47,19 @@ TEST_F(LookupTest, TypesAndLocationsDecideTheDegree) {
       {"report1.txt", "/data/part;/data|1", CINDEXERR_OK, "DOCS|4;FLAT|4;PART|4"},
       // Only the first folder that matches counts: here a partial one.
       {"report1.txt", "/data|1;/data/part", CINDEXERR_PARTIAL_MATCH, "DOCS|4;FLAT|4;PART|4"},
-      // A substring, not a prefix, test.
-      {"x.doc", "/data/docsextra", CINDEXERR_OK, "DOCS|4"},
+      // Whole path components: a sibling sharing a prefix, a folder whose
+      // path holds the location's text elsewhere, and (names keep their
+      // case on POSIX) another case are other folders.
+      {"x.doc", "/data/docsextra", CINDEXERR_NO_INDEX, ""},
+      {"x.doc", "/data/doc", CINDEXERR_NO_INDEX, ""},
+      {"x.doc", "/backup/data/docs", CINDEXERR_NO_INDEX, ""},
+      {"x.doc", "data/docs", CINDEXERR_NO_INDEX, ""},
+      {"x.doc", "/data/DOCS", CINDEXERR_NO_INDEX, ""},
+      {"a.txt", "/DATA/FLAT", CINDEXERR_NO_INDEX, ""},
+      // In part, likewise: only a given folder above a location.
+      {"a.txt", "/data/fl|1", CINDEXERR_NO_INDEX, ""},
+      {"a.txt", "/Data|1", CINDEXERR_NO_INDEX, ""},
+      {"a.txt", "/|1", CINDEXERR_PARTIAL_MATCH, "DOCS|4;FLAT|4"},
       // Exclusions on the host's side never match.
       {"a.txt|2", "/data/docs", CINDEXERR_NO_INDEX, ""},
       {"a.txt", "/data/docs|2", CINDEXERR_NO_INDEX, ""},
@@ -57,6 +69,28 @@ TEST_F(LookupTest, TypesAndLocationsDecideTheDegree) {
     std::string answer;
     EXPECT_EQ(Find(c.names, c.folders, &answer), c.result) << c.names << " in " << c.folders;
     EXPECT_EQ(answer, c.answer) << c.names << " in " << c.folders;
+  }
+}
+
+TEST_F(LookupTest, LocationsCoverWholeFoldersOnly) {
+  Register("MANY", "*.*", "/data/many|1");
+  Register("ROOT", "*.txt", "/|1");
+  struct Case {
+    const char* folders;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"/data/many", "MANY|4;ROOT|4"},
+      {"/data/many/2024/q1", "MANY|4;ROOT|4"},
+      {"/data/many-old", "ROOT|4"},
+      {"/data/MANY", "ROOT|4"},
+      {"/data/man", "ROOT|4"},
+      {"relative/many", ""},
+  };
+  for (const Case& c : cases) {
+    std::string answer;
+    Find("a.txt", c.folders, &answer);
+    EXPECT_EQ(answer, c.answer) << c.folders;
   }
 }
 

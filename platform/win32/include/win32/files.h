@@ -81,6 +81,12 @@ W32_API DWORD WINAPI GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD
  * "*.*" every name, a trailing ".*" also the name without extension). */
 W32_API BOOL W32_MatchDosPattern(LPCSTR pattern, LPCSTR name);
 
+/* Non-zero when the first `count` bytes of a and b name the same thing to
+ * the file system: byte for byte on POSIX, whose names keep case; without
+ * regard to case where the file system folds it (Windows). REQUIRES: both
+ * hold at least `count` bytes; null texts give 0. */
+W32_API BOOL W32_SamePathText(LPCSTR a, LPCSTR b, size_t count);
+
 W32_END_DECLS
 
 #endif /* WIN32_FILES_H_ */

@@ -440,15 +440,19 @@ TEST_F(EngineTest, RankingTotalsAndFileFoundMessages) {
   EXPECT_EQ(reports, 1);
 }
 
-TEST_F(EngineTest, NamesThatWouldMisreadAreNotListed) {
+// A name that the plain line would misread (as a second line, or as
+// other.txt) is listed escaped, so that it reads back as itself.
+TEST_F(EngineTest, NamesThePlainLineCannotCarryAreListedEscaped) {
   Doc("plain.txt", "target");
   Doc("other.txt", "nothing");
-  Doc("x\n" + docs_.substr(1) + "/other.txt -> 9", "target");  // a second line
-  Doc("other.txt -> 1", "target");  // reads back as other.txt
+  Doc("x\n" + docs_.substr(1) + "/other.txt -> 9", "target");
+  Doc("other.txt -> 1", "target");
   ASSERT_EQ(IndexDocs(), 0);
   SearchResult r = Search("target", {index_});
-  EXPECT_EQ(Relative(r), Names{"plain.txt"});
-  EXPECT_EQ(r.foundCount, 1);
+  EXPECT_EQ(Relative(r), (Names{"*" + docs_ + "/other.txt -\\> 1",
+                                "*" + docs_ + "/x\\n" + docs_.substr(1) + "/other.txt -\\> 9",
+                                "plain.txt"}));
+  EXPECT_EQ(r.foundCount, 3);
 }
 
 TEST_F(EngineTest, RestrictionByNameAndFolder) {

@@ -16,6 +16,7 @@
 #include "file_preparer.h"
 #include "file_walker.h"
 #include "index_store.h"
+#include "listing_line.h"
 #include "query_eval.h"
 #include "request_parser.h"
 #include "store_cache.h"
@@ -225,7 +226,7 @@ JobError SearchJob::Write(const std::vector<const FoundFile*>& ranked) {
   int64_t best = ranked.empty() ? 1 : std::max<int64_t>(ranked[0]->second, 1);
   for (const FoundFile* r : ranked) {
     std::string hits = std::to_string(r->second);
-    listing.append(r->first).append(" -> ").append(hits).push_back('\n');
+    listing.append(ListingLine(r->first, r->second));
     results.append(r->first).append(1, '\t').append(hits).append(1, '\t');
     results.append(std::to_string(r->second * 100 / best)).push_back('\n');
   }
@@ -300,17 +301,9 @@ JobError SearchJob::Run() {
 
   std::vector<const FoundFile*> ranked;
   ranked.reserve(found_.size());
-  for (const FoundFile& f : found_) {
-    // A path that holds a line end or " ->" would read back from the
-    // listing as another path (perhaps another file's): such a file is
-    // left out of the results rather than misreported.
-    if (f.first.find_first_of("\r\n") != std::string::npos ||
-        f.first.find(" ->") != std::string::npos) {
-      DebugLog("not listed, its name would misread: %s", f.first.c_str());
-      continue;
-    }
-    ranked.push_back(&f);
-  }
+  // Every found file is listed: a path that the plain line cannot carry
+  // is written escaped (ListingLine).
+  for (const FoundFile& f : found_) ranked.push_back(&f);
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const FoundFile* a, const FoundFile* b) { return a->second > b->second; });
   int64_t total = 0;

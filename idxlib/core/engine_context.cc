@@ -61,6 +61,8 @@ void BuildEngineContext(IDXENGINECONTEXT* context) {
   std::memset(&context->fileFound, 0, sizeof(context->fileFound));
 
   for (HANDLE& hold : context->listFileHolds) hold = INVALID_HANDLE_VALUE;
+  context->foundFileChecks = nullptr;
+  context->staleFileCount = 0;
 
   // Fixed once: a later change of the base directory does not move them.
   CSTRING base = context->indexRegistry.GetIndexBaseDir();

@@ -16,6 +16,8 @@
 
 namespace idxlib {
 
+class FoundFileChecks;
+
 // The letters "INDX" in memory order.
 constexpr uint32_t kEngineContextSignature = 0x58444E49u;
 
@@ -73,6 +75,12 @@ struct IDXLIB_INTERNAL_API IDXENGINECONTEXT {
   // another process's teardown, which clears every "*.lst" of the base
   // directory, cannot delete this handle's files while it uses them.
   HANDLE listFileHolds[3];
+  // The existence checks of the running search (null outside a search),
+  // shared by the file-found reports and the listing reader.
+  idxlib::FoundFileChecks* foundFileChecks;
+  // The stale files of the last search that delivered its results: found
+  // by the index but gone since its last update, so not handed back.
+  long staleFileCount;
 };
 
 namespace idxlib {

@@ -6,6 +6,7 @@
 #include "core/library_entry.h"
 #include "indexing/progress_dialog.h"
 #include "resources/string_ids.h"
+#include "search/found_file_checks.h"
 #include "win32/probes.h"
 #include "win32/resources.h"
 
@@ -87,8 +88,14 @@ Answer FileFound(IDXENGINECONTEXT* context, const EngineStatusMessage* message) 
   }
   context->fileFound.filePath = path;
   context->fileFound.fileValue = message->value;
+  // Only files that exist reach the host; the search's checks count the
+  // others as stale. The message carries the whole path, whatever it holds.
+  const char* text = path;
+  bool exists = context->foundFileChecks != nullptr
+                    ? context->foundFileChecks->Exists(text, message->value)
+                    : UTIL_FileExists(text) != 0;
   Answer answer = kGoOnQuietly;
-  if (path.Find('>') == kNotFound && UTIL_FileExists(path)) {
+  if (exists) {
     answer = FromCall(context->fileFoundCallback(&context->fileFound, context->fileFoundUserData));
   }
   // The text lives only for this call; the record keeps no dangling pointer.

@@ -155,8 +155,11 @@ TEST_F(StatusTest, FoundFilesAreCleanedAndChecked) {
   InstallAll();
   std::string file = root_ + "/found.txt";
   WriteFileBytes(file, "x");
-  std::string odd = root_ + "/a>b.txt";
+  // Any name reaches the host whole: the message carries the path alone.
+  std::string odd = root_ + "/a -> b.txt";
   WriteFileBytes(odd, "x");
+  std::string line_end = root_ + "/line\nend.txt";
+  WriteFileBytes(line_end, "x");
   struct Case {
     std::string reported;
     bool passed;
@@ -164,7 +167,8 @@ TEST_F(StatusTest, FoundFilesAreCleanedAndChecked) {
   };
   const Case cases[] = {
       {file, true, file},
-      {odd, false, ""},
+      {odd, true, odd},
+      {line_end, true, line_end},
       {root_ + "/missing.txt", false, ""},
       {"ab", false, ""},
   };

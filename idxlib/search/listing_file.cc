@@ -1,31 +1,68 @@
 #include "search/listing_file.h"
 
+#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "baseutil/cstring.h"
-#include "baseutil/util.h"
 #include "win32/files.h"
 
 namespace idxlib {
 namespace {
 
 constexpr DWORD kReadChunk = 4096;
+constexpr char kEscapedPathMark = '*';
+
+// Decodes an escaped path (after its mark) in place; false when it holds
+// an escape that the engine does not write.
+bool DecodeEscapedPath(std::string* path) {
+  std::string decoded;
+  decoded.reserve(path->size());
+  for (size_t i = 1; i < path->size(); ++i) {
+    char c = (*path)[i];
+    if (c != '\\') {
+      decoded.push_back(c);
+      continue;
+    }
+    if (++i == path->size()) return false;
+    switch ((*path)[i]) {
+      case '\\': decoded.push_back('\\'); break;
+      case 'n': decoded.push_back('\n'); break;
+      case 'r': decoded.push_back('\r'); break;
+      case '>': decoded.push_back('>'); break;
+      default: return false;
+    }
+  }
+  path->swap(decoded);
+  return true;
+}
+
+// The hits after " -> ", 0 when there are none to read.
+int64_t HitsAfterArrow(const std::string& line, size_t arrow) {
+  if (line.compare(arrow, 4, " -> ") != 0) return 0;
+  long long hits = std::strtoll(line.c_str() + arrow + 4, nullptr, 10);
+  return hits > 0 ? hits : 0;
+}
 
 // A NUL byte inside a line ends its path there, as for any C text.
-void AcceptLine(std::string* line, CLIST* list) {
+void AcceptLine(std::string* line, CLIST* list, FoundFileChecks* checks) {
   if (!line->empty() && line->back() == '\r') line->pop_back();
   size_t arrow = line->find(" ->");
-  if (arrow != std::string::npos) line->resize(arrow);
-  const char* path = line->c_str();
-  if (path[0] != '\0' && UTIL_FileExists(path)) {
+  int64_t hits = 0;
+  if (arrow != std::string::npos) {
+    hits = HitsAfterArrow(*line, arrow);
+    line->resize(arrow);
+  }
+  line->resize(std::char_traits<char>::length(line->c_str()));
+  bool usable = !line->empty() && ((*line)[0] != kEscapedPathMark || DecodeEscapedPath(line));
+  if (usable && checks->Exists(*line, hits) && list != nullptr) {
     auto* item = static_cast<CSTRING*>(list->New());
-    if (item != nullptr) *item = path;
+    if (item != nullptr) *item = line->c_str();
   }
   line->clear();
 }
 
-void ReadLines(HANDLE file, CLIST* list) {
+void ReadLines(HANDLE file, CLIST* list, FoundFileChecks* checks) {
   char chunk[kReadChunk];
   std::string line;
   DWORD read = 0;
@@ -34,7 +71,7 @@ void ReadLines(HANDLE file, CLIST* list) {
     for (DWORD i = 0; i < read; ++i) {
       if (chunk[i] != '\n') continue;
       line.append(chunk + start, i - start);
-      AcceptLine(&line, list);
+      AcceptLine(&line, list, checks);
       start = i + 1;
     }
     line.append(chunk + start, read - start);
@@ -43,17 +80,23 @@ void ReadLines(HANDLE file, CLIST* list) {
 
 }  // namespace
 
-void ReadListingFile(const char* path, CLIST* list) {
-  if (path == nullptr || list == nullptr || !list->IsValid()) return;
+void ReadListingFile(const char* path, CLIST* list, FoundFileChecks* checks) {
+  if (path == nullptr || checks == nullptr || (list != nullptr && !list->IsValid())) return;
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   try {
-    ReadLines(file, list);
+    ReadLines(file, list, checks);
   } catch (const std::bad_alloc&) {
     // A line too long for memory ends the reading; the lines before it stay.
   }
   CloseHandle(file);
+}
+
+void ReadListingFile(const char* path, CLIST* list) {
+  if (list == nullptr) return;
+  FoundFileChecks checks(false);
+  ReadListingFile(path, list, &checks);
 }
 
 }  // namespace idxlib

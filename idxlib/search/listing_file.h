@@ -1,19 +1,27 @@
 // Reading the engine's listing file back into a list of paths. A line is a
 // file path, ended by LF (one CR before it dropped); anything from the first
-// " ->" on is the engine's and ignored. No state; caller's thread only.
+// " ->" on is the engine's (" -> HITS") and ignored but for the hits. A path
+// that begins with '*' is escaped: '\\' followed by '\\', 'n', 'r' or '>'
+// stands for a backslash, LF, CR or '>' (engine/README.md). No state;
+// caller's thread only.
 #ifndef IDXLIB_SEARCH_LISTING_FILE_H_
 #define IDXLIB_SEARCH_LISTING_FILE_H_
 
 #include "baseutil/clist.h"
 #include "core/internal_api.h"
+#include "search/found_file_checks.h"
 
 namespace idxlib {
 
-// Appends to `list` (a list of CSTRING) one item per line whose path names
-// an existing file, in file order. Empty lines, lines naming no existing
-// file and text after the last LF are passed over; lines may be of any
-// length. Does nothing for a null path, a null or invalid list, or a file
-// that cannot be opened.
+// Appends to `list` (a list of CSTRING; null: the lines are only checked)
+// one item per line whose path names an existing file, asking `checks`,
+// in file order. Empty lines, lines naming no existing file (counted stale
+// by `checks`), escaped paths that do not decode and text after the last
+// LF are passed over; lines may be of any length. Does nothing for a null
+// path or null checks, an invalid list, or a file that cannot be opened.
+IDXLIB_INTERNAL_API void ReadListingFile(const char* path, CLIST* list, FoundFileChecks* checks);
+
+// The same with checks of its own; does nothing for a null list.
 IDXLIB_INTERNAL_API void ReadListingFile(const char* path, CLIST* list);
 
 }  // namespace idxlib

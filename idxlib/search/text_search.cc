@@ -1,6 +1,7 @@
 // Text search over named indexes: each index's lock file is held shared
 // for the whole search, so an index being updated or rebuilt is left out
 // and one being searched is not rebuilt meanwhile.
+#include <algorithm>
 #include <cstring>
 
 #include "baseutil/cfilestr.h"
@@ -13,6 +14,7 @@
 #include "indexing/file_selection.h"
 #include "indexing/index_lock.h"
 #include "indexing/status_handler.h"
+#include "search/found_file_checks.h"
 #include "search/listing_file.h"
 #include "search/string_list.h"
 #include "win32/files.h"
@@ -131,21 +133,34 @@ bool AttachRestriction(IDXENGINECONTEXT* context, idxengine::SearchJobRecord* jo
   return true;
 }
 
+bool Writable(const long* total) {
+  return total != nullptr && !IsBadWritePtr(const_cast<long*>(total), sizeof(*total));
+}
+
 // Hands the found files and the totals to the caller's outputs that are
-// given and usable.
+// given and usable (a total whose pointer does not lead to writable memory
+// is not given). Files gone since the index's last update are left out of
+// both and counted stale; the listing is read, and each of its files looked
+// up, only when the list or a total is wanted and the file-found reports
+// did not already check every file.
 void DeliverResults(IDXENGINECONTEXT* context, const idxengine::SearchJobRecord& job,
-                    CLIST* results, long* found_count, long* second_count) {
-  if (results != nullptr && results->IsValid()) {
+                    CLIST* results, long* found_count, long* second_count,
+                    idxlib::FoundFileChecks* checks) {
+  bool wants_list = results != nullptr && results->IsValid();
+  bool wants_totals = Writable(found_count) || Writable(second_count);
+  if (wants_list) {
     CSTRINGLIST found;
-    idxlib::ReadListingFile(context->listingListPath, &found);
+    idxlib::ReadListingFile(context->listingListPath, &found, checks);
     *results = found;
+  } else if (wants_totals && context->fileFoundCallback == nullptr) {
+    idxlib::ReadListingFile(context->listingListPath, nullptr, checks);
   }
-  // A total whose pointer does not lead to writable memory is not given.
-  if (found_count != nullptr && !IsBadWritePtr(found_count, sizeof(*found_count))) {
-    *found_count = job.foundCount;
+  context->staleFileCount = checks->stale_files();
+  if (Writable(found_count)) {
+    *found_count = std::max<long>(0, job.foundCount - checks->stale_files());
   }
-  if (second_count != nullptr && !IsBadWritePtr(second_count, sizeof(*second_count))) {
-    *second_count = job.totalHits;
+  if (Writable(second_count)) {
+    *second_count = static_cast<long>(std::max<int64_t>(0, job.totalHits - checks->stale_hits()));
   }
 }
 
@@ -162,6 +177,7 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
       !locks.Ready()) {
     return CINDEXERR_FAILED;
   }
+  context->staleFileCount = 0;
 
   idxengine::SearchJobRecord job;
   std::memset(&job, 0, sizeof(job));
@@ -195,17 +211,27 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   idxlib::RefreshDefinitions(context);
   context->jobResult = 1;
   context->cancelled = 0;
+  // With both the reports and the listing in use, each file's answer is
+  // kept for the second question.
+  idxlib::FoundFileChecks checks(context->fileFoundCallback != nullptr && results != nullptr &&
+                                 results->IsValid());
   int16_t engine_result = -1;
   {
     idxlib::RunningJob running(context);
+    context->foundFileChecks = &checks;
     context->engine.doSearchJob(&job, &engine_result);
+    context->foundFileChecks = nullptr;
   }
 
   if (filter_built) idxlib::FreeFileFilter(&job.selection);
   idxlib::FreeLockedBlock(folder_list);
 
   int result = context->cancelled != 0 ? CINDEXERR_CANCELLED : context->jobResult;
-  if (result >= 1) DeliverResults(context, job, results, found_count, second_count);
+  if (result >= 1) DeliverResults(context, job, results, found_count, second_count, &checks);
   if (result == CINDEXERR_OK && busy) result = CINDEXERR_INDEX_BUSY;
   return static_cast<CINDEXERR>(result);
+}
+
+long CINDEX::GetStaleFileCount() const {
+  return IsValid() ? context->staleFileCount : 0;
 }

@@ -1,6 +1,7 @@
 // Text search end to end through the test engine: the search record, the
 // restriction, the index folder list, the result and the listing file read
 // back into the host's list.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,8 +143,86 @@ TEST_F(SearchTest, ResultsTotalsAndListing) {
   ASSERT_EQ(index_->TextSearch("word", 0, "ALPHA", nullptr, nullptr, &results, &found, &second),
             CINDEXERR_OK);
   EXPECT_EQ(Items(results), (std::vector<std::string>{a, b}));
-  EXPECT_EQ(found, 3);
+  // deleted.txt is gone since the index's last update: left out, counted.
+  EXPECT_EQ(found, 2);
   EXPECT_EQ(second, 17);
+  EXPECT_EQ(index_->GetStaleFileCount(), 1);
+}
+
+// Whichever way the host takes the results (the list, the file-found
+// reports, both, or the totals alone), it gets the files that exist, totals
+// that count them and their hits, and the stale file counted once.
+TEST_F(SearchTest, StaleFilesAreLeftOutAndCountedOnce) {
+  std::string a = root_ + "/a.txt";
+  std::string gone = root_ + "/gone.txt";
+  std::string b = root_ + "/b.txt";
+  WriteFileBytes(a, "x");
+  WriteFileBytes(b, "x");
+  Script("totals 3 17\n"
+         "listing " + a + " -> 5\nlisting " + gone + " -> 4\nlisting " + b + " -> 8\n" +
+         "found 5 " + a + "\nfound 4 " + gone + "\nfound 8 " + b + "\n");
+  struct Case {
+    bool reports;
+    bool list;
+    bool totals;
+    long stale;
+  };
+  const Case cases[] = {
+      {false, true, true, 1}, {true, false, true, 1}, {true, true, true, 1},
+      {false, false, true, 1}, {false, true, false, 1}, {false, false, false, 0},
+  };
+  const std::vector<std::string> existing = {a, b};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.reports << c.list << c.totals);
+    WriteFileBytes(static_cast<const char*>(index_->context->listingListPath), "");  // appended to
+    Found seen;
+    ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, nullptr, nullptr, c.reports ? OnFound : nullptr,
+                                   &seen, nullptr, nullptr),
+              1);
+    CSTRINGLIST results;
+    long found = -1;
+    long second = -1;
+    ASSERT_EQ(index_->TextSearch("w", 0, "ALPHA", nullptr, nullptr, c.list ? &results : nullptr,
+                                 c.totals ? &found : nullptr, c.totals ? &second : nullptr),
+              CINDEXERR_OK);
+    if (c.reports) {
+      EXPECT_EQ(seen.paths, existing);
+    }
+    if (c.list) {
+      EXPECT_EQ(Items(results), existing);
+    }
+    if (c.totals) {
+      EXPECT_EQ(found, 2);
+      EXPECT_EQ(second, 13);
+    }
+    EXPECT_EQ(index_->GetStaleFileCount(), c.stale);
+  }
+  EXPECT_EQ(CINDEX(0).GetStaleFileCount(), 0);
+}
+
+int RemoveOnFound(_CINDEX_SFILEFOUND_CBDATA* data, void* user) {
+  static_cast<Found*>(user)->paths.push_back(data->filePath);
+  std::remove(data->filePath);
+  return 1;
+}
+
+// A file is looked up once: the list holds what the reports handed over,
+// even when the file went away between the two.
+TEST_F(SearchTest, ReportsAndListAgree) {
+  std::string file = root_ + "/brief.txt";
+  WriteFileBytes(file, "x");
+  Script("totals 1 2\nlisting " + file + " -> 2\nfound 2 " + file + "\n");
+  Found seen;
+  ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, nullptr, nullptr, RemoveOnFound, &seen, nullptr,
+                                 nullptr),
+            1);
+  CSTRINGLIST results;
+  long found = 0;
+  ASSERT_EQ(index_->TextSearch("w", 0, "ALPHA", nullptr, nullptr, &results, &found, nullptr),
+            CINDEXERR_OK);
+  EXPECT_EQ(seen.paths, std::vector<std::string>{file});
+  EXPECT_EQ(Items(results), std::vector<std::string>{file});
+  EXPECT_EQ(found, 1);
 }
 
 TEST_F(SearchTest, OutputsOnlyOnSuccess) {
@@ -214,6 +293,20 @@ TEST_F(ListingFileTest, LinesAreCutCheckedAndTheLastOneNeedsItsLineEnd) {
   CSTRINGLIST list;
   idxlib::ReadListingFile(listing.c_str(), &list);
   EXPECT_EQ(Items(list), (std::vector<std::string>{a, root_ + "/x", long_name, a}));
+
+  // Escaped paths decode to the names that the plain line cannot carry;
+  // an escape that the engine never writes spoils its line alone.
+  std::string line_end = root_ + "/line\nend \\ -> x";
+  std::string starred = root_ + "/*star";
+  for (const std::string& path : {line_end, starred}) WriteFileBytes(path, "x");
+  WriteFileBytes(listing, "*" + root_ + "/line\\nend \\\\ -\\> x -> 4\n" +
+                              "*" + root_ + "/*star -> 1\n" +
+                              "*" + root_ + "/bad\\q -> 1\n" +
+                              "*" + root_ + "/cut\\ -> 1\n" + "**" + root_ + " -> 1\n" +
+                              a + " -> 2\n");
+  CSTRINGLIST decoded;
+  idxlib::ReadListingFile(listing.c_str(), &decoded);
+  EXPECT_EQ(Items(decoded), (std::vector<std::string>{line_end, starred, a}));
 
   CSTRINGLIST untouched;
   idxlib::ReadListingFile((root_ + "/missing.lst").c_str(), &untouched);

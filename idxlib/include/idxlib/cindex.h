@@ -79,10 +79,19 @@ class IDXLIB_API CINDEX {
   // front, 3 does both. results receives the paths of the found files
   // (replacing its items); the totals go to found_count and second_count.
   // Outputs are written only on success. CINDEXERR_INDEX_BUSY: success, but
-  // an index was skipped because it is being updated or rebuilt.
+  // an index was skipped because it is being updated or rebuilt. Only files
+  // that exist are handed back (results, file-found callback); the totals
+  // count those files and their hits. Found files that are gone since their
+  // index's last update are left out and counted (GetStaleFileCount).
   CINDEXERR TextSearch(const char* request, long match_mode, const char* index_names,
                        const char* type_set, const char* location_set, CLIST* results,
                        long* found_count, long* second_count) const;
+  // The stale files of the last search: found by an index but gone since
+  // its last update, so left out of the results and totals (an update of
+  // that index is due). Counted when the search handed back files or
+  // totals; 0 before any search, after a search that delivered nothing,
+  // and on a handle that is not valid.
+  long GetStaleFileCount() const;
 
   // The definitions whose type and location sets cover the given names and
   // folders: CINDEXERR_OK (one covers them outright), CINDEXERR_PARTIAL_MATCH

@@ -1,0 +1,40 @@
+// The existence checks of one search's found files. The file-found reports
+// and the listing name the same files; with both in use each file is looked
+// up on disk once, and the files found gone since the index's last update
+// (stale files) are counted once each, with their hits. Owned by one search,
+// used on its thread only.
+#ifndef IDXLIB_SEARCH_FOUND_FILE_CHECKS_H_
+#define IDXLIB_SEARCH_FOUND_FILE_CHECKS_H_
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "core/internal_api.h"
+
+namespace idxlib {
+
+class IDXLIB_INTERNAL_API FoundFileChecks {
+ public:
+  // With `remember`, the answer for every path is kept, so that a second
+  // question about it needs no look-up; without it only the stale paths
+  // are kept (they are few).
+  explicit FoundFileChecks(bool remember) : remember_(remember) {}
+
+  // True when `path` names an existing file (UTIL_FileExists). A stale
+  // path is counted once, with `hits`, however often it is asked about.
+  bool Exists(const std::string& path, int64_t hits);
+
+  long stale_files() const { return stale_files_; }
+  int64_t stale_hits() const { return stale_hits_; }
+
+ private:
+  bool remember_;
+  std::unordered_map<std::string, bool> answers_;
+  long stale_files_ = 0;
+  int64_t stale_hits_ = 0;
+};
+
+}  // namespace idxlib
+
+#endif  // IDXLIB_SEARCH_FOUND_FILE_CHECKS_H_

@@ -19,7 +19,9 @@ namespace {
 constexpr uint32_t kOptionSkipUnchanged = 1;
 constexpr uint32_t kOptionMinTextRun = 3;
 
-void OpenProgressDialog(IDXENGINECONTEXT* context) {
+// False when the first drain of the queue met a quit message: the job is
+// then not to start.
+bool OpenProgressDialog(IDXENGINECONTEXT* context) {
   std::memset(&context->progress, 0, sizeof(context->progress));
   context->progressDialog =
       CreateDialogParamA(ModuleInstance(), MAKEINTRESOURCEA(kDialogProgress), context->ownerWindow,
@@ -27,7 +29,7 @@ void OpenProgressDialog(IDXENGINECONTEXT* context) {
   if (context->progressDialog != nullptr && context->ownerWindow != nullptr) {
     EnableWindow(context->ownerWindow, FALSE);
   }
-  PumpMessages(context);
+  return PumpMessages(context) != 0;
 }
 
 // Takes the dialog down and gives the owner window back; after every job,
@@ -92,15 +94,17 @@ int RunIndexJob(IDXENGINECONTEXT* context, const char* name, const char* folder,
     return 0;
   }
 
-  if (context->indexProgressCallback == nullptr) OpenProgressDialog(context);
+  // A quit message met before the engine starts stops the job as one met
+  // during it does; the engine's start message would clear a latch set now.
+  const bool go_on = context->indexProgressCallback != nullptr || OpenProgressDialog(context);
   RefreshDefinitions(context);
   // One result word serves the option calls and the job.
   int16_t result = -1;
   AdjustEngineOptions(context, &result);
 
   context->jobResult = 1;
-  context->cancelled = 0;
-  {
+  context->cancelled = go_on ? 0 : 1;
+  if (go_on) {
     RunningJob running(context);
     context->engine.doIndexJob(&job, &result);
   }

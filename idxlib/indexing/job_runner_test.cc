@@ -199,10 +199,12 @@ TEST_F(JobRunnerTest, QuitMessageDuringTheJobCancelsIt) {
   fs::create_directories(folder_);
   Script("continue\npost-quit\ncontinue\nprogress 3001 1 0 0 0 - - -\n");
   EXPECT_EQ(index_->AddFiles("JOB", folder_.c_str(), "*.*", "/docs", 1), CINDEXERR_CANCELLED);
-  // The engine stopped at the answer; the quit message is gone.
+  // The engine stopped at the answer; the quit message waits for the host.
   EXPECT_EQ(log_->answerCount, 2);
   EXPECT_TRUE(progress_.descriptions.empty());
   MSG message;
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
   EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
 }
 

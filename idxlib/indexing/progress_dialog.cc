@@ -38,14 +38,35 @@ void SetControlNumber(HWND dialog, int id, unsigned int number) {
   SetControl(dialog, id, text);
 }
 
+// A quit request met while draining the queue belongs to the host's own
+// message loop, which must still end: it is taken out so that the drain
+// ends, and posted again, with its exit code, once the queue is empty.
+struct QuitSeen {
+  bool seen = false;
+  int exit_code = 0;
+  // True when `message` is the quit request; it is then noted.
+  bool Note(const MSG& message) {
+    if (message.message != WM_QUIT) return false;
+    seen = true;
+    exit_code = static_cast<int>(message.wParam);
+    return true;
+  }
+  void PostAgain() const {
+    if (seen) PostQuitMessage(exit_code);
+  }
+};
+
 void DrainThroughDialog(HWND dialog) {
   MSG message;
+  QuitSeen quit;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
+    if (quit.Note(message)) continue;
     if (!IsDialogMessageA(dialog, &message)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
   }
+  quit.PostAgain();
 }
 
 }  // namespace
@@ -158,13 +179,10 @@ int UpdateProgressDialog(HWND dialog, const _CINDEX_IPROGRESS_CBDATA* progress) 
 
 int PumpMessages(IDXENGINECONTEXT* context) {
   const bool usable = IsUsableContext(context);
-  int answer = 1;
   MSG message;
+  QuitSeen quit;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
-    if (message.message == WM_QUIT) {
-      answer = 0;
-      continue;
-    }
+    if (quit.Note(message)) continue;
     if (usable) {
       if (context->progressDialog != nullptr && IsDialogMessageA(context->progressDialog, &message)) {
         continue;
@@ -176,7 +194,8 @@ int PumpMessages(IDXENGINECONTEXT* context) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-  return answer;
+  quit.PostAgain();
+  return quit.seen ? 0 : 1;
 }
 
 }  // namespace idxlib

@@ -29,14 +29,16 @@ IDXLIB_INTERNAL_API int DefaultIndexProgress(_CINDEX_IPROGRESS_CBDATA* progress,
 
 // Writes the record into the dialog's controls (the name, file and time
 // fields only when their text changed), shows the dialog, then drains the
-// thread's queue through the dialog's keyboard handling. Does nothing but
+// thread's queue through the dialog's keyboard handling (a quit message
+// is posted again after the others, for the pump or the host to meet). Does nothing but
 // drain for an unreadable record; nothing at all for a window that is gone.
 // Always 1.
 IDXLIB_INTERNAL_API int UpdateProgressDialog(HWND dialog, const _CINDEX_IPROGRESS_CBDATA* progress);
 
 // Dispatches every waiting message of the thread, offering each first to
 // the context's dialog and owner window. 1, or 0 when a quit message was
-// among them (it is not put back).
+// among them; that one is posted again (same exit code) after the others,
+// so the host's own message loop still ends.
 IDXLIB_INTERNAL_API int PumpMessages(IDXENGINECONTEXT* context);
 
 // String ID of a stage's text: 401 to 409 for stages 0 to 8, 401 otherwise.

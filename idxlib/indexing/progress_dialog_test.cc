@@ -209,12 +209,17 @@ TEST_F(DialogJobTest, CancelEscAndQuitStopTheJob) {
     watcher_.act_at = 1;
     watcher_.action = c.action;
     Script(kTwoReports);
-    // A quit message met by the dialog's own drain has no effect.
+    // A quit message met by the dialog's own drain is left to the host,
+    // whose idle callback keeps the job going here.
     EXPECT_EQ(Run(), c.result) << c.action;
     size_t expected_looks = c.result == CINDEXERR_CANCELLED ? 2u : 3u;
     EXPECT_EQ(watcher_.looks.size(), expected_looks) << c.action;
     EXPECT_TRUE(IsWindowEnabled(watcher_.owner));
     EXPECT_EQ(index_->context->cancelled, 0);
+    MSG message;
+    EXPECT_EQ(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0,
+              c.action == Watcher::kQuit)
+        << c.action;
   }
 }
 
@@ -226,8 +231,29 @@ TEST_F(DialogJobTest, QuitMetByThePumpStopsTheJob) {
   Script("continue\npost-quit\ncontinue\nprogress 3004 4 0 0 0 - - -\n");
   EXPECT_EQ(Run(), CINDEXERR_CANCELLED);
   EXPECT_EQ(log_->answerCount, 2);
+  // Posted again for the host's own loop.
   MSG message;
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
   EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(DialogJobTest, QuitWaitingBeforeTheJobKeepsItFromStarting) {
+  ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr),
+            1);
+  // No continue query in the job: only the drain after the dialog opens
+  // can meet the quit message.
+  Script("progress 3004 4 0 0 0 ALPHA a.txt /docs\n");
+  PostQuitMessage(5);
+  EXPECT_EQ(Run(), CINDEXERR_CANCELLED);
+  EXPECT_EQ(log_->indexJobCalls, 0);
+  EXPECT_EQ(index_->context->cancelled, 0);
+  EXPECT_TRUE(IsWindowEnabled(watcher_.owner));
+  MSG message;
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(message.wParam, 5u);
 }
 
 int AcceptProgress(_CINDEX_IPROGRESS_CBDATA*, void*) { return 1; }

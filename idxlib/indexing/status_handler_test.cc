@@ -122,12 +122,17 @@ TEST_F(StatusTest, QuitMessageMetByThePumpStops) {
   int32_t field = 0;
   EXPECT_EQ(Send(1001, 0, nullptr, nullptr, &field), 0);
   EXPECT_EQ(field, 0);
-  PostQuitMessage(0);
+  PostQuitMessage(7);
   EXPECT_EQ(Send(1001, 0, nullptr, nullptr, &field), -2);
   EXPECT_EQ(field, -2);
   EXPECT_EQ(context_->cancelled, 1);
-  // The quit message is not put back.
+  // The quit message is posted again, with its exit code, for the host's
+  // own loop; the latch answers without pumping it once more.
+  EXPECT_EQ(Send(1001, 0, nullptr, nullptr, &field), -2);
   MSG message;
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(message.wParam, 7u);
   EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
 }
 

@@ -215,6 +215,9 @@ TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
       {{"create", "X", "--location", tree_, "--types", "../*.txt"}, 2, "not usable"},
       {{"create", "X", "--location", tree_, "--index-dir", Path("nowhere")}, 3, "does not exist"},
       {{"create", "Errors", "--location", tree_}, 3, "already exists"},
+      // A description is also a NAME: another case of it, or a short name.
+      {{"create", "ERRORS", "--location", tree_}, 3, "differ only in case"},
+      {{"create", name, "--location", tree_}, 3, "already exists (" + name},
       {{"update", "no/such/name"}, 4, "no index is named"},
       {{"delete", "../../etc"}, 4, "no index is named"},
       {{"show"}, 2, "give one index NAME"},

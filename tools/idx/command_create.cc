@@ -1,8 +1,10 @@
 // idx create: a new definition from the command line, registered and built.
 #include <cstdio>
+#include <memory>
 
 #include "command_args.h"
 #include "commands.h"
+#include "definitions.h"
 #include "exit_status.h"
 #include "file_specs.h"
 #include "idxlib/cidxreg.h"
@@ -96,6 +98,16 @@ int RunCreate(const Args& args) {
                                  "with --index-dir");
   }
 
+  // The description is also a NAME for every command: it may not name
+  // another index, in any case of its letters.
+  std::unique_ptr<CIDXDEF> holder = FindNameHolder(description);
+  if (holder != nullptr) {
+    return Fail(kExitFailed, "an index named '" + description + "' already exists (" +
+                                 static_cast<const char*>(holder->ShortIndexName) + " '" +
+                                 static_cast<const char*>(holder->IndexDescription) +
+                                 "'); descriptions that differ only in case are one name: "
+                                 "choose another description");
+  }
   CIDXDEF definition;
   definition.IndexDescription = description.c_str();
   std::string name = static_cast<const char*>(definition.GetShortIndexName(nullptr));

@@ -44,6 +44,17 @@ int ResolveIndex(const std::string& name, CIDXDEF* definition) {
                               "'; name one by its short name:" + names);
 }
 
+std::unique_ptr<CIDXDEF> FindNameHolder(const std::string& description) {
+  for (std::unique_ptr<CIDXDEF>& candidate : ReadAllDefinitions()) {
+    if (strcasecmp(static_cast<const char*>(candidate->IndexDescription), description.c_str()) ==
+            0 ||
+        candidate->ShortIndexName.CompareNoCase(description.c_str()) == 0) {
+      return std::move(candidate);
+    }
+  }
+  return nullptr;
+}
+
 std::string TimeText(const SYSTEMTIME& time) {
   if (time.wYear == 0 && time.wMonth == 0 && time.wDay == 0) return "never";
   char text[40];

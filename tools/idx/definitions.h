@@ -22,6 +22,12 @@ std::vector<std::unique_ptr<CIDXDEF>> ReadAllDefinitions();
 // into *definition, else a failure already reported on stderr.
 int ResolveIndex(const std::string& name, CIDXDEF* definition);
 
+// The registered definition that the NAME `description` would name
+// besides a new index described so: one whose description equals it with
+// letters compared without regard to case, or whose short name it is.
+// Null when there is none.
+std::unique_ptr<CIDXDEF> FindNameHolder(const std::string& description);
+
 // "2026-12-22 18:30", or "never" for an all-zero time.
 std::string TimeText(const SYSTEMTIME& time);
 // "2026-12-22T18:30:00" (local time, as stored), or empty for "never".

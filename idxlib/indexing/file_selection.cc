@@ -99,16 +99,22 @@ int WriteLocationList(const char* path, const char* location_set) {
   CSTRING spec;
   DWORD flags = 0;
   unsigned int cursor = 0;
-  DWORD last_written = 0;
-  while (set.EnumFileSpecs(&cursor, &spec, &flags)) {
-    if ((flags & kFileSpecSubfolders) != 0) spec.Append("\"+\"");
+  // A line cut short would name another folder (or none), and the engine
+  // would index that instead: every write must land in full.
+  bool complete = true;
+  bool any_line = false;
+  auto write_all = [&](const char* bytes, DWORD size) {
     DWORD written = 0;
-    WriteFile(file, static_cast<const char*>(spec), spec.GetByteCount(), &written, nullptr);
-    last_written = 0;
-    WriteFile(file, kLineEnd, sizeof(kLineEnd), &last_written, nullptr);
+    if (!WriteFile(file, bytes, size, &written, nullptr) || written != size) complete = false;
+  };
+  while (complete && set.EnumFileSpecs(&cursor, &spec, &flags)) {
+    if ((flags & kFileSpecSubfolders) != 0) spec.Append("\"+\"");
+    write_all(static_cast<const char*>(spec), spec.GetByteCount());
+    write_all(kLineEnd, sizeof(kLineEnd));
+    any_line = true;
   }
   CloseHandle(file);
-  return last_written != 0 ? 1 : 0;
+  return complete && any_line ? 1 : 0;
 }
 
 int AttachLocationList(idxengine::FileSelectionRecord* record, const char* path,

@@ -33,8 +33,9 @@ IDXLIB_INTERNAL_API void FreeFileFilter(idxengine::FileSelectionRecord* record);
 
 // Writes the location list file at path anew: per location one line, the
 // spec, "+" in quotes when it is taken with subfolders, then LF CR. Non-zero
-// when the last line end was written; 0 for null arguments, a file that
-// cannot be created, or a set without any location (the file then empty).
+// when every line was written in full; 0 for null arguments, a file that
+// cannot be created or written, or a set without any location (the file
+// then empty). A failed write leaves a partial file, which no job reads.
 IDXLIB_INTERNAL_API int WriteLocationList(const char* path, const char* location_set);
 
 // WriteLocationList(path, location_set), then the short form of path into

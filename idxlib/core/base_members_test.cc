@@ -43,10 +43,12 @@ TEST(CstringComparison, NumbersCompareWithTheLengthAsUnsigned32Bit) {
 }
 
 TEST(CstringComparison, LongNumbersAreCutTo32Bits) {
+  if (sizeof(long) == 4) GTEST_SKIP() << "a long holds 32 bits on this target";
   CSTRING s("xyz");
   // 0x100000003 is 3 as an unsigned 32-bit value.
-  EXPECT_EQ(Comparisons(s, 0x100000003L), "100101");
-  EXPECT_EQ(Comparisons(s, 0x100000003UL), "100101");
+  const long long wide = 0x100000003LL;
+  EXPECT_EQ(Comparisons(s, static_cast<long>(wide)), "100101");
+  EXPECT_EQ(Comparisons(s, static_cast<unsigned long>(wide)), "100101");
 }
 
 TEST(CstringComparison, TextComparesByContent) {

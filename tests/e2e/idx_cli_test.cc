@@ -88,6 +88,11 @@ TEST_F(IdxCliTest, LifecycleOverMixedTree) {
       {{"walr", "--prefix"}, 0, all},
       {{"lrus", "--suffix"}, 0, all},
       {{"alru", "--substring"}, 0, all},
+      // The match mode applies to every term, operators and phrases kept.
+      {{"quok OR marm", "--prefix"}, 0, {"letter.rtf", "packed.txt.gz"}},
+      {{"(quok or pelic) AND walr", "--prefix"}, 0, {"letter.rtf", "nested.md"}},
+      {{"okka AND NOT lrus", "--suffix"}, 1, {}},
+      {{"\"pelican walr\" OR mot", "--substring"}, 0, {"nested.md", "packed.txt.gz"}},
       {{"walrus", "--types", "*.html,*.md"}, 0, {"page.html", "nested.md"}},
       {{"walrus", "--in", tree_ + "/deep"}, 0, {"nested.md"}},
       {{"walrus", "--types", "*.txt", "--in", tree_}, 0, {"notes.txt"}},

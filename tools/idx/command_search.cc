@@ -12,6 +12,7 @@
 #include "file_specs.h"
 #include "index_session.h"
 #include "json_writer.h"
+#include "match_mode.h"
 #include "messages.h"
 
 namespace idx {
@@ -30,8 +31,7 @@ const std::vector<OptionDef> kOptions = {
 };
 
 struct SearchPlan {
-  std::string request;
-  long match_mode = 0;
+  std::string request;  // with the match mode applied
   CFILESTR index_names;
   std::vector<std::string> names;  // short names, in search order
   bool restricted = false;
@@ -81,20 +81,28 @@ int Plan(const ParsedArgs& parsed, SearchPlan* plan) {
   if (parsed.Positionals().size() != 1) {
     return UsageError("search", "give one REQUEST (quote it when it has blanks)");
   }
-  plan->request = parsed.Positionals()[0];
+  const std::string& given = parsed.Positionals()[0];
   int modes = parsed.Has("prefix") + parsed.Has("suffix") + parsed.Has("substring");
   if (modes > 1) return UsageError("search", "give only one of --prefix, --suffix, --substring");
-  if (parsed.Has("prefix")) plan->match_mode = 1;
-  if (parsed.Has("suffix")) plan->match_mode = 2;
-  if (parsed.Has("substring")) plan->match_mode = 3;
-  size_t stars = plan->match_mode == 3 ? 2 : (plan->match_mode != 0 ? 1 : 0);
-  if (plan->request.find_first_not_of(" \t") == std::string::npos) {
+  MatchMode mode = MatchMode::kExact;
+  if (parsed.Has("prefix")) mode = MatchMode::kPrefix;
+  if (parsed.Has("suffix")) mode = MatchMode::kSuffix;
+  if (parsed.Has("substring")) mode = MatchMode::kSubstring;
+  if (given.find_first_not_of(" \t") == std::string::npos) {
     return UsageError("search", "the request is empty");
   }
-  if (plan->request.size() + stars > kMaxRequest) {
-    return UsageError("search", "the request is " + std::to_string(plan->request.size()) +
-                                    " characters long; at most " +
-                                    std::to_string(kMaxRequest - stars) + " fit");
+  // The library's match modes would put the wildcard at the ends of the
+  // whole text ("gpl OR bsd*"); idx puts it on every term and searches the
+  // result as written (match mode 0).
+  plan->request = ApplyMatchMode(given, mode);
+  if (plan->request.size() > kMaxRequest) {
+    const size_t stars = plan->request.size() - given.size();
+    return UsageError("search", "the request is " + std::to_string(given.size()) +
+                                    " characters long" +
+                                    (stars != 0 ? " and its match mode adds " +
+                                                      std::to_string(stars) + " wildcards"
+                                                : std::string()) +
+                                    "; at most " + std::to_string(kMaxRequest) + " fit");
   }
   std::string error;
   if (!AddPatterns(parsed.Values("types"), 0, &plan->types, &error)) {
@@ -157,7 +165,7 @@ int RunSearch(const Args& args) {
   long found = 0;
   long hits = 0;
   CINDEXERR result = session.index().TextSearch(
-      plan.request.c_str(), plan.match_mode, plan.index_names,
+      plan.request.c_str(), 0, plan.index_names,
       plan.restricted ? static_cast<const char*>(plan.types) : nullptr,
       plan.restricted ? static_cast<const char*>(plan.folders) : nullptr, &results, &found, &hits);
   std::string subject = plan.names.size() == 1 ? plan.names[0] : std::string();

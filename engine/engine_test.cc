@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "page_checksums.h"
 
 namespace dtss_test {
 namespace {
@@ -557,7 +558,9 @@ TEST_F(EngineTest, IndexOfAnotherSchemaVersionIsRefused) {
   Doc("a.txt", "word");
   ASSERT_EQ(IndexDocs(), 0);
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((index_ + "/index.ix").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open_v2((index_ + "/index.ix").c_str(), &db, SQLITE_OPEN_READWRITE,
+                            dtss::ChecksumVfsName()),
+            SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(db, "UPDATE settings SET value=99 WHERE key='schema_version'",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);

@@ -316,7 +316,7 @@ bool IndexJob::StoreOne(const Work& work, PreparedFile* file, JobError* error) {
   if (work.oldId != 0 && !options_.skipUnchanged) {
     // Read again on request: an unchanged text only gets its new stamp.
     std::string old;
-    if (store_->StoredText(work.oldId, &old) && old == file->stream) {
+    if (store_->StoredText(work.oldId, &old) == SQLITE_OK && old == file->stream) {
       int rc = store_->TouchFile(work.oldId, work.file.size, work.file.mtime);
       if (rc != SQLITE_OK) {
         *error = JobError{ErrorNumberFor(rc), store_->LastError()};

@@ -10,6 +10,7 @@
 
 #include "debug_log.h"
 #include "file_system.h"
+#include "page_checksums.h"
 
 namespace dtss {
 namespace {
@@ -47,6 +48,17 @@ bool Uncompress(const void* data, size_t size, std::string* out) {
   return true;
 }
 
+// Opens an index database through the page-checksum layer, with extended
+// result codes (a failed checksum is SQLITE_IOERR_DATA, not a write error).
+int OpenDatabase(const std::string& path, int flags, sqlite3** db) {
+  *db = nullptr;
+  const char* vfs = ChecksumVfsName();
+  if (vfs == nullptr) return SQLITE_NOMEM;
+  int rc = sqlite3_open_v2(path.c_str(), db, flags, vfs);
+  if (*db != nullptr) sqlite3_extended_result_codes(*db, 1);
+  return rc;
+}
+
 JobError SqlError(int rc, sqlite3* db, const std::string& what) {
   JobError error;
   error.number = ErrorNumberFor(rc);
@@ -61,6 +73,7 @@ std::string IndexPath(const std::string& folder) {
 }
 
 int ErrorNumberFor(int sqliteResult) {
+  if (sqliteResult == SQLITE_IOERR_DATA) return 3;  // a page checksum failed
   switch (sqliteResult & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -111,8 +124,8 @@ JobError IndexStore::Create(const std::string& path, FoldSettings fold,
                             std::unique_ptr<IndexStore>* out) {
   std::unique_ptr<IndexStore> store(new IndexStore);
   store->fold_ = fold;
-  int rc = sqlite3_open_v2(path.c_str(), &store->db_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &store->db_);
+  if (rc == SQLITE_OK) rc = ReservePageChecksums(store->db_, "main");
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot create " + path);
   rc = RegisterTokenizer(store->db_);
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "tokenizer");
@@ -180,14 +193,12 @@ JobError IndexStore::Open(const std::string& folder, bool forWriting,
   std::unique_ptr<IndexStore> store(new IndexStore);
   store->path_ = path;
   store->identity_ = info;
-  int rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE,
-                           nullptr);
+  int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE, &store->db_);
   if (rc != SQLITE_OK && !forWriting) {
     // A folder the user may only read still lets him search.
     sqlite3_close_v2(store->db_);
     store->db_ = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READONLY,
-                         nullptr);
+    rc = OpenDatabase(path, SQLITE_OPEN_READONLY, &store->db_);
   }
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot open " + path);
   sqlite3_busy_timeout(store->db_, forWriting ? 500 : 5000);
@@ -200,10 +211,16 @@ JobError IndexStore::Open(const std::string& folder, bool forWriting,
   if (rc != SQLITE_OK || version < 0) {
     return JobError{3, "index damaged: " + folder};
   }
-  if (version != kSchemaVersion) {
+  if (version < kOldestSchemaVersion || version > kSchemaVersion) {
     return JobError{8, "index of unsupported version " +
                            std::to_string(version) + ": " + folder};
   }
+  // From version 2 on every page carries its checksum; a header that says
+  // otherwise is itself damaged.
+  if (version >= 2 && !KeepsPageChecksums(store->db_, "main")) {
+    return JobError{3, "index damaged, its pages lost their checksums: " + folder};
+  }
+  store->version_ = version;
   store->Exec("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;");
   // The journal is folded in by SQLite's own checkpoints as it grows, not at
   // every close: an update that changed little ends at once.
@@ -218,7 +235,35 @@ JobError IndexStore::Open(const std::string& folder, bool forWriting,
   }
   rc = store->AttachParts(parts);
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot open the parts of " + path);
+  for (int k = 1; k < store->layout_.shards; ++k) {
+    JobError error = store->CheckPartForm(k, parts[static_cast<size_t>(k - 1)]);
+    if (error.number != 0) return error;
+  }
   *out = std::move(store);
+  return JobError();
+}
+
+JobError IndexStore::CheckPartForm(int part, const std::string& path) {
+  // A part emptied or replaced by another file would read as a part
+  // without words: its full-text table must be there.
+  std::string schema = "s" + std::to_string(part);
+  sqlite3_stmt* stmt = nullptr;
+  std::string sql = "SELECT count(*) FROM " + schema +
+                    ".sqlite_master WHERE type='table' AND name='fulltext_data'";
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+  bool found = false;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(stmt);
+    found = rc == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 1;
+    if (rc == SQLITE_ROW) rc = SQLITE_OK;
+  }
+  sqlite3_finalize(stmt);
+  if ((rc & 0xFF) == SQLITE_BUSY) return JobError{1, "index busy: " + path};
+  if (rc == SQLITE_NOMEM) return JobError{6, "out of memory"};
+  if (rc != SQLITE_OK || !found) return JobError{3, "index damaged, part unreadable: " + path};
+  if (version_ >= 2 && !KeepsPageChecksums(db_, schema.c_str())) {
+    return JobError{3, "index damaged, part without page checksums: " + path};
+  }
   return JobError();
 }
 
@@ -261,8 +306,8 @@ std::string FullTextTable(int part) {
 JobError CreateShardFile(const std::string& path, FoldSettings fold,
                          sqlite3** out) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db);
+  if (rc == SQLITE_OK) rc = ReservePageChecksums(db, "main");
   if (rc == SQLITE_OK) rc = RegisterTokenizer(db);
   std::string schema =
       "PRAGMA auto_vacuum=INCREMENTAL;"
@@ -333,7 +378,9 @@ int IndexStore::ApplyPendingRemovals() {
   sqlite3_finalize(stmt);
   for (const auto& p : pending) {
     std::string text;
-    bool haveText = StoredText(p.first, &text);
+    rc = StoredText(p.first, &text);
+    if (rc != SQLITE_OK && rc != SQLITE_NOTFOUND) return rc;
+    bool haveText = rc == SQLITE_OK;
     std::string id = std::to_string(p.first);
     rc = Exec(("BEGIN; DELETE FROM texts WHERE id=" + id +
                "; DELETE FROM pending_removals WHERE id=" + id + "; COMMIT;")
@@ -374,19 +421,21 @@ int IndexStore::LoadFiles(std::unordered_map<std::string, StoredFile>* files) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-bool IndexStore::StoredText(int64_t id, std::string* text) {
-  if (Prepare(&selectText_, "SELECT data FROM texts WHERE id=?1") != SQLITE_OK) {
-    return false;
-  }
+int IndexStore::StoredText(int64_t id, std::string* text) {
+  int rc = Prepare(&selectText_, "SELECT data FROM texts WHERE id=?1");
+  if (rc != SQLITE_OK) return rc;
   sqlite3_bind_int64(selectText_, 1, id);
-  bool ok = false;
-  if (sqlite3_step(selectText_) == SQLITE_ROW) {
-    ok = Uncompress(sqlite3_column_blob(selectText_, 0),
-                    static_cast<size_t>(sqlite3_column_bytes(selectText_, 0)),
-                    text);
+  rc = sqlite3_step(selectText_);
+  if (rc == SQLITE_ROW) {
+    rc = Uncompress(sqlite3_column_blob(selectText_, 0),
+                    static_cast<size_t>(sqlite3_column_bytes(selectText_, 0)), text)
+             ? SQLITE_OK
+             : SQLITE_CORRUPT;
+  } else if (rc == SQLITE_DONE) {
+    rc = SQLITE_NOTFOUND;
   }
   sqlite3_reset(selectText_);
-  return ok;
+  return rc;
 }
 
 int IndexStore::RemoveFile(int64_t id) {
@@ -398,7 +447,8 @@ int IndexStore::RemoveFile(int64_t id) {
     return Exec(sql.c_str());
   }
   std::string text;
-  if (StoredText(id, &text)) {
+  int found = StoredText(id, &text);
+  if (found == SQLITE_OK) {
     int rc = Prepare(&deleteText_,
                      "INSERT INTO fulltext(fulltext, rowid, body)"
                      " VALUES('delete', ?1, ?2)");
@@ -409,9 +459,13 @@ int IndexStore::RemoveFile(int64_t id) {
     rc = sqlite3_step(deleteText_);
     sqlite3_reset(deleteText_);
     if (rc != SQLITE_DONE) return rc;
-  } else {
+  } else if (found == SQLITE_NOTFOUND) {
     DebugLog("stored text of file %lld missing; its words stay listed",
              static_cast<long long>(id));
+  } else {
+    // Forgetting words other than the file's own would damage the
+    // full-text data further.
+    return found;
   }
   int rc = Prepare(&deleteFile_,
                    "DELETE FROM files WHERE id=?1; ");

@@ -22,7 +22,12 @@ struct sqlite3_stmt;
 namespace dtss {
 
 constexpr const char* kIndexFileName = "index.ix";
-constexpr int kSchemaVersion = 1;
+// The form of the index files. 1: pages without checksums; 2: every page of
+// index.ix and of its parts carries its checksum (page_checksums.h). Indexes
+// of both forms are read and updated, each in its own form; a create or
+// rebuild makes version 2.
+constexpr int kSchemaVersion = 2;
+constexpr int kOldestSchemaVersion = 1;
 
 std::string IndexPath(const std::string& folder);
 
@@ -117,8 +122,10 @@ class IndexStore {
   std::string LastError() const;
 
   int LoadFiles(std::unordered_map<std::string, StoredFile>* files);
-  // The stored text of a file, uncompressed; false when it cannot be had.
-  bool StoredText(int64_t id, std::string* text);
+  // The stored text of a file, uncompressed: SQLITE_OK, SQLITE_NOTFOUND
+  // when the file has none, SQLITE_CORRUPT when it does not decode, or the
+  // error of the read.
+  int StoredText(int64_t id, std::string* text);
   // Drops a file from the full-text table and the file table.
   int RemoveFile(int64_t id);
   // Stores a file anew (replacing the row of `oldId` when non-zero). With
@@ -176,6 +183,9 @@ class IndexStore {
   IndexStore() = default;
   int Prepare(sqlite3_stmt** stmt, const char* sql);
   int ReadSettings(int* version);
+  // Error 3 unless attached part `part` (file `path`) is a part file of
+  // this index's form.
+  JobError CheckPartForm(int part, const std::string& path);
   int StorePacked(int64_t id, const std::string& packed);
   int InsertWords(int64_t id, const std::string& text, TokenHook* hook);
   int WriteChunk(int64_t id, const std::string& text);  // id 0: a new chunk
@@ -187,6 +197,7 @@ class IndexStore {
   FoldSettings fold_;
   ShardLayout layout_;
   int attached_ = 0;
+  int version_ = kSchemaVersion;
   std::string path_;
   FileInfo identity_;
   sqlite3_stmt* insertFile_ = nullptr;

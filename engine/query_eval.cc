@@ -267,7 +267,8 @@ bool IndexTermSource::Expand(const std::string& pattern,
       auto list = std::make_shared<std::string>();
       int64_t loaded = 0;
       if (!store_->LoadWordList(list.get(), &loaded)) {
-        return ExpandByVocabulary(pattern, words, error);
+        *error = "the word list cannot be read";
+        return false;
       }
       wordList_ = list;
       std::lock_guard<std::mutex> lock(g_cacheMutex);

@@ -132,17 +132,23 @@ JobError SearchJob::SearchIndex(const std::string& folder,
   }
   for (const auto& doc : docs) {
     sqlite3_bind_int64(stmt, 1, doc.first);
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
       const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
       if (text != nullptr) {
         std::string path(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
         if (restriction_.Allows(path)) Found(std::move(path), doc.second);
       }
+    } else if (rc != SQLITE_DONE) {  // no row: words of a file since removed
+      break;
     }
     sqlite3_reset(stmt);
   }
   sqlite3_finalize(stmt);
   store->Exec("ROLLBACK");
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
+    return JobError{ErrorNumberFor(rc), "cannot search " + folder + ": " + store->LastError()};
+  }
   StoreCache::Give(folder, std::move(store));
   return JobError();
 }
@@ -281,7 +287,9 @@ JobError SearchJob::Run() {
     for (const std::string& folder : folders) {
       if (!reporter_->Continue()) return JobError();
       JobError e = SearchIndex(folder, *query);
-      if (e.number == 7) return e;
+      // A bad request fails everywhere; a damaged index would leave its
+      // files out of the answer without a word.
+      if (e.number == 7 || e.number == 3) return e;
       if (e.number != 0) {
         // One index that cannot be searched does not spoil the others.
         DebugLog("%s", FormatError(e.number, e.detail).c_str());

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 namespace dtss {
 namespace {
@@ -214,40 +213,52 @@ bool PageChecksumHolds(const unsigned char* data, size_t size, long long page) {
   return AllZero(data, size);
 }
 
-const char* ChecksumVfsName() {
-  // SQLite keeps its file layers in one list per process: the layer is
-  // registered once and lives as long as the process.
-  static sqlite3_vfs* vfs = nullptr;
-  static std::once_flag once;
-  std::call_once(once, [] {
+namespace {
+
+// SQLite keeps its file layers in one list per process. The layer is
+// registered once and taken off the list again when this code is unloaded
+// (at the end of the process, or when a host releases the engine), so that
+// the list never points into code that is gone.
+class Registration {
+ public:
+  Registration() {
     sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
     if (base == nullptr) return;
-    auto* layer = new sqlite3_vfs();
-    layer->iVersion = 2;
-    layer->szOsFile = static_cast<int>(sizeof(ChecksumFile)) + base->szOsFile;
-    layer->mxPathname = base->mxPathname;
-    layer->zName = kVfsName;
-    layer->pAppData = base;
-    layer->xOpen = Open;
-    layer->xDelete = Delete;
-    layer->xAccess = Access;
-    layer->xFullPathname = FullPathname;
-    layer->xDlOpen = DlOpen;
-    layer->xDlError = DlError;
-    layer->xDlSym = DlSym;
-    layer->xDlClose = DlClose;
-    layer->xRandomness = Randomness;
-    layer->xSleep = Sleep;
-    layer->xCurrentTime = CurrentTime;
-    layer->xGetLastError = GetLastError;
-    layer->xCurrentTimeInt64 = CurrentTimeInt64;
-    if (sqlite3_vfs_register(layer, 0) == SQLITE_OK) {
-      vfs = layer;
-    } else {
-      delete layer;
-    }
-  });
-  return vfs != nullptr ? kVfsName : nullptr;
+    layer_.iVersion = 2;
+    layer_.szOsFile = static_cast<int>(sizeof(ChecksumFile)) + base->szOsFile;
+    layer_.mxPathname = base->mxPathname;
+    layer_.zName = kVfsName;
+    layer_.pAppData = base;
+    layer_.xOpen = Open;
+    layer_.xDelete = Delete;
+    layer_.xAccess = Access;
+    layer_.xFullPathname = FullPathname;
+    layer_.xDlOpen = DlOpen;
+    layer_.xDlError = DlError;
+    layer_.xDlSym = DlSym;
+    layer_.xDlClose = DlClose;
+    layer_.xRandomness = Randomness;
+    layer_.xSleep = Sleep;
+    layer_.xCurrentTime = CurrentTime;
+    layer_.xGetLastError = GetLastError;
+    layer_.xCurrentTimeInt64 = CurrentTimeInt64;
+    registered_ = sqlite3_vfs_register(&layer_, 0) == SQLITE_OK;
+  }
+  ~Registration() {
+    if (registered_) sqlite3_vfs_unregister(&layer_);
+  }
+  bool registered() const { return registered_; }
+
+ private:
+  sqlite3_vfs layer_{};
+  bool registered_ = false;
+};
+
+}  // namespace
+
+const char* ChecksumVfsName() {
+  static Registration registration;
+  return registration.registered() ? kVfsName : nullptr;
 }
 
 int ReservePageChecksums(sqlite3* db, const char* schema) {

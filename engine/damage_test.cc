@@ -1,0 +1,189 @@
+// Damaged index files: whatever is changed in them, a job either answers as
+// the undamaged index would or fails with error 3 (damaged); it never
+// answers otherwise and never passes damage over as a success.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "engine_fixture.h"
+
+namespace dtss_test {
+namespace {
+
+using Answers = std::vector<std::pair<std::vector<std::pair<std::string, int>>, int>>;
+
+const std::vector<std::string> kRequests = {
+    "w7", "w3 w11", "\"w5 w6\"", "w1*", "w2 OR w40", "common NOT w0", "f1?"};
+
+void SetWriterParts(const Api& api, uint32_t parts) {
+  EngineOptionsRecord options{};
+  options.size = sizeof(options);
+  int16_t result = -1;
+  api.getOptions(&options, &result);
+  ASSERT_EQ(result, 0);
+  options.writerParts = parts;
+  api.setOptions(&options, &result);
+  ASSERT_EQ(result, 0);
+}
+
+class DamageTest : public EngineTest {
+ protected:
+  // Sixty files over a vocabulary of fifty words: an index of a few dozen
+  // pages.
+  void MakeDocs() {
+    for (int f = 0; f < 60; ++f) {
+      std::string text = "f" + std::to_string(f) + " common";
+      for (int k = 0; k < 40; ++k) text += " w" + std::to_string((f * 7 + k * k * 3 + k) % 50);
+      Doc("d" + std::to_string(f) + ".txt", text);
+    }
+  }
+
+  int Job(const std::function<void()>& run) {
+    messages_.clear();
+    run();
+    return LastError();
+  }
+
+  Answers Ask(const std::string& folder) {
+    Answers answers;
+    for (const std::string& request : kRequests) {
+      SearchResult r;
+      int error = Job([&] { r = Search(request, {folder}); });
+      answers.emplace_back(error == 0 ? r.files : decltype(r.files){}, error);
+    }
+    return answers;
+  }
+
+  // The part files of the index (none when its words are in index.ix).
+  std::vector<std::string> Parts() {
+    std::vector<std::string> parts;
+    if (DIR* dir = opendir(index_.c_str())) {
+      while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() > 6 && name.compare(0, 6, "index-") == 0 &&
+            name.compare(name.size() - 3, 3, ".ix") == 0) {
+          parts.push_back(name);
+        }
+      }
+      closedir(dir);
+    }
+    return parts;
+  }
+
+  // A copy of the index in a folder of its own, with one bit of index.ix
+  // changed.
+  std::string DamagedCopy(const std::string& pristine, size_t byte, int bit) {
+    std::string folder = root_ + "/copy" + std::to_string(copies_++);
+    mkdir(folder.c_str(), 0755);
+    for (const std::string& part : Parts()) {
+      WriteAll(folder + "/" + part, ReadAll(index_ + "/" + part));
+    }
+    std::string bytes = pristine;
+    bytes[byte] = static_cast<char>(bytes[byte] ^ (1 << bit));
+    WriteAll(folder + "/index.ix", bytes);
+    return folder;
+  }
+
+  int copies_ = 0;
+};
+
+class ChangedBitTest : public DamageTest, public ::testing::WithParamInterface<uint32_t> {};
+
+// Every page of index.ix, a bit at sixteen places in each; with the words in
+// index.ix itself and in two parts beside it.
+TEST_P(ChangedBitTest, IsFoundOrHarmlessNeverAWrongAnswer) {
+  SetWriterParts(api_, GetParam());
+  MakeDocs();
+  ASSERT_EQ(IndexDocs(), 0);
+  std::string pristine = ReadAll(index_ + "/index.ix");
+  const size_t kPage = 4096;
+  ASSERT_EQ(pristine.size() % kPage, 0u);
+  Answers expected = Ask(index_);
+  for (const auto& answer : expected) ASSERT_EQ(answer.second, 0);
+  int found = 0;
+  for (size_t page = 0; page < pristine.size() / kPage; ++page) {
+    for (size_t place = 0; place < kPage; place += 256) {
+      size_t byte = page * kPage + (place + page * 37) % kPage;
+      int bit = static_cast<int>((page + place / 256) % 8);
+      std::string folder = DamagedCopy(pristine, byte, bit);
+      Answers got = Ask(folder);
+      for (size_t r = 0; r < got.size(); ++r) {
+        if (got[r].second == 3) {
+          ++found;
+          continue;
+        }
+        EXPECT_EQ(got[r], expected[r]) << "page " << page << " byte " << byte << " bit " << bit
+                                       << ", request " << kRequests[r];
+      }
+    }
+  }
+  EXPECT_GT(found, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ChangedBitTest, ::testing::Values(1u, 2u));
+
+// An update that meets a damaged page fails; one that succeeds leaves an
+// index that answers as a fresh build of the changed files would, or says
+// it is damaged.
+TEST_F(DamageTest, UpdateMeetingDamageFails) {
+  MakeDocs();
+  ASSERT_EQ(IndexDocs(), 0);
+  std::string pristine = ReadAll(index_ + "/index.ix");
+  Doc("d3.txt", "w7 changed");
+  unlink((docs_ + "/d4.txt").c_str());
+  std::string fresh = root_ + "/fresh";
+  mkdir(fresh.c_str(), 0755);
+  Selection all;
+  all.locations = {{docs_, true}};
+  ASSERT_EQ(Index(fresh, all), 0);
+  Answers expected = Ask(fresh);
+  IndexOptions add;
+  add.create = false;
+  int failed = 0;
+  for (size_t page = 0; page < pristine.size() / 4096; ++page) {
+    std::string folder = DamagedCopy(pristine, page * 4096 + 2048 + page % 1000, 3);
+    int error = Job([&] { Index(folder, all, add); });
+    if (error == 3) {
+      ++failed;
+      continue;
+    }
+    ASSERT_EQ(error, 0) << "page " << page;
+    Answers got = Ask(folder);
+    for (size_t r = 0; r < got.size(); ++r) {
+      if (got[r].second != 3) {
+        EXPECT_EQ(got[r], expected[r]) << "page " << page;
+      }
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
+// A part file that is emptied or lost: search and update both say damaged.
+TEST_F(DamageTest, EmptiedOrMissingPartIsDamage) {
+  for (bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "part removed" : "part emptied");
+    SetWriterParts(api_, 2);
+    Doc("a.txt", "alpha");
+    Doc("b.txt", "alpha beta");
+    ASSERT_EQ(IndexDocs(), 0);
+    ASSERT_FALSE(Parts().empty());
+    std::string part = index_ + "/" + Parts()[0];
+    if (remove) {
+      unlink(part.c_str());
+    } else {
+      WriteAll(part, "");
+    }
+    EXPECT_EQ(Job([&] { Search("alpha", {index_}); }), 3);
+    IndexOptions add;
+    add.create = false;
+    EXPECT_EQ(Job([&] { IndexDocs(add); }), 3);
+    EXPECT_EQ(Job([&] { Search("alpha", {index_}); }), 3);
+    ASSERT_EQ(Job([&] { IndexDocs(); }), 0);  // a rebuild mends it
+    EXPECT_EQ(Job([&] { Search("alpha", {index_}); }), 0);
+  }
+}
+
+}  // namespace
+}  // namespace dtss_test

@@ -120,10 +120,14 @@ TEST_F(IdxConcurrencyTest, SearchLeavesOutIndexBeingUpdated) {
   EXPECT_EQ(search.status, 0) << search.err;
   EXPECT_NE(search.out.find(Path("a/one.txt")), std::string::npos) << search.out;
   EXPECT_EQ(search.out.find(Path("b/")), std::string::npos) << search.out;
-  EXPECT_NE(search.err.find("left out"), std::string::npos) << search.err;
+  EXPECT_NE(search.err.find("index " + b + " was left out"), std::string::npos) << search.err;
+  // The only index named was left out: the search says busy.
   IdxRun json = RunIdx({"search", "sharedword", "-i", b, "--json"});
-  EXPECT_EQ(json.status, 1) << json.err;
-  EXPECT_NE(json.out.find("\"skipped_busy\":true"), std::string::npos) << json.out;
+  EXPECT_EQ(json.status, 5) << json.err;
+  EXPECT_NE(json.out.find("\"skipped_busy\":true,\"skipped\":[{\"name\":\"" + b +
+                          "\",\"reason\":\"busy\"}]"),
+            std::string::npos)
+      << json.out;
   EXPECT_EQ(RunIdx({"update", b}).status, 5);
 
   char byte = 'g';

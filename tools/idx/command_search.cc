@@ -11,9 +11,11 @@
 #include "exit_status.h"
 #include "file_specs.h"
 #include "index_session.h"
+#include "index_by_index_search.h"
 #include "json_writer.h"
 #include "match_mode.h"
 #include "messages.h"
+#include "user_text.h"
 
 namespace idx {
 namespace {
@@ -123,8 +125,7 @@ int Plan(const ParsedArgs& parsed, SearchPlan* plan) {
   return ChooseIndexes(parsed, plan);
 }
 
-void PrintJson(const SearchPlan& plan, const std::vector<FoundFile>& files, long found,
-               long hits, bool busy) {
+void PrintJson(const SearchPlan& plan, const SearchOutcome& outcome) {
   JsonWriter json;
   json.BeginObject();
   json.StringField("request", plan.request);
@@ -132,12 +133,30 @@ void PrintJson(const SearchPlan& plan, const std::vector<FoundFile>& files, long
   json.BeginArray();
   for (const std::string& name : plan.names) json.String(name);
   json.EndArray();
+  bool busy = false;
+  for (const SkippedIndex& index : outcome.skipped) busy |= index.result == CINDEXERR_INDEX_BUSY;
   json.BoolField("skipped_busy", busy);
-  json.NumberField("found", found);
-  json.NumberField("hits", hits);
+  json.Key("skipped");
+  json.BeginArray();
+  for (const SkippedIndex& index : outcome.skipped) {
+    json.BeginObject();
+    json.StringField("name", index.name);
+    json.StringField("reason", SkipReason(index.result));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.NumberField("found", static_cast<long>(outcome.files.size()));
+  json.NumberField("hits", outcome.hits);
+  long stale = 0;
+  for (const StaleIndex& index : outcome.stale) stale += index.files;
+  json.NumberField("stale", stale);
+  json.Key("update_due");
+  json.BeginArray();
+  for (const StaleIndex& index : outcome.stale) json.String(index.name);
+  json.EndArray();
   json.Key("results");
   json.BeginArray();
-  for (const FoundFile& file : files) {
+  for (const FoundFile& file : outcome.files) {
     json.BeginObject();
     json.StringField("path", file.path);
     json.NumberField("hits", file.hits);
@@ -161,40 +180,34 @@ int RunSearch(const Args& args) {
   IndexSession session;
   status = session.Check(true);
   if (status != kExitOk) return status;
-  CLIST results;
-  long found = 0;
-  long hits = 0;
-  CINDEXERR result = session.index().TextSearch(
-      plan.request.c_str(), 0, plan.index_names,
-      plan.restricted ? static_cast<const char*>(plan.types) : nullptr,
-      plan.restricted ? static_cast<const char*>(plan.folders) : nullptr, &results, &found, &hits);
-  std::string subject = plan.names.size() == 1 ? plan.names[0] : std::string();
-  // A busy index was left out; what the others gave is the answer.
-  bool busy = result == CINDEXERR_INDEX_BUSY;
-  status = session.EndJob(Job::kSearch, busy ? CINDEXERR_OK : result, subject);
-  if (status != kExitOk) return status;
-  // The file-found reports come in the engine's ranking, most hits first,
-  // and carry the hits; the listing that fills `results` holds the same
-  // files without them and is only read when no report came.
-  std::vector<FoundFile> files = session.found();
-  if (files.empty()) {
-    for (unsigned int i = 0; i < results.GetCount(); ++i) {
-      const CSTRING* path = static_cast<const CSTRING*>(results.GetItem(i));
-      if (path != nullptr) files.push_back(FoundFile{static_cast<const char*>(*path), 0});
-    }
+  SearchQuery query;
+  query.request = plan.request;
+  // The match mode is already in the request, word by word.
+  if (plan.restricted) {
+    query.type_set = plan.types;
+    query.location_set = plan.folders;
   }
-  if (busy) {
-    Warn("an index was left out because another update or rebuild is using it; search "
-         "again when that has finished");
+  SearchOutcome outcome = SearchIndexByIndex(&session, query, plan.names);
+  session.ClearProgress();
+  if (outcome.failure != CINDEXERR_OK) {
+    return ReportJobResult(Job::kSearch, outcome.failure,
+                           plan.names.size() == 1 ? outcome.failed_index : std::string());
   }
+  status = ReportSkippedAndStale(outcome, plan.names.size());
   if (parsed.Has("json")) {
-    PrintJson(plan, files, found, hits, busy);
-  } else {
-    for (const FoundFile& file : files) std::printf("%6ld  %s\n", file.hits, file.path.c_str());
-    std::printf("%ld file%s found, %ld hit%s\n", found, found == 1 ? "" : "s", hits,
-                hits == 1 ? "" : "s");
+    PrintJson(plan, outcome);
+  } else if (status == kExitOk) {
+    // Names are shown with their control characters escaped, as in every
+    // message: a name must not drive the terminal or break the line.
+    for (const FoundFile& file : outcome.files) {
+      std::printf("%6ld  %s\n", file.hits, Printable(file.path).c_str());
+    }
+    long found = static_cast<long>(outcome.files.size());
+    std::printf("%ld file%s found, %ld hit%s\n", found, found == 1 ? "" : "s", outcome.hits,
+                outcome.hits == 1 ? "" : "s");
   }
-  return files.empty() ? kExitNothingFound : kExitOk;
+  if (status != kExitOk) return status;
+  return outcome.files.empty() ? kExitNothingFound : kExitOk;
 }
 
 }  // namespace idx

@@ -41,6 +41,12 @@ int IndexSession::EndJob(Job job, CINDEXERR result, const std::string& name) {
   return ReportJobResult(job, result, name);
 }
 
+std::vector<FoundFile> IndexSession::TakeFound() {
+  std::vector<FoundFile> taken;
+  taken.swap(found_);
+  return taken;
+}
+
 int IndexSession::OnIndexProgress(_CINDEX_IPROGRESS_CBDATA* status, void* session) {
   if (status != nullptr) static_cast<IndexSession*>(session)->progress_.ShowIndex(*status);
   return Interrupted() ? 0 : 1;

@@ -39,6 +39,10 @@ class IndexSession {
   // The files the searches on this session reported, in the engine's order
   // (most hits first).
   const std::vector<FoundFile>& found() const { return found_; }
+  // The files reported since the last call, taken out of the session.
+  std::vector<FoundFile> TakeFound();
+  // Removes the progress line, so that a message can be written.
+  void ClearProgress() { progress_.Clear(); }
 
  private:
   static int OnIndexProgress(_CINDEX_IPROGRESS_CBDATA* status, void* session);

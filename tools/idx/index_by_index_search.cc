@@ -1,0 +1,92 @@
+#include "index_by_index_search.h"
+
+#include <algorithm>
+#include <map>
+
+#include "messages.h"
+
+namespace idx {
+namespace {
+
+// Each file once, with its most hits (a file can lie in two indexes), most
+// hits first and ties by path, as one engine search of several ranks them.
+std::vector<FoundFile> Ranked(const std::map<std::string, long>& most_hits) {
+  std::vector<FoundFile> files;
+  files.reserve(most_hits.size());
+  for (const auto& file : most_hits) files.push_back(FoundFile{file.first, file.second});
+  std::stable_sort(files.begin(), files.end(),
+                   [](const FoundFile& a, const FoundFile& b) { return a.hits > b.hits; });
+  return files;
+}
+
+}  // namespace
+
+bool LeavesIndexOut(CINDEXERR result) {
+  return result == CINDEXERR_INDEX_BUSY || result == CINDEXERR_ENGINE_3 ||
+         result == CINDEXERR_ENGINE_2;
+}
+
+int ReportSkippedAndStale(const SearchOutcome& outcome, size_t index_count) {
+  if (!outcome.skipped.empty() && outcome.skipped.size() == index_count) {
+    int status = 0;
+    for (const SkippedIndex& index : outcome.skipped) {
+      status = std::max(status, ReportJobResult(Job::kSearch, index.result, index.name));
+    }
+    return status;
+  }
+  for (const SkippedIndex& index : outcome.skipped) {
+    std::string why;
+    if (index.result == CINDEXERR_INDEX_BUSY) {
+      why = "another update or rebuild is using it; search again when that has finished";
+    } else if (index.result == CINDEXERR_ENGINE_2) {
+      why = "it has no index files (never built, or removed); run 'idx rebuild " + index.name +
+            "'";
+    } else {
+      why = "it is damaged or of an unsupported version; run 'idx rebuild " + index.name + "'";
+    }
+    Warn("index " + index.name + " was left out: " + why);
+  }
+  for (const StaleIndex& index : outcome.stale) {
+    Warn(std::to_string(index.files) + (index.files == 1 ? " file" : " files") +
+         " found in index " + index.name + (index.files == 1 ? " is" : " are") +
+         " gone since its last update and left out; run 'idx update " + index.name + "'");
+  }
+  return 0;
+}
+
+const char* SkipReason(CINDEXERR result) {
+  if (result == CINDEXERR_INDEX_BUSY) return "busy";
+  return result == CINDEXERR_ENGINE_2 ? "missing" : "damaged";
+}
+
+SearchOutcome SearchIndexByIndex(IndexSession* session, const SearchQuery& query,
+                                 const std::vector<std::string>& names) {
+  SearchOutcome outcome;
+  std::map<std::string, long> most_hits;
+  for (const std::string& name : names) {
+    CINDEXERR result = session->index().TextSearch(query.request.c_str(), query.match_mode,
+                                                   name.c_str(), query.type_set,
+                                                   query.location_set, nullptr, nullptr, nullptr);
+    std::vector<FoundFile> found = session->TakeFound();
+    if (LeavesIndexOut(result)) {
+      outcome.skipped.push_back(SkippedIndex{name, result});
+      continue;
+    }
+    if (result < CINDEXERR_OK) {
+      outcome.failure = result;
+      outcome.failed_index = name;
+      break;
+    }
+    for (const FoundFile& file : found) {
+      long& hits = most_hits.emplace(file.path, file.hits).first->second;
+      hits = std::max(hits, file.hits);
+    }
+    long stale = session->index().GetStaleFileCount();
+    if (stale > 0) outcome.stale.push_back(StaleIndex{name, stale});
+  }
+  outcome.files = Ranked(most_hits);
+  for (const FoundFile& file : outcome.files) outcome.hits += file.hits;
+  return outcome;
+}
+
+}  // namespace idx

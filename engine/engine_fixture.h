@@ -49,6 +49,7 @@ struct SeenMessage {
   bool hasProgress;
   EngineProgressRecord progress;  // copy; its pointers are not followed
   std::string fileName;
+  std::string fileFolder;
 };
 
 struct Selection {
@@ -157,6 +158,7 @@ class EngineTest : public ::testing::Test {
     if (message->progress) {
       seen.progress = *message->progress;
       if (message->progress->fileName) seen.fileName = message->progress->fileName;
+      if (message->progress->fileFolder) seen.fileFolder = message->progress->fileFolder;
     }
     self->status_.push_back(seen);
     int32_t answer = self->answer_ ? self->answer_(seen) : 0;

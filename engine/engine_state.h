@@ -5,6 +5,7 @@
 #ifndef ENGINE_ENGINE_STATE_H_
 #define ENGINE_ENGINE_STATE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -14,11 +15,16 @@
 
 namespace dtss {
 
+// The most of a file that is read and indexed unless the options say
+// otherwise.
+constexpr size_t kDefaultMaxFileBytes = size_t{256} << 20;
+
 struct EngineOptions {
   bool skipUnchanged = true;
   uint32_t minTextRun = 4;
   uint32_t readerThreads = 0;  // 0: automatic
   uint32_t writerParts = 0;    // 0: automatic
+  size_t maxFileBytes = kDefaultMaxFileBytes;
 };
 
 // Where a job's error text goes: the message handler that the host gave

@@ -652,6 +652,7 @@ TEST_F(EngineTest, DeleteIndexRemovesItsFiles) {
   ASSERT_EQ(IndexDocs(), 0);
   ASSERT_EQ(Find("word"), Names{"a.txt"});
   WriteAll(index_ + "/ixnew-1-1.tmp", "scratch");
+  WriteAll(index_ + "/index-passed-over.txt", "unreadable\t/x\n");
   WriteAll(index_ + "/LOCK.FIL", "");
   int16_t result = -1;
   api_.deleteIndex(index_.c_str(), &result);

@@ -133,6 +133,7 @@ DTSS_EXPORT void _dtssDeleteIndex(const char* indexFolder, int16_t* result) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
       ok = dtss::RemoveFileIfPresent(index + suffix) && ok;
     }
+    ok = dtss::RemoveFileIfPresent(dtss::JoinPath(folder, dtss::kPassedOverFileName)) && ok;
     // Scratch indexes of create jobs that never finished.
     std::vector<dtss::DirEntry> entries;
     if (dtss::ListFolder(folder, &entries)) {

@@ -19,9 +19,9 @@ unsigned PreparerThreads() {
   return n - 1 > 8 ? 8 : n - 1;
 }
 
-FilePreparer::FilePreparer(bool skipBinary, uint32_t minTextRun,
+FilePreparer::FilePreparer(bool skipBinary, uint32_t minTextRun, size_t maxBytes,
                            FoldSettings fold, unsigned threads)
-    : skipBinary_(skipBinary), minTextRun_(minTextRun), fold_(fold) {
+    : skipBinary_(skipBinary), minTextRun_(minTextRun), maxBytes_(maxBytes), fold_(fold) {
   if (threads < 1) threads = 1;
   for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
 }
@@ -39,8 +39,8 @@ FilePreparer::~FilePreparer() {
 
 // Raw bytes, decoded text, word stream and its compressed form may all be
 // alive at once.
-size_t FilePreparer::Cost(uint64_t size) {
-  if (size > kMaxFileBytes) size = kMaxFileBytes;
+size_t FilePreparer::Cost(uint64_t size) const {
+  if (size > maxBytes_) size = maxBytes_;
   return static_cast<size_t>(size) * 3 + 4096;
 }
 
@@ -55,7 +55,7 @@ void FilePreparer::Add(const std::string& path, uint64_t size) {
 
 void FilePreparer::Prepare(const std::string& path, PreparedFile* file) {
   std::string bytes;
-  if (!ReadFileHead(path, kMaxFileBytes, &bytes, &file->truncated)) {
+  if (!ReadFileHead(path, maxBytes_, &bytes, &file->truncated)) {
     file->readFailed = true;
     return;
   }
@@ -63,6 +63,7 @@ void FilePreparer::Prepare(const std::string& path, PreparedFile* file) {
   ExtractOptions options;
   options.skipBinary = skipBinary_;
   options.minTextRun = minTextRun_;
+  options.maxBytes = maxBytes_;
   options.keepGoing = [this] { return !stop_.load(); };
   std::string folder, name;
   SplitPath(path, &folder, &name);
@@ -70,6 +71,7 @@ void FilePreparer::Prepare(const std::string& path, PreparedFile* file) {
   bytes = std::string();
   file->typeCode = text.typeCode;
   file->skipped = text.skipped;
+  file->truncated = file->truncated || text.truncated;
   if (!text.ok) {
     file->extractFailed = true;
   } else if (!text.skipped) {

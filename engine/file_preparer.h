@@ -38,8 +38,9 @@ struct PreparedFile {
 
 class FilePreparer {
  public:
-  // Starts `threads` threads (at least one).
-  FilePreparer(bool skipBinary, uint32_t minTextRun, FoldSettings fold,
+  // Starts `threads` threads (at least one). A file is read up to
+  // `maxBytes`.
+  FilePreparer(bool skipBinary, uint32_t minTextRun, size_t maxBytes, FoldSettings fold,
                unsigned threads);
   ~FilePreparer();  // stops the threads and waits for them
 
@@ -61,11 +62,12 @@ class FilePreparer {
     std::unique_ptr<PreparedFile> done;
   };
   void Work();
-  static size_t Cost(uint64_t size);
+  size_t Cost(uint64_t size) const;
   void Prepare(const std::string& path, PreparedFile* file);
 
   bool skipBinary_;
   uint32_t minTextRun_;
+  size_t maxBytes_;
   FoldSettings fold_;
   std::mutex mutex_;
   std::condition_variable changed_;

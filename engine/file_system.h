@@ -4,6 +4,7 @@
 #ifndef ENGINE_FILE_SYSTEM_H_
 #define ENGINE_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,16 +22,26 @@ struct FileInfo {
 
 struct DirEntry {
   std::string name;
-  bool statOk = false;  // false: a dangling link or a vanished entry
+  bool isLink = false;  // the entry itself is a symbolic link
+  bool statOk = false;  // false: see `gone`
+  // With statOk false: true when nothing is there (a dangling link or an
+  // entry that vanished meanwhile), false when the system would not say
+  // (no right to look, an I/O error).
+  bool gone = false;
   FileInfo info;        // of what the entry names, links followed
 };
 
 extern const char kPathSeparator;
+// The longest path, in bytes, that the system's calls take.
+extern const size_t kMaxPathBytes;
 
 // Follows symbolic links. False when the path cannot be reached.
 bool StatPath(const std::string& path, FileInfo* info);
-// Every entry of a folder but "." and "..", each stat-ed once. False when
-// the folder cannot be opened.
+// The path with every symbolic link, "." and ".." resolved. False when it
+// cannot be resolved (*out then empty).
+bool RealPath(const std::string& path, std::string* out);
+// Every entry of a folder but "." and "..", in byte order of their names,
+// each stat-ed once. False when the folder cannot be opened.
 bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries);
 // Reads at most maxBytes from the start of the file; *truncated tells
 // whether there was more. False (with *out empty) when it cannot be read.

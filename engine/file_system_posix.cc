@@ -7,14 +7,18 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "file_system.h"
 
 namespace dtss {
 
 const char kPathSeparator = '/';
+const size_t kMaxPathBytes = PATH_MAX - 1;
 
 namespace {
 
@@ -37,6 +41,15 @@ bool StatPath(const std::string& path, FileInfo* info) {
   return true;
 }
 
+bool RealPath(const std::string& path, std::string* out) {
+  out->clear();
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  *out = resolved;
+  std::free(resolved);
+  return true;
+}
+
 bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries) {
   entries->clear();
   int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -52,13 +65,24 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries) {
     DirEntry entry;
     entry.name = n;
     struct stat st;
-    if (fstatat(dirFd, n, &st, 0) == 0) {
+    int rc = fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW);
+    if (rc == 0 && S_ISLNK(st.st_mode)) {
+      entry.isLink = true;
+      rc = fstatat(dirFd, n, &st, 0);
+    }
+    if (rc == 0) {
       entry.statOk = true;
       FromStat(st, &entry.info);
+    } else {
+      entry.gone = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
     }
     entries->push_back(std::move(entry));
   }
   closedir(dir);
+  // A fixed order, so that a walk and what it keeps do not depend on the
+  // order in which the file system hands out names.
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return true;
 }
 

@@ -54,12 +54,48 @@ void FileWalker::Collected(std::vector<WalkedFile>* files) {
   if (sink_ && files->size() >= batch_ && !sink_(files)) ended_ = true;
 }
 
-bool FileWalker::FirstVisit(const FileInfo& folder) {
+void FileWalker::SetLocations(const std::vector<Location>& locations) {
+  realLocations_.clear();
+  for (const Location& location : locations) {
+    Location real = location;
+    if (RealPath(location.folder, &real.folder)) realLocations_.push_back(real);
+  }
+}
+
+void FileWalker::NoteUnreachable(const std::string& location) {
+  DebugLog("location cannot be reached: %s", location.c_str());
+  passed_.push_back({location, PassedOver::kUnreachable});
+}
+
+bool StateUnknown(const std::vector<PassedOver>& passed, const std::string& path) {
+  for (const PassedOver& p : passed) {
+    if (p.reason == PassedOver::kPathTooLong) continue;
+    if (InLocation(path, Location{p.path, true})) return true;
+  }
+  return false;
+}
+
+// A folder walked before without its subfolders is walked again when a
+// later location wants them; the files met twice are one by their path.
+bool FileWalker::FirstVisit(const FileInfo& folder, bool subfolders) {
   if (haveSkip_ && folder.device == skip_.device &&
       folder.inode == skip_.inode) {
     return false;
   }
-  return visited_.insert({folder.device, folder.inode}).second;
+  auto placed = visited_.emplace(std::make_pair(folder.device, folder.inode), subfolders);
+  if (placed.second) return true;
+  if (!subfolders || placed.first->second) return false;
+  placed.first->second = true;
+  return true;
+}
+
+bool FileWalker::TakesLinkedFile(const std::string& path, const FileInfo& target) {
+  std::string real;
+  if (!RealPath(path, &real)) return false;
+  for (const Location& location : realLocations_) {
+    if (InLocation(real, location)) return false;  // met under its own path
+  }
+  return linkedTargets_.insert({target.device, target.inode}).second;
 }
 
 bool FileWalker::Walk(const Location& location,
@@ -67,7 +103,7 @@ bool FileWalker::Walk(const Location& location,
   if (ended_) return false;
   FileInfo info;
   if (!StatPath(location.folder, &info)) {
-    DebugLog("location not found: %s", location.folder.c_str());
+    NoteUnreachable(location.folder);
     return false;
   }
   if (info.isFile) {
@@ -79,8 +115,12 @@ bool FileWalker::Walk(const Location& location,
     }
     return !ended_;
   }
-  if (!info.isDir) return false;
-  if (FirstVisit(info)) {
+  if (!info.isDir) {
+    NoteUnreachable(location.folder);
+    return false;
+  }
+  if (FirstVisit(info, location.subfolders)) {
+    location_ = location.folder;
     WalkFolder(location.folder, location.subfolders, files);
   }
   return !ended_;
@@ -91,6 +131,9 @@ void FileWalker::WalkFolder(const std::string& folder, bool subfolders,
   std::vector<DirEntry> entries;
   if (!ListFolder(folder, &entries)) {
     DebugLog("folder cannot be read: %s", folder.c_str());
+    // A location that cannot be listed is as good as unreachable.
+    passed_.push_back({folder, folder == location_ ? PassedOver::kUnreachable
+                                                   : PassedOver::kUnreadable});
     return;
   }
   std::vector<std::string> below;
@@ -102,15 +145,32 @@ void FileWalker::WalkFolder(const std::string& folder, bool subfolders,
         return;
       }
     }
-    if (!entry.statOk) continue;
     std::string path = JoinPath(folder, entry.name);
+    if (!entry.statOk) {
+      if (!entry.gone) {
+        DebugLog("cannot look at %s", path.c_str());
+        passed_.push_back({path, PassedOver::kUnreadable});
+      }
+      continue;
+    }
+    if (entry.isLink && entry.info.isDir) {
+      DebugLog("link to a folder not followed: %s", path.c_str());
+      continue;
+    }
+    bool wanted = entry.info.isDir ? subfolders : filter_.Selects(entry.name);
+    if (wanted && path.size() > kMaxPathBytes) {
+      DebugLog("path too long: %s", path.c_str());
+      passed_.push_back({path, PassedOver::kPathTooLong});
+      continue;
+    }
     if (entry.info.isFile) {
-      if (filter_.Selects(entry.name)) {
+      if (filter_.Selects(entry.name) &&
+          (!entry.isLink || TakesLinkedFile(path, entry.info))) {
         files->push_back({path, entry.info.size, entry.info.mtime});
         Collected(files);
         if (ended_) return;
       }
-    } else if (entry.info.isDir && subfolders && FirstVisit(entry.info)) {
+    } else if (entry.info.isDir && subfolders && FirstVisit(entry.info, true)) {
       below.push_back(std::move(path));
     }
   }

@@ -1,13 +1,18 @@
 // The location list file and the walk over the files it selects. A walk
-// takes each folder once (so a symbolic link that leads back up a tree, or
-// into a folder already walked, adds nothing), never enters the folder it is
-// told to skip (the index's own), and stats each file once. Not shared
-// between threads.
+// takes each file once, under its own path: it never follows a symbolic
+// link to a folder (a location that is itself a link is followed), passes
+// over a link to a file whose target lies in one of the walk's locations
+// (the target is met under its own path), and takes a link to a file
+// outside every location under the link's path, once for each target. It
+// takes each folder once, never enters the folder it is told to skip (the
+// index's own), stats each file once, and notes every path it had to pass
+// over and why. Not shared between threads.
 #ifndef ENGINE_FILE_WALKER_H_
 #define ENGINE_FILE_WALKER_H_
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -39,12 +44,33 @@ struct WalkedFile {
   int64_t mtime = 0;
 };
 
+// A path that a walk could not take, and why.
+struct PassedOver {
+  enum Reason {
+    kUnreachable,  // a location that is missing, not a folder, or hidden
+    kUnreadable,   // a folder that cannot be listed, an entry that cannot
+                   // be looked at
+    kPathTooLong,  // longer than the system's calls take
+  };
+  std::string path;
+  Reason reason;
+};
+
+// True when a walk that passed over `passed` could not learn whether `path`
+// is still there: it is, or lies below, a location or folder passed over as
+// unreachable or unreadable.
+bool StateUnknown(const std::vector<PassedOver>& passed, const std::string& path);
+
 class FileWalker {
  public:
   // `skipFolder`: a folder never entered (may be empty). `keepGoing` is
   // called every few hundred entries; false ends the walk.
   FileWalker(NameFilter filter, const std::string& skipFolder,
              std::function<bool()> keepGoing);
+
+  // The locations by which links to files are judged (see above); without
+  // them every link to a file is taken under its own name.
+  void SetLocations(const std::vector<Location>& locations);
 
   // Adds the selected files of one location to *files. A location that
   // names a file takes that file when the filter selects it. Returns false
@@ -59,10 +85,16 @@ class FileWalker {
 
   bool ended() const { return ended_; }
 
+  // Notes a location that the caller found unreachable itself.
+  void NoteUnreachable(const std::string& location);
+  // Every path passed over so far, in walk order.
+  const std::vector<PassedOver>& passedOver() const { return passed_; }
+
  private:
-  bool FirstVisit(const FileInfo& folder);
+  bool FirstVisit(const FileInfo& folder, bool subfolders);
   void WalkFolder(const std::string& folder, bool subfolders,
                   std::vector<WalkedFile>* files);
+  bool TakesLinkedFile(const std::string& path, const FileInfo& target);
   void Collected(std::vector<WalkedFile>* files);
 
   NameFilter filter_;
@@ -71,7 +103,12 @@ class FileWalker {
   std::function<bool()> keepGoing_;
   std::function<bool(std::vector<WalkedFile>*)> sink_;
   size_t batch_ = 0;
-  std::set<std::pair<uint64_t, uint64_t>> visited_;
+  // Folders walked, and whether with their subfolders.
+  std::map<std::pair<uint64_t, uint64_t>, bool> visited_;
+  std::vector<Location> realLocations_;
+  std::set<std::pair<uint64_t, uint64_t>> linkedTargets_;
+  std::vector<PassedOver> passed_;
+  std::string location_;  // the location being walked
   size_t sinceCheck_ = 0;
   bool ended_ = false;
 };

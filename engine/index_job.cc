@@ -79,6 +79,20 @@ class Progress {
     return !reporter_->stopped();
   }
 
+  // Sends a notice (kNotice...) naming `path`, a folder or a file; the
+  // record's file and stage are as they were afterwards.
+  void Notice(int32_t notice, const std::string& path, bool folder) {
+    if (!enabled_) return;
+    EngineProgressRecord saved = record_;
+    std::string noticeFolder = path, noticeName;
+    if (!folder) SplitPath(path, &noticeFolder, &noticeName);
+    record_.stage = notice;
+    record_.fileName = noticeName.c_str();
+    record_.fileFolder = noticeFolder.c_str();
+    reporter_->Send(idxengine::kStatusIndexProgress + notice, 0, nullptr, &record_);
+    record_ = saved;
+  }
+
   bool Continue() {
     if (!askContinue_) return !reporter_->stopped();
     return reporter_->Continue();
@@ -152,6 +166,9 @@ class IndexJob {
   JobError Replace();
   JobError FinishParts();
   void DropScratch();
+  void Note(int32_t notice, const std::string& path, bool folder);
+  void NotePassedOver(const std::vector<PassedOver>& passed);
+  JobError Summary();
 
   const IndexJobRecord& record_;
   EngineOptions options_;
@@ -165,7 +182,12 @@ class IndexJob {
   ShardLayout layout_;
   std::unique_ptr<IndexStore> store_;
   std::vector<Location> locations_;
+  // What the walk passed over, and every notice of the job in order.
+  std::vector<PassedOver> passed_;
+  std::vector<std::pair<int32_t, std::string>> notes_;
   uint32_t unreadable_ = 0;
+  uint32_t unreachable_ = 0;
+  uint32_t overLimit_ = 0;
   // Create jobs: files listed in the scratch index by the walk, the last
   // listed id, and the error that ended the listing.
   uint32_t listed_ = 0;
@@ -235,15 +257,25 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
   Progress* progress = &progress_;
   FileWalker walker(std::move(filter), folder_,
                     [progress] { return progress->ContinueIfDue(); });
+  walker.SetLocations(locations_);
   if (record_.create) {
     // The files go into the scratch index as they are walked.
     walker.SetSink([this](std::vector<WalkedFile>* batch) { return ListWalked(batch); },
                    256);
   }
   for (const Location& location : locations_) {
+    // An index job takes folders only: a location that is now a file is a
+    // folder that cannot be reached.
+    FileInfo info;
+    if (!StatPath(location.folder, &info) || !info.isDir) {
+      walker.NoteUnreachable(location.folder);
+      continue;
+    }
     walker.Walk(location, files);
     if (walker.ended()) break;
   }
+  passed_ = walker.passedOver();
+  NotePassedOver(passed_);
   if (record_.create) {
     if (listError_.number == 0) ListWalked(files);
     layout_.limit = lastListed_;
@@ -297,9 +329,15 @@ bool IndexJob::StoreOne(const Work& work, PreparedFile* file, JobError* error) {
     ++p.filesFailed;
     DebugLog("cannot %s %s", file->readFailed ? "read" : "extract",
              work.file.path.c_str());
+    Note(idxengine::kNoticeUnreadable, work.file.path, false);
     return true;
   }
-  if (file->truncated) DebugLog("only the start of %s is indexed", work.file.path.c_str());
+  if (file->truncated) {
+    ++overLimit_;
+    DebugLog("only the first %zu MiB of %s are indexed", options_.maxFileBytes >> 20,
+             work.file.path.c_str());
+    Note(idxengine::kNoticeOverLimit, work.file.path, false);
+  }
   p.bytesDoneKiB += static_cast<uint32_t>(file->bytesRead / 1024);
   if (file->skipped) {
     // A binary file is not indexed; one indexed before as text goes.
@@ -417,6 +455,8 @@ JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
   std::vector<int64_t> gone;
   for (const auto& entry : stored) {
     if (selected.count(entry.first)) continue;
+    // A file the walk could not look for stays as it was indexed.
+    if (StateUnknown(passed_, entry.first)) continue;
     for (const Location& location : locations_) {
       if (InLocation(entry.first, location)) {
         gone.push_back(entry.second.id);
@@ -435,7 +475,8 @@ JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
     ++removed_;
     if (!progress_.ContinueIfDue()) return JobError();
   }
-  FilePreparer preparer(record_.skipBinary != 0, options_.minTextRun, store_->fold(),
+  FilePreparer preparer(record_.skipBinary != 0, options_.minTextRun, options_.maxFileBytes,
+                        store_->fold(),
                         ReaderThreads(work.size()));
   size_t fed = 0;
   for (size_t i = 0; i < work.size(); ++i) {
@@ -460,7 +501,8 @@ unsigned IndexJob::ReaderThreads(size_t files) const {
 JobError IndexJob::ApplyCreate() {
   EngineProgressRecord& p = progress_.record();
   p.filesTotal = listed_;
-  FilePreparer preparer(record_.skipBinary != 0, options_.minTextRun, store_->fold(),
+  FilePreparer preparer(record_.skipBinary != 0, options_.minTextRun, options_.maxFileBytes,
+                        store_->fold(),
                         ReaderThreads(listed_));
   // The window of listed files in hand, oldest first, in step with the
   // preparer's queue.
@@ -549,7 +591,7 @@ JobError IndexJob::FinishParts() {
 
 JobError IndexJob::Commit() {
   progress_.record().percentDone = 90;
-  progress_.Report(idxengine::kStageStoringWords);
+  if (!reporter_->stopped()) progress_.Report(idxengine::kStageStoringWords);
   if (record_.create) return FinishParts();
   int rc = UpdateWordList();
   if (rc != SQLITE_OK) {
@@ -634,6 +676,75 @@ void IndexJob::DropScratch() {
   scratch_.clear();
 }
 
+void IndexJob::Note(int32_t notice, const std::string& path, bool folder) {
+  notes_.emplace_back(notice, path);
+  progress_.Notice(notice, path, folder);
+}
+
+void IndexJob::NotePassedOver(const std::vector<PassedOver>& passed) {
+  for (const PassedOver& p : passed) {
+    switch (p.reason) {
+      case PassedOver::kUnreachable:
+        ++unreachable_;
+        Note(idxengine::kNoticeUnreachable, p.path, true);
+        break;
+      case PassedOver::kUnreadable:
+        ++unreadable_;
+        Note(idxengine::kNoticeUnreadable, p.path, true);
+        break;
+      case PassedOver::kPathTooLong:
+        ++overLimit_;
+        Note(idxengine::kNoticeOverLimit, p.path, false);
+        break;
+    }
+  }
+}
+
+std::string EscapedPath(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Lists what the job passed over beside the index and in the log, and
+// gives the deciding message of a job that passed something over.
+JobError IndexJob::Summary() {
+  DebugLog("job summary for %s: %zu files stored, %zu removed, %u unreadable, "
+           "%u over a limit, %u locations unreachable",
+           folder_.c_str(), stored_, removed_, unreadable_, overLimit_, unreachable_);
+  std::string listPath = JoinPath(folder_, kPassedOverFileName);
+  if (notes_.empty()) {
+    RemoveFileIfPresent(listPath);
+    return JobError();
+  }
+  std::string list;
+  for (const auto& note : notes_) {
+    const char* reason = note.first == idxengine::kNoticeUnreachable ? "unreachable"
+                         : note.first == idxengine::kNoticeUnreadable ? "unreadable"
+                                                                       : "over-limit";
+    list += std::string(reason) + '\t' + EscapedPath(note.second) + '\n';
+  }
+  if (!WriteWholeFile(listPath, list)) DebugLog("cannot write %s", listPath.c_str());
+  std::string detail;
+  auto add = [&detail](uint32_t count, const char* what) {
+    if (count == 0) return;
+    if (!detail.empty()) detail += ", ";
+    detail += std::to_string(count) + " " + what;
+  };
+  add(unreachable_, "locations could not be reached (their files kept)");
+  add(unreadable_, "files or folders could not be read");
+  add(overLimit_, "paths over a limit");
+  return JobError{4, detail + "; listed in " + listPath};
+}
+
 JobError IndexJob::Run() {
   if (!progress_.Report(idxengine::kStageStarting)) return JobError();
   JobError error = OpenOrCreate();
@@ -655,14 +766,17 @@ JobError IndexJob::Run() {
     // A failed job keeps the index as it was; so does a stopped create.
     store_->Exec("ROLLBACK");
     DropScratch();
-    return error;
+    JobError passed = Summary();
+    return error.number != 0 ? error : passed;
   }
-  // A stopped update keeps the files it finished.
+  // A stopped update keeps the files it finished (and says no more of its
+  // progress: it is not complete).
   error = Commit();
+  bool stopped = reporter_->stopped();
   if (error.number == 0) {
     // Compressing: free pages go back to the file system.
     progress_.record().percentDone = 97;
-    progress_.Report(idxengine::kStageCompressing);
+    if (!stopped) progress_.Report(idxengine::kStageCompressing);
     if (record_.create) {
       store_->Exec("PRAGMA incremental_vacuum");
       error = Replace();
@@ -673,13 +787,13 @@ JobError IndexJob::Run() {
     }
   }
   DropScratch();
+  JobError passed = Summary();
   if (error.number != 0) return error;
-  progress_.record().percentDone = 100;
-  progress_.Report(idxengine::kStageComplete);
-  if (unreadable_ > 0) {
-    return JobError{4, std::to_string(unreadable_) + " files could not be read"};
+  if (!stopped) {
+    progress_.record().percentDone = 100;
+    progress_.Report(idxengine::kStageComplete);
   }
-  return JobError();
+  return passed;
 }
 
 }  // namespace

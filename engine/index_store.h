@@ -22,6 +22,11 @@ struct sqlite3_stmt;
 namespace dtss {
 
 constexpr const char* kIndexFileName = "index.ix";
+// Beside it: the paths the last index job passed over, one a line, each
+// "reason<TAB>path" (reasons "unreachable", "unreadable", "over-limit"; a
+// backslash, tab, line feed or carriage return in a path written as \\,
+// \t, \n, \r). Absent when the last job passed over nothing.
+constexpr const char* kPassedOverFileName = "index-passed-over.txt";
 // The form of the index files. 1: pages without checksums; 2: every page of
 // index.ix and of its parts carries its checksum (page_checksums.h). Indexes
 // of both forms are read and updated, each in its own form; a create or

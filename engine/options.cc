@@ -12,6 +12,7 @@ void FillOptionsRecord(const EngineOptions& options,
   record->minTextRun = options.minTextRun;
   record->readerThreads = options.readerThreads;
   record->writerParts = options.writerParts;
+  record->maxFileMiB = static_cast<uint32_t>(options.maxFileBytes >> 20);
 }
 
 EngineOptions OptionsFromRecord(const idxengine::EngineOptionsRecord& record) {
@@ -21,6 +22,8 @@ EngineOptions OptionsFromRecord(const idxengine::EngineOptionsRecord& record) {
   options.minTextRun = run < 1 ? 1 : (run > 255 ? 255 : run);
   options.readerThreads = record.readerThreads > 8 ? 8 : record.readerThreads;
   options.writerParts = record.writerParts > 8 ? 8 : record.writerParts;
+  uint32_t mib = record.maxFileMiB > 2048 ? 2048 : record.maxFileMiB;
+  options.maxFileBytes = mib == 0 ? kDefaultMaxFileBytes : size_t{mib} << 20;
   return options;
 }
 

@@ -167,6 +167,7 @@ JobError SearchJob::SearchFiles(const QueryNode& query) {
     std::vector<WalkedFile> files;
     FileWalker walker(restriction_.names, std::string(),
                       [reporter] { return reporter->ContinueIfDue(); });
+    walker.SetLocations(restriction_.locations);  // links judged as an index job does
     walker.Walk(location, &files);
     if (reporter_->stopped()) return JobError();
 
@@ -175,6 +176,7 @@ JobError SearchJob::SearchFiles(const QueryNode& query) {
     std::atomic<size_t> finished{0};
     std::atomic<bool> stop{false};
     uint32_t minTextRun = options_.minTextRun;
+    size_t maxBytes = options_.maxFileBytes;
     std::string literal = RequiredLiteral(query);
     auto work = [&] {
       FoldSettings fold;
@@ -183,10 +185,11 @@ JobError SearchJob::SearchFiles(const QueryNode& query) {
         bool truncated = false;
         std::string folder, name;
         SplitPath(files[i].path, &folder, &name);
-        if (ReadFileHead(files[i].path, kMaxFileBytes, &bytes, &truncated) &&
+        if (ReadFileHead(files[i].path, maxBytes, &bytes, &truncated) &&
             !CannotMatch(bytes, name, literal)) {
           ExtractOptions extract;
           extract.minTextRun = minTextRun;
+          extract.maxBytes = maxBytes;
           extract.keepGoing = [&stop] { return !stop.load(); };
           Extracted text = ExtractText(bytes, name, extract);
           if (text.ok && !text.skipped) {

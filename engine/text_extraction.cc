@@ -135,7 +135,7 @@ std::string BinaryRuns(const std::string& bytes, uint32_t minRun) {
   return out;
 }
 
-bool Gunzip(const std::string& bytes, std::string* out,
+bool Gunzip(const std::string& bytes, size_t maxBytes, std::string* out, bool* cut,
             const std::function<bool()>& keepGoing) {
   z_stream z;
   std::memset(&z, 0, sizeof(z));
@@ -144,7 +144,7 @@ bool Gunzip(const std::string& bytes, std::string* out,
   z.avail_in = static_cast<uInt>(bytes.size());
   char buffer[65536];
   int rc = Z_OK;
-  while (rc != Z_STREAM_END && out->size() < kMaxFileBytes) {
+  while (rc != Z_STREAM_END && out->size() < maxBytes) {
     z.next_out = reinterpret_cast<Bytef*>(buffer);
     z.avail_out = sizeof(buffer);
     rc = inflate(&z, Z_NO_FLUSH);
@@ -157,7 +157,8 @@ bool Gunzip(const std::string& bytes, std::string* out,
     }
   }
   inflateEnd(&z);
-  if (out->size() > kMaxFileBytes) out->resize(kMaxFileBytes);
+  *cut = rc != Z_STREAM_END && out->size() >= maxBytes;
+  if (out->size() > maxBytes) out->resize(maxBytes);
   // A stream cut short still yields what it held; only an unreadable start
   // counts as damage.
   return rc == Z_STREAM_END || !out->empty();
@@ -473,13 +474,15 @@ Extracted ExtractDecoded(const std::string& bytes, const std::string& name,
   if (n >= 2 && b[0] == 0x1F && b[1] == 0x8B && depth < 2) {
     std::string inner;
     Extracted result;
-    if (!Gunzip(bytes, &inner, options.keepGoing)) {
+    bool cut = false;
+    if (!Gunzip(bytes, options.maxBytes, &inner, &cut, options.keepGoing)) {
       result.ok = false;
       return result;
     }
     std::string innerName = name;
     if (HasSuffix(innerName, ".gz")) innerName.resize(innerName.size() - 3);
     result = ExtractDecoded(inner, innerName, options, depth + 1);
+    result.truncated = result.truncated || cut;
     if (!result.skipped) result.typeCode = 223;
     return result;
   }

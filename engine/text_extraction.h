@@ -16,11 +16,9 @@
 
 namespace dtss {
 
-// The most bytes read from a file, and the most a compressed file may
-// expand to; text past this point is not indexed.
-constexpr size_t kMaxFileBytes = 32u << 20;
-
 struct ExtractOptions {
+  // The most a compressed file is expanded to; the rest is not indexed.
+  size_t maxBytes = size_t{256} << 20;
   bool skipBinary = false;
   uint32_t minTextRun = 4;  // shortest text run kept from a binary file
   // Called now and then during a long extraction; false abandons it.
@@ -30,6 +28,7 @@ struct ExtractOptions {
 struct Extracted {
   bool ok = true;          // false: abandoned (keepGoing) or damaged gzip
   bool skipped = false;    // a binary file passed over
+  bool truncated = false;  // compressed content cut at maxBytes
   uint16_t typeCode = 0;
   std::string text;        // UTF-8
 };

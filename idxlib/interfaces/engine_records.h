@@ -70,6 +70,22 @@ constexpr int32_t kStageStoringWords = 5;
 constexpr int32_t kStageMerging = 6;
 constexpr int32_t kStageCompressing = 7;
 constexpr int32_t kStageComplete = 8;
+// Notices of an index job: progress messages (code 3000 + the notice, its
+// number also in the record's stage) that name one path the job passed
+// over, a folder in fileFolder with an empty fileName, a file in both. They
+// do not move the job on; the record's counts and percentage stay as they
+// were.
+constexpr int32_t kNoticeUnreachable = 9;  // a location that is missing, not
+                                           // a folder, or cannot be listed:
+                                           // its indexed files are kept
+constexpr int32_t kNoticeUnreadable = 12;  // a file or folder that cannot be
+                                           // read: a file keeps what was
+                                           // indexed of it, a folder the
+                                           // indexed files below it
+constexpr int32_t kNoticeOverLimit = 13;   // a path longer than the system
+                                           // takes (passed over), or a file
+                                           // larger than the engine reads
+                                           // (indexed up to that point)
 
 // Error numbers carried in message texts.
 constexpr int kErrIndexBusy = 1;        // another writer holds the index
@@ -129,7 +145,12 @@ struct EngineOptionsRecord {
   // part files written side by side (faster builds, and each search looks
   // into each part). 0: as the machine allows (1 or 2). Engine default 0.
   uint32_t writerParts;
-  uint8_t reserved16[248];  // 16: 0
+  // 16: the most of a file that an index job or a search without an index
+  // reads, in MiB, and the most a compressed file is expanded to; the rest
+  // of a larger file is not indexed and the job names the file as over a
+  // limit. 0: the engine default, 256; values above 2048 count as 2048.
+  uint32_t maxFileMiB;
+  uint8_t reserved20[244];  // 20: 0
   // 264: the shortest run of text characters kept from a binary file (type
   // 207); shorter runs between binary bytes are noise and are dropped. Values
   // below 1 count as 1, above 255 as 255. Engine default 4.
@@ -302,6 +323,7 @@ static_assert(sizeof(EngineOptionsRecord) == 2832, "options record");
 static_assert(offsetof(EngineOptionsRecord, skipUnchanged) == 4, "");
 static_assert(offsetof(EngineOptionsRecord, readerThreads) == 8, "");
 static_assert(offsetof(EngineOptionsRecord, writerParts) == 12, "");
+static_assert(offsetof(EngineOptionsRecord, maxFileMiB) == 16, "");
 static_assert(offsetof(EngineOptionsRecord, minTextRun) == 264, "");
 
 #if UINTPTR_MAX == 0xFFFFFFFF

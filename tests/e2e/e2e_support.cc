@@ -81,7 +81,31 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd) {
+namespace {
+
+// Waits for `pid`; with `hang_seconds` above 0 kills it when it lasts
+// longer and returns kHung.
+int WaitForIdx(pid_t pid, int hang_seconds) {
+  int wait_status = 0;
+  if (hang_seconds <= 0) {
+    waitpid(pid, &wait_status, 0);
+    return StatusOf(wait_status);
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(hang_seconds);
+  while (waitpid(pid, &wait_status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &wait_status, 0);
+      return kHung;
+    }
+    usleep(2000);
+  }
+  return StatusOf(wait_status);
+}
+
+}  // namespace
+
+IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd, int hang_seconds) {
   std::vector<char> out_path = TempPattern("idx_e2e_out");
   std::vector<char> err_path = TempPattern("idx_e2e_err");
   int out = mkstemp(out_path.data());
@@ -99,11 +123,7 @@ IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd) {
   close(out);
   close(err);
   EXPECT_EQ(spawned, 0) << "cannot run " << IDX_BINARY;
-  if (spawned == 0) {
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    run.status = StatusOf(wait_status);
-  }
+  if (spawned == 0) run.status = WaitForIdx(pid, hang_seconds);
   run.out = ReadFile(out_path.data());
   run.err = ReadFile(err_path.data());
   unlink(out_path.data());

@@ -22,7 +22,10 @@ struct IdxRun {
 
 // Runs the idx program with `args` and waits for it. With `stdout_fd` 0 or
 // more, idx writes its stdout to that descriptor and run.out stays empty.
-IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd = -1);
+// With `hang_seconds` above 0, a run that lasts longer is killed and its
+// status is kHung.
+constexpr int kHung = -2;
+IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd = -1, int hang_seconds = 0);
 
 // idx started with stderr on a pseudo-terminal (so it draws its progress
 // bar) and stdout captured to a file.

@@ -1,10 +1,14 @@
 // CIDXDEF's definition file: one INI section "General" with ten keys, eleven
-// lines ended by CR LF. Written byte for byte with the file functions, read
-// with the private-profile reader, so a file written by one build reads in
-// any other.
+// lines ended by CR LF. Written byte for byte with the file functions into a
+// scratch file that is then renamed over the definition file, so that other
+// processes read the old file or the new one, never a part; read with the
+// private-profile reader, so a file written by one build reads in any other.
+#include <cstring>
+
 #include "baseutil/cdatastr.h"
 #include "baseutil/cfilestr.h"
 #include "core/resource_text.h"
+#include "definitions/definition_scratch.h"
 #include "definitions/private_record.h"
 #include "definitions/short_name_check.h"
 #include "idxlib/cidxdef.h"
@@ -53,11 +57,15 @@ CSTRING OneLine(const CSTRING& text) {
   return line;
 }
 
+bool HasLineBreak(const CSTRING& text) {
+  return text.Find('\r') != kNotFound || text.Find('\n') != kNotFound;
+}
+
 // The private-profile reader trims blanks around a value and removes one
-// pair of enclosing quotes. A description that either would change is
-// written inside one more pair of quotes, which the reader alone removes,
-// so that it reads back as it was.
-CSTRING DescriptionValue(const CSTRING& text) {
+// pair of enclosing quotes. A description or folder that either would
+// change is written inside one more pair of quotes, which the reader alone
+// removes, so that it reads back as it was.
+CSTRING WholeValue(const CSTRING& text) {
   CSTRING value = OneLine(text);
   const unsigned int length = value.GetStrLen();
   if (length == 0) return value;
@@ -145,42 +153,90 @@ bool ReadTime(const char* section, const char* key, const char* file, SYSTEMTIME
   return true;
 }
 
-}  // namespace
-
-int CIDXDEF::Ini_WriteDefinition() {
-  if (!IsValid() || DataFileName.GetStrLen() == 0) return 0;
-  HANDLE file = CreateFileA(DataFileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-
-  HINSTANCE instance = Private->Instance;
+// Writes the eleven lines of `definition` to `file`, each piece with a
+// write call of its own; true when every write succeeded.
+bool WriteLines(const CIDXDEF& definition, HINSTANCE instance, HANDLE file) {
   CSTRING header("[");
   header.Append(LoadResourceText(instance, idxlib::kIdsIniSectionGeneral));
   header.Append("]");
   CSTRING sensitivity;
-  sensitivity.wsprintfA("%d", Sensitivity);
+  sensitivity.wsprintfA("%d", definition.Sensitivity);
   CSTRING scan_binary;
-  scan_binary.wsprintfA("%d", ScanBinaryFiles);
+  scan_binary.wsprintfA("%d", definition.ScanBinaryFiles);
 
   PieceWriter out(file);
   out.Write(header);
   out.Write("\r\n", 2);
   out.Line(LoadResourceText(instance, idxlib::kIdsIniIndexDescription),
-           DescriptionValue(IndexDescription));
-  out.Line(LoadResourceText(instance, idxlib::kIdsIniIndexLocation), CleanedSet(IndexLocation));
-  out.Line(LoadResourceText(instance, idxlib::kIdsIniFileTypeSet), CleanedSet(FileTypeSet));
+           WholeValue(definition.IndexDescription));
+  // The folder is a path, not a set of specs: it is written as it is.
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniIndexLocation),
+           WholeValue(definition.IndexLocation));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniFileTypeSet),
+           CleanedSet(definition.FileTypeSet));
   out.Line(LoadResourceText(instance, idxlib::kIdsIniFileLocationSet),
-           CleanedSet(FileLocationSet));
+           CleanedSet(definition.FileLocationSet));
   out.Line(LoadResourceText(instance, idxlib::kIdsIniSensitivity), sensitivity);
   out.Line(LoadResourceText(instance, idxlib::kIdsIniScanBinaryFiles), scan_binary);
   out.Line(LoadResourceText(instance, idxlib::kIdsIniScheduledUpdate),
-           ScheduleText(ScheduledUpdate));
+           ScheduleText(definition.ScheduledUpdate));
   out.Line(LoadResourceText(instance, idxlib::kIdsIniScheduledRebuild),
-           ScheduleText(ScheduledRebuild));
-  out.Line(LoadResourceText(instance, idxlib::kIdsIniLastUpdate), TimeText(LastUpdate));
-  out.Line(LoadResourceText(instance, idxlib::kIdsIniLastRebuild), TimeText(LastRebuild));
+           ScheduleText(definition.ScheduledRebuild));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniLastUpdate), TimeText(definition.LastUpdate));
+  out.Line(LoadResourceText(instance, idxlib::kIdsIniLastRebuild),
+           TimeText(definition.LastRebuild));
+  return out.ok();
+}
+
+// The ten keys of the section, in file order.
+constexpr unsigned int kKeyIds[] = {
+    idxlib::kIdsIniIndexDescription, idxlib::kIdsIniIndexLocation,
+    idxlib::kIdsIniFileTypeSet,      idxlib::kIdsIniFileLocationSet,
+    idxlib::kIdsIniSensitivity,      idxlib::kIdsIniScanBinaryFiles,
+    idxlib::kIdsIniScheduledUpdate,  idxlib::kIdsIniScheduledRebuild,
+    idxlib::kIdsIniLastUpdate,       idxlib::kIdsIniLastRebuild};
+
+// True when the section of `file` holds each of the ten keys. A missing
+// file or section, or one cut short, lacks some: reading it would give
+// defaults that a later write would store as the definition.
+bool HasEveryKey(HINSTANCE instance, const char* section, const char* file) {
+  CSTRING names;
+  for (DWORD size = 1024;; size *= 2) {
+    if (size > 0x40000000 || names.GetBufLen(size - 1) == 0) return false;
+    char* buffer = names;
+    // A list that does not fit comes back cut to size - 2 characters.
+    if (GetPrivateProfileStringA(section, nullptr, "", buffer, size, file) < size - 2) break;
+  }
+  for (unsigned int id : kKeyIds) {
+    const CSTRING key = LoadResourceText(instance, id);
+    bool found = false;
+    for (const char* name = names; *name != '\0' && !found; name += std::strlen(name) + 1) {
+      found = key.CompareNoCase(name) == 0;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CIDXDEF::Ini_WriteDefinition() {
+  if (!IsValid() || DataFileName.GetStrLen() == 0) return 0;
+  // A folder holding a line break cannot be kept in its line; written as
+  // anything else, the index would be sought in another folder.
+  if (HasLineBreak(IndexLocation)) return 0;
+  const CSTRING scratch = idxlib::DefinitionScratchPath(DataFileName);
+  if (scratch.GetStrLen() == 0) return 0;
+  HANDLE file =
+      CreateFileA(scratch, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  const bool written = WriteLines(*this, Private->Instance, file);
   CloseHandle(file);
-  return out.ok() ? 1 : 0;
+  // The whole new file takes the place of the old one in one step; one that
+  // failed half way never does, and the old file stays as it was.
+  if (written && MoveFileExA(scratch, DataFileName, MOVEFILE_REPLACE_EXISTING)) return 1;
+  DeleteFileA(scratch);
+  return 0;
 }
 
 int CIDXDEF::Ini_ReadDefinition() {
@@ -202,6 +258,8 @@ int CIDXDEF::Ini_ReadDefinition() {
   ok = ReadSchedule(section, key(idxlib::kIdsIniScheduledRebuild), file, &ScheduledRebuild) && ok;
   ok = ReadTime(section, key(idxlib::kIdsIniLastUpdate), file, &LastUpdate) && ok;
   ok = ReadTime(section, key(idxlib::kIdsIniLastRebuild), file, &LastRebuild) && ok;
+
+  ok = ok && HasEveryKey(instance, section, file);
 
   IndexDir = IndexLocation;
   IndexDir.AppendSubdir(ShortIndexName);

@@ -1,8 +1,12 @@
 // The definition file: exact bytes written, and what reads back.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "idxlib/idxlib.h"
 #include "tests/test_support.h"
@@ -113,13 +117,13 @@ TEST_F(DefinitionFileTest, LineBreaksInValuesBecomeBlanks) {
   CIDXDEF written;
   written.DataFileName = file().c_str();
   written.IndexDescription = "one\r\nSensitivity=7\ntwo\r";
-  written.IndexLocation = "/data\n/x";
+  written.FileLocationSet = "/data\n/x";
   ASSERT_NE(written.Ini_WriteDefinition(), 0);
   const std::string bytes = ReadFileBytes(file());
   // The blank at its end is kept by quotes that the reader removes.
   EXPECT_NE(bytes.find("Index Description=\"one  Sensitivity=7 two \"\r\n"), std::string::npos);
   // In a set a line break parts two specs.
-  EXPECT_NE(bytes.find("Index Location=/data;/x\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("File Location Set=/data;/x\r\n"), std::string::npos);
 
   CIDXDEF read;
   read.DataFileName = file().c_str();
@@ -127,6 +131,12 @@ TEST_F(DefinitionFileTest, LineBreaksInValuesBecomeBlanks) {
   ASSERT_NE(read.Ini_ReadDefinition(), 0);
   EXPECT_EQ(read.Sensitivity, 1);  // nothing was injected
   EXPECT_EQ(Text(read.IndexDescription), "one  Sensitivity=7 two ");
+
+  // A folder cannot be kept with a line break in it: the write is refused
+  // and the file stays as it was.
+  written.IndexLocation = "/data\n/x";
+  EXPECT_EQ(written.Ini_WriteDefinition(), 0);
+  EXPECT_EQ(ReadFileBytes(file()), bytes);
 }
 
 TEST_F(DefinitionFileTest, DescriptionsThatTheReaderWouldChangeAreQuoted) {
@@ -161,7 +171,11 @@ TEST_F(DefinitionFileTest, DescriptionsThatTheReaderWouldChangeAreQuoted) {
 
 TEST_F(DefinitionFileTest, ADescriptionReadFromAFileSurvivesBeingWrittenAgain) {
   // The reader takes one pair of quotes away; writing must not take more.
-  WriteFileBytes(file(), "[General]\r\nIndex Description=\" spaced \" \r\r\n");
+  std::string bytes = kDefaultFile;
+  const std::string empty_description = "Index Description=\r\n";
+  bytes.replace(bytes.find(empty_description), empty_description.size(),
+                "Index Description=\" spaced \" \r\r\n");
+  WriteFileBytes(file(), bytes);
   CIDXDEF first;
   first.DataFileName = file().c_str();
   first.ShortIndexName = "N";
@@ -191,15 +205,109 @@ TEST_F(DefinitionFileTest, ReadingFillsMembersButNeedsAShortName) {
   EXPECT_EQ(d.ScheduledRebuild.Time.wHour, 12);
 }
 
-TEST_F(DefinitionFileTest, MissingFileGivesDefaultsAndStillSucceeds) {
+// A file that is missing or lacks a key gives defaults for what it lacks;
+// a definition read from it and written again would lose its settings, so
+// the read fails (the members still hold what was read).
+TEST_F(DefinitionFileTest, MissingOrIncompleteFileFailsTheRead) {
+  const std::string whole = kDefaultFile;
+  std::string without_sensitivity = whole;
+  without_sensitivity.erase(without_sensitivity.find("Sensitivity=1\r\n"), 15);
+  struct Case {
+    const char* what;
+    const char* bytes;  // null: no file
+  };
+  const std::string cut_after_three_lines = whole.substr(0, whole.find("File Type Set"));
+  const std::string cut_in_last_line = whole.substr(0, whole.rfind("Last Rebuild"));
+  const std::string other_section = "[Other]" + whole.substr(whole.find("\r\n"));
+  const Case cases[] = {
+      {"missing file", nullptr},
+      {"empty file", ""},
+      {"section only", "[General]\r\n"},
+      {"cut after three lines", cut_after_three_lines.c_str()},
+      {"cut before the last line", cut_in_last_line.c_str()},
+      {"another section", other_section.c_str()},
+      {"one key left out", without_sensitivity.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(file().c_str());
+    if (c.bytes != nullptr) WriteFileBytes(file(), c.bytes);
+    CIDXDEF d;
+    d.DataFileName = file().c_str();
+    d.ShortIndexName = "N";
+    d.Sensitivity = 0;
+    EXPECT_EQ(d.Ini_ReadDefinition(), 0);
+  }
+  WriteFileBytes(file(), whole);
   CIDXDEF d;
-  d.DataFileName = temp_.Path("missing.ini").c_str();
+  d.DataFileName = file().c_str();
   d.ShortIndexName = "N";
-  d.IndexDescription = "stale";
-  d.Sensitivity = 9;
   EXPECT_NE(d.Ini_ReadDefinition(), 0);
-  EXPECT_EQ(d.IndexDescription.GetStrLen(), 0u);
-  EXPECT_EQ(d.Sensitivity, 1);
+  // Key names are found without regard to case, as the reader finds them.
+  std::string lower = whole;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  WriteFileBytes(file(), lower);
+  EXPECT_NE(d.Ini_ReadDefinition(), 0);
+}
+
+// The folder above the index is a path, not a set of specs: it is written
+// and read back exactly, whatever it holds.
+TEST_F(DefinitionFileTest, IndexLocationIsKeptAsThePathItIs) {
+  struct Case {
+    const char* location;
+    const char* line;  // as written
+  };
+  const Case cases[] = {
+      {"/data/indexes", "Index Location=/data/indexes\r\n"},
+      {"/data/dir;", "Index Location=/data/dir;\r\n"},
+      {"/data/a;b|1", "Index Location=/data/a;b|1\r\n"},
+      {"/data/x|2", "Index Location=/data/x|2\r\n"},
+      {"/data/ends in a blank ", "Index Location=\"/data/ends in a blank \"\r\n"},
+      {"'quoted'", "Index Location=\"'quoted'\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    CIDXDEF written;
+    written.DataFileName = file().c_str();
+    written.IndexLocation = c.location;
+    ASSERT_NE(written.Ini_WriteDefinition(), 0);
+    EXPECT_NE(ReadFileBytes(file()).find(c.line), std::string::npos);
+    CIDXDEF read;
+    read.DataFileName = file().c_str();
+    read.ShortIndexName = "N";
+    ASSERT_NE(read.Ini_ReadDefinition(), 0);
+    EXPECT_EQ(Text(read.IndexLocation), c.location);
+    EXPECT_EQ(Text(read.IndexDir), std::string(c.location) + kPathSeparator + "N");
+  }
+}
+
+// The new file takes the old one's place in one step: a reader that opened
+// the old file keeps reading all of it, the path gives all of the new one,
+// and no scratch file stays behind.
+TEST_F(DefinitionFileTest, WritingReplacesTheFileInOneStep) {
+  CIDXDEF d;
+  d.DataFileName = file().c_str();
+  d.IndexDescription = "first";
+  ASSERT_NE(d.Ini_WriteDefinition(), 0);
+  const std::string first = ReadFileBytes(file());
+  HANDLE reader = CreateFileA(file().c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  d.IndexDescription = "second, and longer than the first";
+  EXPECT_NE(d.Ini_WriteDefinition(), 0);
+  std::string seen(4096, '\0');
+  DWORD count = 0;
+  EXPECT_TRUE(ReadFile(reader, &seen[0], static_cast<DWORD>(seen.size()), &count, nullptr));
+  seen.resize(count);
+  CloseHandle(reader);
+  EXPECT_EQ(seen, first);
+  EXPECT_NE(ReadFileBytes(file()).find("Index Description=second, and longer"), std::string::npos);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"def.ini"});
 }
 
 TEST_F(DefinitionFileTest, FailuresTouchNothing) {

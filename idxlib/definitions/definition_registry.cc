@@ -18,11 +18,10 @@ using idxlib::Reg_CloseIndexingKey;
 
 const char* DefinitionsKeyPart() { return MAKEINTRESOURCEA(idxlib::kIdsKeyIndexDefinitions); }
 
-// Stores text as REG_SZ with its terminating null.
-bool SetTextValue(HKEY key, const char* name, const CSTRING& text) {
+// A REG_SZ value of text with its terminating null.
+W32_REGVALUEA TextValue(const char* name, const CSTRING& text) {
   const char* data = text;
-  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
-                        text.GetByteCount() + 1) == ERROR_SUCCESS;
+  return {name, REG_SZ, reinterpret_cast<const BYTE*>(data), text.GetByteCount() + 1};
 }
 
 }  // namespace
@@ -42,18 +41,20 @@ int CIDXDEF::Reg_GetDataFileName(const char* name) {
 int CIDXDEF::Reg_SetDataFileName() {
   if (!IsValid() || !IsUsableShortName(ShortIndexName) || DataFileName.GetStrLen() == 0) return 0;
   HINSTANCE instance = Private->Instance;
-  HKEY key = idxlib::Reg_OpenIndexingKey(instance, DefinitionsKeyPart(), ShortIndexName, nullptr);
-  if (key == nullptr) return 0;
-  int ok = 0;
-  if (SetTextValue(key, ShortIndexName, DataFileName) &&
-      SetTextValue(key, idxlib::LoadResourceText(instance, idxlib::kIdsIniIndexLocation),
-                   IndexDir)) {
-    // Only the last level is made: an index folder whose parent is missing
-    // means a wrong IndexLocation, not one to be built.
-    ok = UTIL_DirExists(IndexDir) || CreateDirectoryA(IndexDir, nullptr) ? 1 : 0;
-  }
-  Reg_CloseIndexingKey(key);
-  return ok;
+  HKEY definitions = idxlib::Reg_OpenIndexingKey(instance, DefinitionsKeyPart(), nullptr, nullptr);
+  if (definitions == nullptr) return 0;
+  const CSTRING location_name = idxlib::LoadResourceText(instance, idxlib::kIdsIniIndexLocation);
+  const W32_REGVALUEA values[] = {TextValue(ShortIndexName, DataFileName),
+                                  TextValue(location_name, IndexDir)};
+  // The key and both values are written in one step: a key without the
+  // path of its file would be a definition that nothing can read.
+  const bool written = location_name.GetStrLen() != 0 &&
+                       W32_RegSetKeyValuesA(definitions, ShortIndexName, values, 2) == ERROR_SUCCESS;
+  Reg_CloseIndexingKey(definitions);
+  if (!written) return 0;
+  // Only the last level is made: an index folder whose parent is missing
+  // means a wrong IndexLocation, not one to be built.
+  return UTIL_DirExists(IndexDir) || CreateDirectoryA(IndexDir, nullptr) ? 1 : 0;
 }
 
 int CIDXDEF::Reg_ReadDefinition(const char* name) {

@@ -1,9 +1,10 @@
-// CreateFileA, ReadFile, WriteFile, CloseHandle and DeleteFileA on POSIX
-// descriptors, with Windows share modes kept between processes by
+// CreateFileA, ReadFile, WriteFile, CloseHandle, DeleteFileA and MoveFileExA
+// on POSIX descriptors, with Windows share modes kept between processes by
 // share_mode_lock. Each handle owns an open file description of its own (its
 // own file position and share markers). A child made by fork shares its
 // parent's descriptions, so it must not close the handles it inherited.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,6 +247,116 @@ std::shared_ptr<FileObject> FileForTransfer(HANDLE file, const void* buffer, DWO
   return object;
 }
 
+// What a rename finds at one of its two paths.
+enum class MoveGuardStep { kHeld, kNoHandles, kRetry, kFailed };
+
+// Opens the regular file at `path` into *fd and takes its share guard, so
+// that no handle opens it until *fd closes; *denies_delete tells whether an
+// open handle does not share delete. kNoHandles for what no handle of ours
+// can hold (a link, a folder, a pipe, a file we cannot read); kFailed with
+// the last error set, a missing path included.
+MoveGuardStep GuardForMove(const char* path, int* fd, bool* denies_delete) {
+  *fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (*fd < 0) {
+    if (errno == ELOOP || errno == EACCES || errno == ENXIO || errno == EISDIR) {
+      return MoveGuardStep::kNoHandles;
+    }
+    FailWithErrno(path);
+    return MoveGuardStep::kFailed;
+  }
+  struct stat st = {};
+  if (fstat(*fd, &st) != 0) {
+    FailWithErrno(path);
+    return MoveGuardStep::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) return MoveGuardStep::kNoHandles;
+  if (!AcquireShareGuard(*fd)) {
+    FailWithErrno(path);
+    return MoveGuardStep::kFailed;
+  }
+  if (!PathNamesOpenFile(path, *fd)) return MoveGuardStep::kRetry;
+  if (!MarkerHeldByOthers(*fd, ShareMarker::kDeniesDelete, denies_delete)) {
+    FailWithErrno(path);
+    return MoveGuardStep::kFailed;
+  }
+  return MoveGuardStep::kHeld;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Renames without replacing: atomically where the file system can, else by
+// a check before the rename (a file made between the two is replaced).
+int RenameNoReplace(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  struct stat st;
+  if (lstat(to, &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return rename(from, to);
+}
+
+// One attempt of MoveFileExA with both share guards held; kRetry when a path
+// was replaced under us.
+MoveGuardStep TryMove(const char* existing, const char* new_name, bool replace) {
+  int source_fd = -1;
+  bool source_denies = false;
+  MoveGuardStep step = GuardForMove(existing, &source_fd, &source_denies);
+  OwnedFd source(source_fd);
+  if (step == MoveGuardStep::kFailed || step == MoveGuardStep::kRetry) return step;
+  if (source_denies) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return MoveGuardStep::kFailed;
+  }
+  struct stat from = {};
+  struct stat to = {};
+  if (lstat(existing, &from) != 0) {
+    FailWithErrno(existing);
+    return MoveGuardStep::kFailed;
+  }
+  const bool target_exists = lstat(new_name, &to) == 0;
+  if (target_exists && SameFile(from, to)) return MoveGuardStep::kHeld;
+  if (target_exists && !replace) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return MoveGuardStep::kFailed;
+  }
+  if (target_exists && S_ISDIR(to.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return MoveGuardStep::kFailed;
+  }
+  int target_fd = -1;
+  if (target_exists) {
+    bool target_denies = false;
+    step = GuardForMove(new_name, &target_fd, &target_denies);
+    if (step == MoveGuardStep::kFailed && GetLastError() == ERROR_FILE_NOT_FOUND) {
+      step = MoveGuardStep::kNoHandles;  // gone meanwhile: nothing to replace
+    }
+    if (step == MoveGuardStep::kFailed || step == MoveGuardStep::kRetry) {
+      if (target_fd >= 0) close(target_fd);
+      return step;
+    }
+    if (target_denies) {
+      close(target_fd);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return MoveGuardStep::kFailed;
+    }
+  }
+  OwnedFd target(target_fd);
+  const int rc = replace ? rename(existing, new_name) : RenameNoReplace(existing, new_name);
+  if (rc != 0) {
+    if (errno == EEXIST) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+    } else {
+      FailWithErrno(errno == ENOENT ? existing : new_name);
+    }
+    return MoveGuardStep::kFailed;
+  }
+  return MoveGuardStep::kHeld;
+}
+
 }  // namespace
 }  // namespace win32
 
@@ -394,6 +505,27 @@ W32_API BOOL WINAPI DeleteFileA(LPCSTR path) {
     if (unlink(path) == 0) return TRUE;
     win32::FailWithErrno(path);
     return FALSE;
+  }
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return FALSE;
+}
+
+W32_API BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags) {
+  if (existing == nullptr || new_name == nullptr || (flags & ~MOVEFILE_REPLACE_EXISTING) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (existing[0] == '\0' || new_name[0] == '\0') {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+  for (int attempt = 0; attempt < win32::kOpenAttempts; ++attempt) {
+    win32::MoveGuardStep step = win32::TryMove(existing, new_name, replace);
+    if (step == win32::MoveGuardStep::kRetry) continue;
+    if (step == win32::MoveGuardStep::kFailed) return FALSE;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
   }
   SetLastError(ERROR_SHARING_VIOLATION);
   return FALSE;

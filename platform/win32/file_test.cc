@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -291,6 +292,85 @@ TEST_F(FileTest, DeleteFile) {
   struct stat st;
   EXPECT_NE(lstat(socket_path.c_str(), &st), 0);
   close(listener);
+}
+
+enum class Target { kNone, kFile, kFolder };
+enum class Holder { kNone, kSource, kTarget };
+
+struct MoveCase {
+  const char* what;
+  bool source_exists;
+  Target target;
+  Holder holder;
+  DWORD holder_share;
+  DWORD flags;
+  bool moves;
+  DWORD last_error;        // after a refusal
+  const char* new_target;  // content of the new name afterwards (file targets)
+};
+
+const MoveCase kMoveCases[] = {
+    {"replace a file", true, Target::kFile, Holder::kNone, 0, MOVEFILE_REPLACE_EXISTING, true,
+     ERROR_SUCCESS, "new"},
+    {"to a free name", true, Target::kNone, Holder::kNone, 0, 0, true, ERROR_SUCCESS, "new"},
+    {"onto a file without replacing", true, Target::kFile, Holder::kNone, 0, 0, false,
+     ERROR_ALREADY_EXISTS, "old"},
+    {"onto a folder", true, Target::kFolder, Holder::kNone, 0, MOVEFILE_REPLACE_EXISTING, false,
+     ERROR_ACCESS_DENIED, nullptr},
+    {"missing source", false, Target::kFile, Holder::kNone, 0, MOVEFILE_REPLACE_EXISTING, false,
+     ERROR_FILE_NOT_FOUND, "old"},
+    {"unknown flag", true, Target::kFile, Holder::kNone, 0, 0x10, false,
+     ERROR_INVALID_PARAMETER, "old"},
+    {"target held without delete sharing", true, Target::kFile, Holder::kTarget,
+     FILE_SHARE_READ | FILE_SHARE_WRITE, MOVEFILE_REPLACE_EXISTING, false, ERROR_ACCESS_DENIED,
+     "old"},
+    {"target held with delete sharing", true, Target::kFile, Holder::kTarget,
+     FILE_SHARE_READ | FILE_SHARE_DELETE, MOVEFILE_REPLACE_EXISTING, true, ERROR_SUCCESS, "new"},
+    {"source held without delete sharing", true, Target::kFile, Holder::kSource, FILE_SHARE_READ,
+     MOVEFILE_REPLACE_EXISTING, false, ERROR_SHARING_VIOLATION, "old"},
+};
+
+TEST_F(FileTest, MoveFileReplacesInOneStep) {
+  for (const MoveCase& c : kMoveCases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = Path("source.dat");
+    const std::string target = Path("target.dat");
+    std::remove(source.c_str());
+    std::remove(target.c_str());
+    rmdir(target.c_str());
+    if (c.source_exists) WriteText("source.dat", "new");
+    if (c.target == Target::kFile) WriteText("target.dat", "old");
+    if (c.target == Target::kFolder) {
+      ASSERT_EQ(mkdir(target.c_str(), 0777), 0);
+    }
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.holder != Holder::kNone) {
+      held = CreateFileA((c.holder == Holder::kSource ? source : target).c_str(), GENERIC_READ,
+                         c.holder_share, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    EXPECT_EQ(MoveFileExA(source.c_str(), target.c_str(), c.flags) != FALSE, c.moves);
+    if (!c.moves) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.last_error));
+    }
+    struct stat st;
+    EXPECT_EQ(stat(source.c_str(), &st) == 0, c.source_exists && !c.moves);
+    if (c.new_target != nullptr) {
+      EXPECT_EQ(ReadText("target.dat"), c.new_target);
+    }
+    if (held != INVALID_HANDLE_VALUE) {
+      if (c.holder == Holder::kTarget && c.moves) {
+        // A handle on the replaced file keeps reading what it opened.
+        char buffer[8] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(held, buffer, sizeof(buffer), &read, nullptr));
+        EXPECT_EQ(std::string(buffer, read), "old");
+      }
+      CloseHandle(held);
+    }
+  }
+  EXPECT_FALSE(MoveFileExA(nullptr, Path("x").c_str(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(FileTest, Folders) {

@@ -33,6 +33,7 @@ DWORD Win32ErrorFromErrno(int posix_error) {
     case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
     case EIO: return ERROR_GEN_FAILURE;
     case EFAULT: return ERROR_NOACCESS;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
     default: return ERROR_GEN_FAILURE;
   }
 }

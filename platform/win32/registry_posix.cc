@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "registry_store.h"
 #include "win32/errors.h"
@@ -216,6 +217,23 @@ W32_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
     LSTATUS status = Resolve(key, &entry);
     if (status != ERROR_SUCCESS) return status;
     return entry.store->DeleteKey(entry.id, sub_key);
+  });
+}
+
+W32_API LSTATUS WINAPI W32_RegSetKeyValuesA(HKEY key, LPCSTR sub_key, const W32_REGVALUEA* values,
+                                            DWORD count) {
+  return Guarded([&]() -> LSTATUS {
+    if (values == nullptr && count != 0) return ERROR_INVALID_PARAMETER;
+    std::vector<win32::RegistryStore::Value> stored;
+    stored.reserve(count);
+    for (DWORD i = 0; i < count; ++i) {
+      if (values[i].data == nullptr && values[i].size != 0) return ERROR_INVALID_PARAMETER;
+      stored.push_back({values[i].name, values[i].type, values[i].data, values[i].size});
+    }
+    OpenKeyEntry entry;
+    LSTATUS status = Resolve(key, &entry);
+    if (status != ERROR_SUCCESS) return status;
+    return entry.store->SetKeyValues(entry.id, sub_key, stored.data(), stored.size());
   });
 }
 

@@ -529,6 +529,19 @@ LSTATUS RegistryStore::SetValue(RegistryKeyId key, const char* name, DWORD type,
   return Finish(SetValueLocked(key, name, type, data, size));
 }
 
+LSTATUS RegistryStore::SetKeyValues(RegistryKeyId parent, const char* sub_path,
+                                    const Value* values, size_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  LSTATUS status = Begin(true);
+  if (status != ERROR_SUCCESS) return status;
+  RegistryKeyId key = 0;
+  status = WalkLocked(parent, sub_path, true, &key, nullptr);
+  for (size_t i = 0; i < count && status == ERROR_SUCCESS; ++i) {
+    status = SetValueLocked(key, values[i].name, values[i].type, values[i].data, values[i].size);
+  }
+  return Finish(status);
+}
+
 LSTATUS RegistryStore::DeleteValue(RegistryKeyId key, const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
   LSTATUS status = Begin(true);

@@ -79,6 +79,19 @@ class RegistryStore {
 
   LSTATUS DeleteValue(RegistryKeyId key, const char* name);
 
+  // One value of SetKeyValues.
+  struct Value {
+    const char* name;
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+  };
+  // Creates the key at `sub_path` below `parent` as CreateKey does and
+  // stores `count` values in it, all in one transaction: on failure nothing
+  // was changed.
+  LSTATUS SetKeyValues(RegistryKeyId parent, const char* sub_path, const Value* values,
+                       size_t count);
+
   // Name of the sub-key at `index` in case-insensitive order;
   // ERROR_NO_MORE_ITEMS past the end.
   LSTATUS EnumKey(RegistryKeyId key, DWORD index, std::string* name);

@@ -243,6 +243,48 @@ TEST_F(RegistryTest, CreateMakesEveryLevelAndTellsWhetherItWasNew) {
   RegCloseKey(deep);
 }
 
+TEST_F(RegistryTest, KeyAndValuesAreWrittenTogetherOrNotAtAll) {
+  const std::string path = "/srv/index/N.ini";
+  const std::string folder = "/srv/index/N";
+  auto value = [](const char* name, const std::string& text) {
+    return W32_REGVALUEA{name, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>(text.size() + 1)};
+  };
+  HKEY definitions = CreateKey(HKEY_LOCAL_MACHINE, "Software\\idxlib\\Definitions");
+  const W32_REGVALUEA both[] = {value("N", path), value("Index Location", folder)};
+  ASSERT_EQ(W32_RegSetKeyValuesA(definitions, "N", both, 2), ERROR_SUCCESS);
+  HKEY made = nullptr;
+  ASSERT_EQ(OpenKey(definitions, "N", &made), ERROR_SUCCESS);
+  EXPECT_EQ(QueryString(made, "N"), path);
+  EXPECT_EQ(QueryString(made, "Index Location"), folder);
+  RegCloseKey(made);
+
+  // A value that the store refuses after the key and the first value were
+  // written in the same step: nothing of the step remains, neither the new
+  // key nor the changed value of an existing one. (A size beyond what the
+  // store takes is refused before its bytes are read.)
+  const std::string other = "/elsewhere/M.ini";
+  const BYTE tiny[1] = {0};
+  const W32_REGVALUEA refused[] = {value("M", other), {"Index Location", REG_SZ, tiny, 0xFFFFFFFFu}};
+  EXPECT_NE(W32_RegSetKeyValuesA(definitions, "M", refused, 2), ERROR_SUCCESS);
+  HKEY missing = nullptr;
+  EXPECT_EQ(OpenKey(definitions, "M", &missing), ERROR_FILE_NOT_FOUND);
+  const W32_REGVALUEA changed[] = {value("N", other), {"Index Location", REG_SZ, tiny, 0xFFFFFFFFu}};
+  EXPECT_NE(W32_RegSetKeyValuesA(definitions, "N", changed, 2), ERROR_SUCCESS);
+  ASSERT_EQ(OpenKey(definitions, "N", &made), ERROR_SUCCESS);
+  EXPECT_EQ(QueryString(made, "N"), path);
+  RegCloseKey(made);
+
+  // Bad arguments are refused before anything is written.
+  const W32_REGVALUEA null_data[] = {value("X", other), {"Y", REG_SZ, nullptr, 4}};
+  EXPECT_EQ(W32_RegSetKeyValuesA(definitions, "X", null_data, 2), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(OpenKey(definitions, "X", &missing), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(W32_RegSetKeyValuesA(definitions, "X", nullptr, 1), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(W32_RegSetKeyValuesA(reinterpret_cast<HKEY>(0x12345), "X", both, 2),
+            ERROR_INVALID_HANDLE);
+  RegCloseKey(definitions);
+}
+
 TEST_F(RegistryTest, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   HKEY parent = CreateKey(HKEY_CURRENT_USER, "Software");
   HKEY key = CreateKey(parent, "MixedCase");

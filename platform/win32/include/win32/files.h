@@ -35,6 +35,8 @@
 #define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+
 W32_BEGIN_DECLS
 
 /* Opens or creates a file. access: GENERIC_READ and/or GENERIC_WRITE (0 for
@@ -58,6 +60,17 @@ W32_API BOOL WINAPI CloseHandle(HANDLE handle);
 /* Fails with ERROR_SHARING_VIOLATION while a handle holds the file open
  * without FILE_SHARE_DELETE. */
 W32_API BOOL WINAPI DeleteFileA(LPCSTR path);
+/* Renames the file or folder `existing` to `new_name` in one step: at every
+ * moment the new name names either what it named before or the moved file,
+ * never a part of either. With MOVEFILE_REPLACE_EXISTING an existing file
+ * `new_name` is replaced (a folder never is: ERROR_ACCESS_DENIED); without
+ * it an existing `new_name` gives ERROR_ALREADY_EXISTS. Fails with
+ * ERROR_SHARING_VIOLATION while a handle holds `existing` open without
+ * FILE_SHARE_DELETE, ERROR_ACCESS_DENIED while one holds `new_name` so,
+ * ERROR_NOT_SAME_DEVICE across file systems (nothing is copied), and
+ * ERROR_INVALID_PARAMETER for other flags. Handles open on a replaced file
+ * keep reading it. */
+W32_API BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags);
 W32_API BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 /* Fails (ERROR_DIR_NOT_EMPTY) on a folder that is not empty. */
 W32_API BOOL WINAPI RemoveDirectoryA(LPCSTR path);

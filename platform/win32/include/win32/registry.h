@@ -85,6 +85,23 @@ W32_API LSTATUS WINAPI RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD name
  * predefined keys. */
 W32_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR sub_key);
 
+/* One value for W32_RegSetKeyValuesA: stored as RegSetValueExA stores it. */
+typedef struct W32_REGVALUEA {
+  LPCSTR name;
+  DWORD type;
+  const BYTE* data;
+  DWORD size;
+} W32_REGVALUEA;
+
+/* Creates sub_key below key (every missing level; an empty or null sub_key
+ * is key itself) and stores `count` values in it, all in one transaction:
+ * after a failure, and after a crash at any moment, either the key holds
+ * every value or nothing was changed (a key that had to be made is not
+ * there). Values are checked before anything is written. The Windows layer
+ * does the same with a transacted registry write. */
+W32_API LSTATUS WINAPI W32_RegSetKeyValuesA(HKEY key, LPCSTR sub_key, const W32_REGVALUEA* values,
+                                            DWORD count);
+
 W32_END_DECLS
 
 #endif /* WIN32_REGISTRY_H_ */

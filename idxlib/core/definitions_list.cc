@@ -3,6 +3,8 @@
 #include <new>
 
 #include "core/engine_context.h"
+#include "core/library_entry.h"
+#include "definitions/definition_keys.h"
 #include "indexing/status_handler.h"
 
 CIDXDEFLIST::CIDXDEFLIST() : CIDXDEFLIST(CIDXDEF()) {}
@@ -26,14 +28,12 @@ namespace idxlib {
 void RefreshDefinitions(CIDXDEFLIST* list) {
   if (list == nullptr || !list->IsValid()) return;
   list->DeleteAll();
-  for (unsigned int number = 0;; ++number) {
-    // A fresh scratch each time: a read leaves members it lacks unchanged.
-    CIDXDEF scratch;
-    if (scratch.Reg_ReadDefinition(number) == 0) break;
+  ForEachReadableDefinition(ModuleInstance(), [list](const CIDXDEF& definition) {
     auto* item = static_cast<CIDXDEF*>(list->New());
-    if (item == nullptr) break;
-    *item = scratch;
-  }
+    if (item == nullptr) return false;
+    *item = definition;
+    return true;
+  });
   list->Sort(CompareDefinitionItems);
 }
 

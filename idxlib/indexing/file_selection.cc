@@ -1,5 +1,7 @@
 #include "indexing/file_selection.h"
 
+#include <cstring>
+
 #include "baseutil/cfilestr.h"
 #include "baseutil/cstring.h"
 #include "core/engine_context.h"
@@ -14,16 +16,36 @@ void DropTrailingBlank(CSTRING* text) {
   if (length != 0 && text->GetRef(length - 1) == ' ') text->Delete(length - 1, 1);
 }
 
-// A locked movable block holding `names` with every blank turned into a
-// NUL, followed by the zero fill that ends the list; null when it cannot be
-// had.
-const char* MakeNameList(const CSTRING& names) {
-  unsigned int bytes = names.GetByteCount();
-  char* list = NewLockedBlock(SIZE_T{bytes} + 4);
+bool IsExcluded(DWORD flags) { return (flags & kFileSpecExclude) != 0; }
+
+// A locked movable block holding every spec of `set` whose exclusion mark
+// is `excluded`, each whole (blanks and all) and ended by a NUL, followed
+// by the zero fill that ends the list; null when it cannot be had.
+const char* MakeNameList(const CFILESTR& set, bool excluded) {
+  CSTRING spec;
+  DWORD flags = 0;
+  SIZE_T bytes = 0;
+  for (unsigned int cursor = 0; set.EnumFileSpecs(&cursor, &spec, &flags);) {
+    if (IsExcluded(flags) == excluded) bytes += spec.GetByteCount() + 1;
+  }
+  char* list = NewLockedBlock(bytes + 4);
   if (list == nullptr) return nullptr;
-  const char* text = names;
-  for (unsigned int i = 0; i < bytes; ++i) list[i] = text[i] == ' ' ? '\0' : text[i];
+  char* next = list;
+  for (unsigned int cursor = 0; set.EnumFileSpecs(&cursor, &spec, &flags);) {
+    if (IsExcluded(flags) != excluded) continue;
+    const unsigned int length = spec.GetByteCount();
+    std::memcpy(next, static_cast<const char*>(spec), length);
+    next += length + 1;  // the block comes zeroed: the NUL is there
+  }
   return list;
+}
+
+bool HasExclusion(const CFILESTR& set) {
+  DWORD flags = 0;
+  for (unsigned int cursor = 0; set.EnumFileSpecs(&cursor, nullptr, &flags);) {
+    if (IsExcluded(flags)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -39,8 +61,6 @@ int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out
   record->listState = 0;
 
   CFILESTR set(type_set);
-  CSTRING include;
-  CSTRING exclude;
   CSTRING expression("xfilter(");
   CSTRING spec;
   CSTRING entry;
@@ -49,15 +69,10 @@ int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out
   // Sticky: a text cut short by exhausted memory would select other files.
   bool complete = true;
   while (complete && set.EnumFileSpecs(&cursor, &spec, &flags)) {
-    bool excluded = (flags & kFileSpecExclude) != 0;
-    CSTRING& names = excluded ? exclude : include;
-    complete = names.Append(spec) && names.Append(' ') &&
-               entry.wsprintfA(excluded ? "excl \"%s\" " : "name \"%s\" ",
+    complete = entry.wsprintfA(IsExcluded(flags) ? "excl \"%s\" " : "name \"%s\" ",
                                static_cast<const char*>(spec)) > 0 &&
                expression.Append(entry);
   }
-  DropTrailingBlank(&include);
-  DropTrailingBlank(&exclude);
   DropTrailingBlank(&expression);
   complete = complete && expression.Append(')');
 
@@ -70,12 +85,14 @@ int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out
     return fits ? 1 : 0;
   }
   if (!complete) return 0;
-  record->includeNames = MakeNameList(include);
+  // Each spec goes into its list whole: the lists are NUL-separated, so a
+  // blank inside a spec is part of its name.
+  record->includeNames = MakeNameList(set, false);
   if (record->includeNames == nullptr) {
     FreeFileFilter(record);
     return 0;
   }
-  if (exclude.GetByteCount() != 0) record->excludeNames = MakeNameList(exclude);
+  if (HasExclusion(set)) record->excludeNames = MakeNameList(set, true);
   return 1;
 }
 

@@ -19,8 +19,8 @@ constexpr unsigned int kFilterExpressionSize = 256;
 // (255 characters) fails, the field then empty. Without: builds the include
 // list (names not marked as exclusions) and the exclude list (null when
 // there is none) into the record, each a locked movable block of the names
-// NUL-separated and ended by an empty name; a blank inside a spec parts two
-// names. 1 on success; 0 for a null record or set, when memory for the
+// NUL-separated and ended by an empty name, each spec whole (a blank inside
+// it belongs to the name). 1 on success; 0 for a null record or set, when memory for the
 // texts runs out (expression_out then empty) or when the include block
 // cannot be had, with nothing left allocated. A failed exclude block is
 // silent: the record then has no exclusions.

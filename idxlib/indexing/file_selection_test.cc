@@ -38,8 +38,9 @@ TEST(FileSelectionTest, TypeSetGivesNameListsAndExpression) {
        "xfilter(name \"*.ini\" name \"*.tmp\" excl \"*.ix\")"},
       {"", "\0"s, "<null>", "xfilter()"},
       {"*.a|2;*.b|2", "\0"s, "*.a\0*.b\0\0"s, "xfilter(excl \"*.a\" excl \"*.b\")"},
-      // A blank inside a spec parts two names but stays whole in quotes.
-      {"my file.txt", "my\0file.txt\0\0"s, "<null>", "xfilter(name \"my file.txt\")"},
+      // A blank inside a spec belongs to its name, in the lists as in quotes.
+      {"my file.txt", "my file.txt\0\0"s, "<null>", "xfilter(name \"my file.txt\")"},
+      {"a b.txt;c d|2", "a b.txt\0\0"s, "c d\0\0"s, "xfilter(name \"a b.txt\" excl \"c d\")"},
       {"a\"b.txt|1", "a\"b.txt\0\0"s, "<null>", "xfilter(name \"a\"b.txt\")"},
   };
   for (const FilterCase& c : cases) {

@@ -4,6 +4,7 @@
 #include "baseutil/cstring.h"
 #include "core/engine_context.h"
 #include "core/folder_helpers.h"
+#include "definitions/definition_scratch.h"
 #include "definitions/short_name_check.h"
 #include "idxlib/cindex.h"
 #include "indexing/index_lock.h"
@@ -146,6 +147,8 @@ CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
   const char* index_dir = ShortForm(&definition.IndexDir);
   idxlib::DeleteIndexTempFiles(&definition);
   idxlib::DeleteMatchingFiles(index_dir, "*.ini");
+  // Scratch files of definition writers that were killed before renaming.
+  idxlib::DeleteMatchingFiles(index_dir, idxlib::kDefinitionScratchPattern);
   int16_t result = -1;
   context->engine.deleteIndex(index_dir, &result);
   idxlib::DeleteMatchingFiles(index_dir, "*.ix");

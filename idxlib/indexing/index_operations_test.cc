@@ -166,7 +166,10 @@ TEST_F(OperationsTest, DeleteOfAnUnknownNameWorksOnItsFolderInTheBase) {
   Register("OTHER");
   std::string folder = base_ + "/GHOST";
   fs::create_directories(folder);
-  for (const char* name : {"a.tmp", "b.ini", "c.ix"}) WriteFileBytes(folder + "/" + name, "x");
+  // With the scratch file of a definition writer killed before its rename.
+  for (const char* name : {"a.tmp", "b.ini", "c.ix", "~idxlib-GHOST.ini-4242.~idxlib"}) {
+    WriteFileBytes(folder + "/" + name, "x");
+  }
   WriteFileBytes(base_ + "/d.tmp", "x");
   EXPECT_EQ(index_->DeleteIndexFile("GHOST"), CINDEXERR_FAILED);
   EXPECT_EQ(std::string(log_->deletedFolder), folder);

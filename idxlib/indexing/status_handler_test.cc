@@ -286,7 +286,7 @@ TEST_F(StatusTest, ProgressRecordIsCopiedAndNamed) {
   EXPECT_EQ(context_->cancelled, 1);
 }
 
-TEST_F(StatusTest, DefinitionsListEndsAtTheFirstEntryThatCannotBeRead) {
+TEST_F(StatusTest, DefinitionsListSkipsAnEntryThatCannotBeRead) {
   for (const char* name : {"D1", "D2", "D3", "D4", "D5", "D6", "D7"}) Register(name);
   CIDXDEF sixth;
   ASSERT_TRUE(sixth.Reg_ReadDefinition(5u));
@@ -298,12 +298,15 @@ TEST_F(StatusTest, DefinitionsListEndsAtTheFirstEntryThatCannotBeRead) {
             ERROR_SUCCESS);
   Reg_CloseKey(key);
   idxlib::RefreshDefinitions(context_);
-  EXPECT_EQ(context_->definitions.GetCount(), 5u);
+  // The entries after it are still listed.
+  EXPECT_EQ(context_->definitions.GetCount(), 6u);
 
   CIDXDEF fifth;
   ASSERT_TRUE(fifth.Reg_ReadDefinition(4u));
+  CIDXDEF sixth_again;
+  ASSERT_FALSE(sixth_again.Reg_ReadDefinition(5u));
   CIDXDEF seventh;
-  ASSERT_FALSE(seventh.Reg_ReadDefinition(5u));
+  ASSERT_TRUE(seventh.Reg_ReadDefinition(6u));
   InstallAll();
   EngineProgressRecord record;
   std::memset(&record, 0, sizeof(record));
@@ -312,9 +315,13 @@ TEST_F(StatusTest, DefinitionsListEndsAtTheFirstEntryThatCannotBeRead) {
   Send(3001, 0, nullptr, &record);
   record.indexName = name.c_str();
   Send(3001, 0, nullptr, &record);
-  ASSERT_EQ(seen_.descriptions.size(), 2u);
+  std::string seventh_name(static_cast<const char*>(seventh.ShortIndexName));
+  record.indexName = seventh_name.c_str();
+  Send(3001, 0, nullptr, &record);
+  ASSERT_EQ(seen_.descriptions.size(), 3u);
   EXPECT_EQ(seen_.descriptions[0], "Index " + fifth_name);
   EXPECT_EQ(seen_.descriptions[1], "<null>");
+  EXPECT_EQ(seen_.descriptions[2], "Index " + seventh_name);
 }
 
 TEST_F(StatusTest, ProgressRecordNotWhollyReadableIsIgnored) {

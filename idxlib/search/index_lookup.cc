@@ -5,6 +5,8 @@
 #include "baseutil/cfilestr.h"
 #include "baseutil/cstring.h"
 #include "core/engine_context.h"
+#include "core/library_entry.h"
+#include "definitions/definition_keys.h"
 #include "fsutil/fsutil.h"
 #include "idxlib/cindex.h"
 #include "search/folder_relation.h"
@@ -76,17 +78,15 @@ CINDEXERR CINDEX::FindIndexByFileInfo(const char* file_spec, const char* folder_
   folders.RemoveBackslashes();
   CFILESTR answer;
   bool outright = false;
-  for (unsigned int number = 0;; ++number) {
-    // A fresh definition each time: a read leaves members it lacks unchanged.
-    CIDXDEF definition;
-    if (!definition.Reg_ReadDefinition(number)) break;
+  idxlib::ForEachReadableDefinition(idxlib::ModuleInstance(), [&](const CIDXDEF& definition) {
     Degree type = TypeMatch(names, definition);
-    if (type == kNoMatch) continue;
+    if (type == kNoMatch) return true;
     Degree location = LocationMatch(folders, definition);
-    if (location == kNoMatch) continue;
+    if (location == kNoMatch) return true;
     answer.AppendFileSpec(definition.ShortIndexName, kFileSpecLookupEntry);
     if (type == kOutright && location == kOutright) outright = true;
-  }
+    return true;
+  });
   // An answer buffer that is not writable for its size is not given.
   if (index_names_out != nullptr && out_size != 0 && !IsBadWritePtr(index_names_out, out_size)) {
     idxlib::CopyTextField(index_names_out, out_size, answer);

@@ -1,8 +1,10 @@
 // Which definitions cover given names and folders: outright and partial
 // matches of types and locations, exclusions, and the answer text.
+#include <cstdio>
 #include <string>
 
 #include "baseutil/cfilestr.h"
+#include "baseutil/util.h"
 #include "core/test_engine_fixture.h"
 #include "idxlib/cindex.h"
 #include "idxlib/idxlib_c.h"
@@ -92,6 +94,26 @@ TEST_F(LookupTest, LocationsCoverWholeFoldersOnly) {
     Find("a.txt", c.folders, &answer);
     EXPECT_EQ(answer, c.answer) << c.folders;
   }
+}
+
+// Entries that cannot be read come first in registry order here; the
+// definitions after them still answer.
+TEST_F(LookupTest, EntriesThatCannotBeReadAreSkipped) {
+  Register("DOCS", "*.*", "/data/docs|1");
+  // A key without the path of its definition file, as a crash between two
+  // registry writes could have left it.
+  HKEY bare = Reg_OpenBaseMachineKey("Indexing\\Index Definitions\\AAA");
+  ASSERT_NE(bare, nullptr);
+  Reg_CloseKey(bare);
+  // A key whose definition file is gone, and one whose file was cut short.
+  Register("AAB", "*.*", "/data/docs|1");
+  Register("AAC", "*.*", "/data/docs|1");
+  std::remove((base_ + "/AAB/AAB.ini").c_str());
+  const std::string cut = base_ + "/AAC/AAC.ini";
+  WriteFileBytes(cut, ReadFileBytes(cut).substr(0, 40));
+  std::string answer;
+  EXPECT_EQ(Find("a.txt", "/data/docs", &answer), CINDEXERR_OK);
+  EXPECT_EQ(answer, "DOCS|4");
 }
 
 TEST_F(LookupTest, ExclusionsOfTheDefinitionNeverMatch) {

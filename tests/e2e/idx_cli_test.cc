@@ -216,7 +216,7 @@ TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
       {{"create", "X", "--location", Path("missing")}, 3, "does not exist"},
       {{"create", "X", "--location", tree_ + "/notes.txt"}, 3, "is not a folder"},
       {{"create", "X", "--location", Path("semi;colon")}, 3, "';'"},
-      {{"create", "X", "--location", tree_, "--types", "a b"}, 2, "not usable"},
+      {{"create", "X", "--location", tree_, "--types", "a\"b"}, 2, "not usable"},
       {{"create", "X", "--location", tree_, "--types", "../*.txt"}, 2, "not usable"},
       {{"create", "X", "--location", tree_, "--index-dir", Path("nowhere")}, 3, "does not exist"},
       {{"create", "Errors", "--location", tree_}, 3, "already exists"},

@@ -25,13 +25,13 @@ bool StartCommand(const std::string& command, const Args& args,
 
 bool StartNamedIndexCommand(const std::string& command, const Args& args,
                             const std::vector<OptionDef>& options, ParsedArgs* parsed,
-                            CIDXDEF* definition, int* status) {
+                            CIDXDEF* definition, int* status, bool accept_unreadable) {
   if (!StartCommand(command, args, options, parsed, status)) return false;
   if (parsed->Positionals().size() != 1) {
     *status = UsageError(command, "give one index NAME");
     return false;
   }
-  *status = ResolveIndex(parsed->Positionals()[0], definition);
+  *status = ResolveIndex(parsed->Positionals()[0], definition, accept_unreadable);
   return *status == kExitOk;
 }
 

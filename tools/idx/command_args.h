@@ -23,10 +23,12 @@ bool StartCommand(const std::string& command, const Args& args,
 
 // StartCommand, then the one positional NAME (short name or description)
 // read into *definition. True when the command is to go on; false as for
-// StartCommand, or when NAME is missing or names no index (reported).
+// StartCommand, or when NAME is missing or names no index (reported). An
+// entry that cannot be read is refused unless `accept_unreadable`
+// (ResolveIndex).
 bool StartNamedIndexCommand(const std::string& command, const Args& args,
                             const std::vector<OptionDef>& options, ParsedArgs* parsed,
-                            CIDXDEF* definition, int* status);
+                            CIDXDEF* definition, int* status, bool accept_unreadable = false);
 
 }  // namespace idx
 

@@ -118,6 +118,11 @@ int RunCreate(const Args& args) {
                                  static_cast<const char*>(existing.IndexDescription) +
                                  "'); choose another description, or 'idx rebuild " + name + "'");
   }
+  const std::string problem = UnreadableReason(name);
+  if (!problem.empty()) {
+    return Fail(kExitFailed, "an index with the short name " + name + " exists but " + problem +
+                                 "; 'idx delete " + name + "' removes the entry");
+  }
   definition.IndexLocation = index_location.c_str();
   definition.IndexDir = index_location.c_str();
   definition.IndexDir.AppendSubdir(name.c_str());

@@ -13,7 +13,10 @@ int RunDelete(const Args& args) {
   CIDXDEF definition;
   ParsedArgs parsed;
   int status = kExitOk;
-  if (!StartNamedIndexCommand("delete", args, {}, &parsed, &definition, &status)) return status;
+  // An entry that cannot be read is removed by its short name.
+  if (!StartNamedIndexCommand("delete", args, {}, &parsed, &definition, &status, true)) {
+    return status;
+  }
   std::string name = static_cast<const char*>(definition.ShortIndexName);
   IndexSession session;
   // Deleting needs a loaded engine but not a started one.

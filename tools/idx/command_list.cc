@@ -8,11 +8,28 @@
 #include "definitions.h"
 #include "exit_status.h"
 #include "messages.h"
+#include "user_text.h"
 
 namespace idx {
 namespace {
 
 const std::vector<OptionDef> kJsonOption = {{"json", 0, false}};
+
+// An entry whose definition cannot be read: its name, why, and the command
+// that removes it.
+std::string UnreadableText(const DefinitionEntry& entry) {
+  const std::string name = Printable(entry.short_name);
+  return name + "  (cannot be read)\n         " + Printable(entry.problem) + "; 'idx delete " +
+         name + "' removes the entry\n";
+}
+
+void WriteUnreadableJson(const DefinitionEntry& entry, JsonWriter* json) {
+  json->BeginObject();
+  json->StringField("name", entry.short_name);
+  json->BoolField("unreadable", true);
+  json->StringField("problem", entry.problem);
+  json->EndObject();
+}
 
 }  // namespace
 
@@ -21,21 +38,28 @@ int RunList(const Args& args) {
   int status = kExitOk;
   if (!StartCommand("list", args, kJsonOption, &parsed, &status)) return status;
   if (!parsed.Positionals().empty()) return UsageError("list", "list takes no arguments");
-  std::vector<std::unique_ptr<CIDXDEF>> definitions = ReadAllDefinitions();
+  std::vector<DefinitionEntry> entries = ReadDefinitionEntries();
   if (parsed.Has("json")) {
     JsonWriter json;
     json.BeginArray();
-    for (const std::unique_ptr<CIDXDEF>& definition : definitions) WriteJson(*definition, &json);
+    for (const DefinitionEntry& entry : entries) {
+      if (entry.definition) {
+        WriteJson(*entry.definition, &json);
+      } else {
+        WriteUnreadableJson(entry, &json);
+      }
+    }
     json.EndArray();
     std::printf("%s\n", json.Text().c_str());
     return kExitOk;
   }
-  if (definitions.empty()) {
+  if (entries.empty()) {
     std::fprintf(stderr, "idx: no indexes yet; make one with 'idx create'\n");
     return kExitOk;
   }
-  for (const std::unique_ptr<CIDXDEF>& definition : definitions) {
-    std::fputs(ShortText(*definition).c_str(), stdout);
+  for (const DefinitionEntry& entry : entries) {
+    std::fputs((entry.definition ? ShortText(*entry.definition) : UnreadableText(entry)).c_str(),
+               stdout);
   }
   return kExitOk;
 }

@@ -12,15 +12,34 @@
 
 namespace idx {
 
-// Every registered definition, in registry order, up to the first that
-// cannot be read.
+// One registry entry of a definition, as read.
+struct DefinitionEntry {
+  std::string short_name;               // the name of its registry key
+  std::unique_ptr<CIDXDEF> definition;  // null when the entry cannot be read
+  std::string problem;                  // why not, for the user; else empty
+};
+
+// Every registry entry of a definition, in registry order, to the end of
+// the registry's list: those that cannot be read are entries without a
+// definition, so that one damaged entry never hides the others.
+std::vector<DefinitionEntry> ReadDefinitionEntries();
+
+// The definitions of ReadDefinitionEntries that can be read.
 std::vector<std::unique_ptr<CIDXDEF>> ReadAllDefinitions();
+
+// Why the entry with short name `name` cannot be read (its registry entry
+// holds no file path, its file is missing, or it is incomplete), or empty
+// when it reads or there is no such entry.
+std::string UnreadableReason(const std::string& name);
 
 // Finds the index that `name` names: its short name, else a description
 // equal to it (letters compared without regard to case) when exactly one
 // definition has it. Returns an exit status: 0 with the definition read
-// into *definition, else a failure already reported on stderr.
-int ResolveIndex(const std::string& name, CIDXDEF* definition);
+// into *definition, else a failure already reported on stderr. An entry of
+// that short name that cannot be read is refused with its reason and the
+// command that removes it, unless `accept_unreadable`: then 0 with only
+// ShortIndexName set.
+int ResolveIndex(const std::string& name, CIDXDEF* definition, bool accept_unreadable = false);
 
 // The registered definition that the NAME `description` would name
 // besides a new index described so: one whose description equals it with

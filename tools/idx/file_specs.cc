@@ -15,9 +15,10 @@ bool AddPatterns(const std::vector<std::string>& lists, DWORD flags, CFILESTR* s
       std::string pattern = TrimBlanks(list.substr(start, end - start));
       start = end + 1;
       if (pattern.empty()) continue;
-      if (pattern.find_first_of(" /|\"") != std::string::npos || HoldsControl(pattern)) {
+      // A blank inside a pattern is part of the name it matches.
+      if (pattern.find_first_of("/|\"") != std::string::npos || HoldsControl(pattern)) {
         *error = "the file pattern '" + pattern +
-                 "' is not usable: patterns name files and hold no blank, '/', '|', '\"' or "
+                 "' is not usable: patterns name files and hold no '/', '|', '\"' or "
                  "control character";
         return false;
       }

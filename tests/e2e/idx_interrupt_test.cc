@@ -4,6 +4,8 @@
 // update was cancelled still answers searches.
 #include <signal.h>
 
+#include <cstdlib>
+
 #include "e2e_support.h"
 
 namespace e2e {
@@ -62,9 +64,19 @@ TEST_F(IdxInterruptTest, UpdateAndRebuildStopAndKeepTheDefinition) {
 
   IdxRun update = Interrupted({"update", name});
   EXPECT_EQ(update.status, 130) << update.err;
-  EXPECT_NE(update.err.find("update of index " + name + " cancelled"), std::string::npos)
+  EXPECT_NE(update.err.find("update of index " + name + " cancelled: the files read before "
+                            "the stop are in the index, the others as they were before"),
+            std::string::npos)
       << update.err;
+  EXPECT_EQ(update.err.find("100%"), std::string::npos) << "a stopped update is not complete";
   EXPECT_EQ(RunIdx({"show", name, "--json"}).out, before);
+  // Each file as the message says: read anew, or as it was.
+  auto found = [&](const char* word) {
+    IdxRun run = RunIdx({"search", word, "-i", name, "--json"});
+    size_t at = run.out.find("\"found\":");
+    return at == std::string::npos ? -1 : std::atoi(run.out.c_str() + at + 8);
+  };
+  EXPECT_EQ(found("oldword") + found("newword"), kManyFiles);
   IdxRun search = RunIdx({"search", "keepword"});
   EXPECT_EQ(search.status, 0) << search.err;
   EXPECT_NE(search.out.find(Path("many/keep.txt")), std::string::npos) << search.out;

@@ -134,8 +134,9 @@ int RunCreate(const Args& args) {
                            (parsed.Has("accent-sensitive") ? 1 : 0);
   definition.ScanBinaryFiles = parsed.Has("no-binary") ? 0 : 1;
 
-  status = session.EndJob(Job::kCreate, session.index().CreateIndexFile(definition), name);
-  if (status == kExitOk) {
+  status = session.EndJob(Job::kCreate, session.index().CreateIndexFile(definition), name,
+                          static_cast<const char*>(definition.IndexDir));
+  if (status == kExitOk || status == kExitLocationsUnreachable) {
     std::printf("created index %s '%s' in %s\n", name.c_str(), description.c_str(),
                 static_cast<const char*>(definition.IndexDir));
   }

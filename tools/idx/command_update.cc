@@ -27,8 +27,11 @@ int RunUpdate(const Args& args) {
   IndexSession session;
   status = session.Check(true);
   if (status != kExitOk) return status;
-  status = session.EndJob(Job::kUpdate, session.index().UpdateIndexFile(definition), name);
-  if (status == kExitOk) std::printf("updated index %s\n", name.c_str());
+  status = session.EndJob(Job::kUpdate, session.index().UpdateIndexFile(definition), name,
+                          folder);
+  if (status == kExitOk || status == kExitLocationsUnreachable) {
+    std::printf("updated index %s\n", name.c_str());
+  }
   return status;
 }
 
@@ -48,8 +51,11 @@ int RunRebuild(const Args& args) {
   IndexSession session;
   status = session.Check(true);
   if (status != kExitOk) return status;
-  status = session.EndJob(Job::kRebuild, session.index().RebuildIndexFile(definition), name);
-  if (status == kExitOk) std::printf("rebuilt index %s\n", name.c_str());
+  status = session.EndJob(Job::kRebuild, session.index().RebuildIndexFile(definition), name,
+                          folder);
+  if (status == kExitOk || status == kExitLocationsUnreachable) {
+    std::printf("rebuilt index %s\n", name.c_str());
+  }
   return status;
 }
 

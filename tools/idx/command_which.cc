@@ -57,6 +57,36 @@ bool AskFor(const std::string& path, PathKind kind, CFILESTR* names, CFILESTR* f
          folders->AppendFileSpec(ParentOf(path).c_str(), 0);
 }
 
+// Indexes never follow a symbolic link to a folder below a location, and
+// take a link to a file under its own path only when its target lies
+// outside their locations. Warns when `path` is such a link or lies below
+// one, since the lookup answers from the definitions' paths alone.
+void WarnOfLinkBelowLocation(const std::string& path,
+                             const std::vector<std::unique_ptr<CIDXDEF>>& covering) {
+  for (const std::unique_ptr<CIDXDEF>& definition : covering) {
+    for (const FileSpec& spec : ReadSpecs(definition->FileLocationSet)) {
+      const std::string& folder = spec.text;
+      std::string prefix = folder == "/" ? folder : folder + "/";
+      if (path.compare(0, prefix.size(), prefix) != 0) continue;
+      for (size_t end = path.find('/', prefix.size());; end = path.find('/', end + 1)) {
+        std::string step = path.substr(0, end);
+        if (IsSymbolicLink(step)) {
+          bool last = end == std::string::npos;
+          Warn("'" + step + "' is a symbolic link" +
+               (last && KindOf(step) == PathKind::kFile
+                    ? ": an index takes it under this path only when its target lies "
+                      "outside the index's folders, else the target under its own path"
+                    : " to a folder, which indexes do not follow: what lies below it is "
+                      "indexed under its own path, if at all") +
+               " (look up '" + RealPathOf(step) + "')");
+          return;
+        }
+        if (end == std::string::npos) break;
+      }
+    }
+  }
+}
+
 void PrintJson(const std::string& path, const Coverage& coverage,
                const std::vector<std::unique_ptr<CIDXDEF>>& covering) {
   JsonWriter json;
@@ -110,6 +140,7 @@ int RunWhich(const Args& args) {
     std::unique_ptr<CIDXDEF> definition(new CIDXDEF());
     if (definition->Reg_ReadDefinition(spec.text.c_str())) covering.push_back(std::move(definition));
   }
+  WarnOfLinkBelowLocation(path, covering);
   if (parsed.Has("json")) {
     PrintJson(path, *coverage, covering);
   } else {

@@ -18,6 +18,9 @@ constexpr int kExitBusy = 5;
 constexpr int kExitEngine = 6;
 // The index files are missing, damaged or of another version.
 constexpr int kExitIndexDamaged = 7;
+// An update or rebuild was done, but some of its locations could not be
+// reached; their files were kept as indexed.
+constexpr int kExitLocationsUnreachable = 8;
 // A job stopped by a signal ends with 128 plus the signal's number, as a
 // shell reports a program killed by it (130 for Ctrl-C).
 constexpr int kExitSignalBase = 128;

@@ -36,9 +36,17 @@ int IndexSession::Check(bool need_engine) const {
   return kExitOk;
 }
 
-int IndexSession::EndJob(Job job, CINDEXERR result, const std::string& name) {
+int IndexSession::EndJob(Job job, CINDEXERR result, const std::string& name,
+                         const std::string& folder) {
   progress_.Clear();
-  return ReportJobResult(job, result, name);
+  notices_.Warn(name, folder);
+  // The notices have said what the engine's "some files could not be
+  // read" stands for.
+  if (result == CINDEXERR_ENGINE_4 && !notices_.empty()) result = CINDEXERR_OK;
+  int status = ReportJobResult(job, result, name);
+  if (status == kExitOk && notices_.unreachable()) status = kExitLocationsUnreachable;
+  notices_ = JobNotices();
+  return status;
 }
 
 std::vector<FoundFile> IndexSession::TakeFound() {
@@ -48,7 +56,8 @@ std::vector<FoundFile> IndexSession::TakeFound() {
 }
 
 int IndexSession::OnIndexProgress(_CINDEX_IPROGRESS_CBDATA* status, void* session) {
-  if (status != nullptr) static_cast<IndexSession*>(session)->progress_.ShowIndex(*status);
+  auto* self = static_cast<IndexSession*>(session);
+  if (status != nullptr && !self->notices_.Take(*status)) self->progress_.ShowIndex(*status);
   return Interrupted() ? 0 : 1;
 }
 

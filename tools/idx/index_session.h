@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "idxlib/cindex.h"
+#include "job_notices.h"
 #include "messages.h"
 #include "progress_bar.h"
 
@@ -32,10 +33,14 @@ class IndexSession {
   int Check(bool need_engine) const;
 
   const CINDEX& index() const { return index_; }
-  // Ends a job run on index(): removes the progress line, then reports
-  // `result` of `job` on index `name` as ReportJobResult does. Returns the
-  // exit status.
-  int EndJob(Job job, CINDEXERR result, const std::string& name);
+  // Ends a job run on index(): removes the progress line, warns of the
+  // paths the job passed over (listed by the engine in `folder`, the
+  // index's folder, when given), then reports `result` of `job` on index
+  // `name` as ReportJobResult does. Returns the exit status; a job done
+  // with locations that could not be reached gives
+  // kExitLocationsUnreachable.
+  int EndJob(Job job, CINDEXERR result, const std::string& name,
+             const std::string& folder = std::string());
   // The files the searches on this session reported, in the engine's order
   // (most hits first).
   const std::vector<FoundFile>& found() const { return found_; }
@@ -52,6 +57,7 @@ class IndexSession {
 
   CINDEX index_;
   ProgressBar progress_;
+  JobNotices notices_;
   std::vector<FoundFile> found_;
   bool callbacks_installed_ = false;
 };

@@ -30,8 +30,8 @@ std::string Cancelled(Job job, const std::string& name) {
     case Job::kCreate:
       return what + "nothing was kept; run 'idx create' again to make it";
     case Job::kUpdate:
-      return what + "the index keeps what it held before; run 'idx update " + name +
-             "' to finish it";
+      return what + "the files read before the stop are in the index, the others as they "
+                    "were before; run 'idx update " + name + "' to read the rest";
     case Job::kRebuild:
       return what + "its definition is kept; run 'idx rebuild " + name + "' to build it";
     case Job::kDelete:

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <vector>
@@ -45,6 +46,19 @@ PathKind KindOf(const std::string& path) {
   if (S_ISDIR(info.st_mode)) return PathKind::kFolder;
   if (S_ISREG(info.st_mode)) return PathKind::kFile;
   return PathKind::kOther;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat info;
+  return !path.empty() && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string RealPathOf(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string out = resolved;
+  free(resolved);
+  return out;
 }
 
 std::string ParentOf(const std::string& path) {

@@ -19,6 +19,12 @@ std::string MakeAbsolute(const std::string& path);
 enum class PathKind { kMissing, kFolder, kFile, kOther };
 PathKind KindOf(const std::string& path);
 
+// True when `path` itself is a symbolic link.
+bool IsSymbolicLink(const std::string& path);
+// `path` with every link, "." and ".." resolved; `path` unchanged when it
+// cannot be resolved.
+std::string RealPathOf(const std::string& path);
+
 // The folder part of an absolute normal path ("/" for "/a"), and its last
 // component ("" for the root).
 std::string ParentOf(const std::string& path);

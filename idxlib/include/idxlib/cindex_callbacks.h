@@ -14,7 +14,7 @@ typedef struct _CINDEX_IPROGRESS_CBDATA {
   int32_t cancelRequested;     /* 1 once the default dialog's Cancel was used */
   const char* indexName;       /* short name of the index being built */
   const char* indexDescription; /* its description, or null */
-  int32_t stage;               /* 0 to 8 */
+  int32_t stage;               /* 0 to 8, or a notice (below) */
   int32_t engineValue1;        /* engine values, passed on unread */
   int32_t engineValue2;
   int32_t engineValue3;
@@ -30,6 +30,17 @@ typedef struct _CINDEX_IPROGRESS_CBDATA {
   uint32_t diskSpaceAvailable; /* free bytes */
   uint32_t elapsedSeconds;     /* since the job started */
 } _CINDEX_IPROGRESS_CBDATA;
+
+/* Notices: index progress reports whose stage names one path that the job
+ * passed over, a folder in fileLocation (fileName "") or a file in both;
+ * the other values stay as the last report left them. */
+#define CINDEX_NOTICE_UNREACHABLE 9 /* a location missing, not a folder or not
+                                       listable: its indexed files are kept */
+#define CINDEX_NOTICE_UNREADABLE 12 /* a file or folder that cannot be read:
+                                       what was indexed of it is kept */
+#define CINDEX_NOTICE_OVER_LIMIT 13 /* a path longer than the system takes
+                                       (passed over), or a file larger than the
+                                       engine reads (indexed up to that point) */
 
 /* Search status. */
 typedef struct _CINDEX_SPROGRESS_CBDATA {

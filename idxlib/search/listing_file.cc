@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "baseutil/cstring.h"
 #include "win32/files.h"
@@ -44,20 +45,13 @@ int64_t HitsAfterArrow(const std::string& line, size_t arrow) {
   return hits > 0 ? hits : 0;
 }
 
-// A NUL byte inside a line ends its path there, as for any C text.
 void AcceptLine(std::string* line, CLIST* list, FoundFileChecks* checks) {
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  size_t arrow = line->find(" ->");
+  std::string path;
   int64_t hits = 0;
-  if (arrow != std::string::npos) {
-    hits = HitsAfterArrow(*line, arrow);
-    line->resize(arrow);
-  }
-  line->resize(std::char_traits<char>::length(line->c_str()));
-  bool usable = !line->empty() && ((*line)[0] != kEscapedPathMark || DecodeEscapedPath(line));
-  if (usable && checks->Exists(*line, hits) && list != nullptr) {
+  if (ParseListingLine(std::move(*line), &path, &hits) && checks->Exists(path, hits) &&
+      list != nullptr) {
     auto* item = static_cast<CSTRING*>(list->New());
-    if (item != nullptr) *item = line->c_str();
+    if (item != nullptr) *item = path.c_str();
   }
   line->clear();
 }
@@ -79,6 +73,21 @@ void ReadLines(HANDLE file, CLIST* list, FoundFileChecks* checks) {
 }
 
 }  // namespace
+
+bool ParseListingLine(std::string line, std::string* path, int64_t* hits) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  size_t arrow = line.find(" ->");
+  *hits = 0;
+  if (arrow != std::string::npos) {
+    *hits = HitsAfterArrow(line, arrow);
+    line.resize(arrow);
+  }
+  // A NUL byte inside a line ends its path there, as for any C text.
+  line.resize(std::char_traits<char>::length(line.c_str()));
+  if (line.empty() || (line[0] == kEscapedPathMark && !DecodeEscapedPath(&line))) return false;
+  path->swap(line);
+  return true;
+}
 
 void ReadListingFile(const char* path, CLIST* list, FoundFileChecks* checks) {
   if (path == nullptr || checks == nullptr || (list != nullptr && !list->IsValid())) return;

@@ -7,11 +7,19 @@
 #ifndef IDXLIB_SEARCH_LISTING_FILE_H_
 #define IDXLIB_SEARCH_LISTING_FILE_H_
 
+#include <cstdint>
+#include <string>
+
 #include "baseutil/clist.h"
 #include "core/internal_api.h"
 #include "search/found_file_checks.h"
 
 namespace idxlib {
+
+// The path and hits of one listing line (its LF taken off): true when the
+// line holds a path, decoded when escaped; false for an empty path or an
+// escape that the engine does not write (*path and *hits then undefined).
+IDXLIB_INTERNAL_API bool ParseListingLine(std::string line, std::string* path, int64_t* hits);
 
 // Appends to `list` (a list of CSTRING; null: the lines are only checked)
 // one item per line whose path names an existing file, asking `checks`,

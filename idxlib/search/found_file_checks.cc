@@ -1,21 +1,33 @@
 #include "search/found_file_checks.h"
 
 #include <new>
+#include <utility>
 
 #include "baseutil/util.h"
 
 namespace idxlib {
 
-bool FoundFileChecks::Exists(const std::string& path, int64_t hits) {
-  auto known = answers_.find(path);
-  if (known != answers_.end()) return known->second;
-  bool exists = UTIL_FileExists(path.c_str()) != 0;
+bool FoundFileChecks::LookUp(const char* path, int64_t hits) {
+  bool exists = UTIL_FileExists(path) != 0;
   if (!exists) {
     ++stale_files_;
     stale_hits_ += hits > 0 ? hits : 0;
   }
+  return exists;
+}
+
+bool FoundFileChecks::Exists(const char* path, int64_t hits) {
+  std::string key;
   try {
-    if (remember_ || !exists) answers_.emplace(path, exists);
+    key = path;
+    auto known = answers_.find(key);
+    if (known != answers_.end()) return known->second;
+  } catch (const std::bad_alloc&) {
+    return LookUp(path, hits);
+  }
+  bool exists = LookUp(path, hits);
+  try {
+    if (remember_ || !exists) answers_.emplace(std::move(key), exists);
   } catch (const std::bad_alloc&) {
     // Unremembered, the path is looked up again if asked again; a stale
     // one may then be counted twice, never handed back.

@@ -23,12 +23,15 @@ class IDXLIB_INTERNAL_API FoundFileChecks {
 
   // True when `path` names an existing file (UTIL_FileExists). A stale
   // path is counted once, with `hits`, however often it is asked about.
-  bool Exists(const std::string& path, int64_t hits);
+  // Throws nothing: short of memory, a path is looked up again.
+  bool Exists(const char* path, int64_t hits);
 
   long stale_files() const { return stale_files_; }
   int64_t stale_hits() const { return stale_hits_; }
 
  private:
+  bool LookUp(const char* path, int64_t hits);
+
   bool remember_;
   std::unordered_map<std::string, bool> answers_;
   long stale_files_ = 0;

@@ -48,7 +48,7 @@ int64_t HitsAfterArrow(const std::string& line, size_t arrow) {
 void AcceptLine(std::string* line, CLIST* list, FoundFileChecks* checks) {
   std::string path;
   int64_t hits = 0;
-  if (ParseListingLine(std::move(*line), &path, &hits) && checks->Exists(path, hits) &&
+  if (ParseListingLine(std::move(*line), &path, &hits) && checks->Exists(path.c_str(), hits) &&
       list != nullptr) {
     auto* item = static_cast<CSTRING*>(list->New());
     if (item != nullptr) *item = path.c_str();

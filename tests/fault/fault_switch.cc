@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "win32/win32.h"
 
@@ -289,17 +290,19 @@ HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
 
 // The allocations that ask for null instead of an exception. The run-time's
 // own definitions (found by their linkage names) allocate what the switch
-// lets through, so every block is freed by the delete that matches it.
+// lets through, so every block is freed by the delete that matches it. The
+// size parameter is mangled as the type that std::size_t is on the target.
+constexpr bool kSizeIsLong = std::is_same<std::size_t, unsigned long>::value;
 void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
   using NothrowNew = void* (*)(std::size_t, const std::nothrow_t&);
-  static const NothrowNew platform = Next<NothrowNew>("_ZnwmRKSt9nothrow_t");
+  static const NothrowNew platform = Next<NothrowNew>(kSizeIsLong ? "_ZnwmRKSt9nothrow_t" : "_ZnwjRKSt9nothrow_t");
   if (ShouldFail(Family::kAllocation, "new(nothrow)")) return nullptr;
   return platform(size, tag);
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
   using NothrowNew = void* (*)(std::size_t, const std::nothrow_t&);
-  static const NothrowNew platform = Next<NothrowNew>("_ZnamRKSt9nothrow_t");
+  static const NothrowNew platform = Next<NothrowNew>(kSizeIsLong ? "_ZnamRKSt9nothrow_t" : "_ZnajRKSt9nothrow_t");
   if (ShouldFail(Family::kAllocation, "new[](nothrow)")) return nullptr;
   return platform(size, tag);
 }

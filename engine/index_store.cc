@@ -208,6 +208,11 @@ JobError IndexStore::Open(const std::string& folder, bool forWriting,
   rc = store->ReadSettings(&version);
   if ((rc & 0xFF) == SQLITE_BUSY) return JobError{1, "index busy: " + folder};
   if (rc == SQLITE_NOMEM) return JobError{6, "out of memory"};
+  // A store that opens but cannot be read on (its journal cannot be made
+  // in a folder without write permission) is not damaged.
+  if (rc != SQLITE_OK && ErrorNumberFor(rc) == 5) {
+    return SqlError(rc, store->db_, "cannot read " + path + " (its folder must be writable)");
+  }
   if (rc != SQLITE_OK || version < 0) {
     return JobError{3, "index damaged: " + folder};
   }

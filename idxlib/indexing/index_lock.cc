@@ -1,5 +1,6 @@
 #include "indexing/index_lock.h"
 
+#include "win32/errors.h"
 #include "win32/files.h"
 
 namespace idxlib {
@@ -16,9 +17,32 @@ CSTRING IndexLockPath(const char* index_dir) {
 }
 
 HANDLE TakeExclusiveIndexLock(const char* lock_path) {
-  DeleteFileA(lock_path);
-  return CreateFileA(lock_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
-                     nullptr);
+  const DWORD delete_error = DeleteFileA(lock_path) ? ERROR_SUCCESS : GetLastError();
+  HANDLE lock = CreateFileA(lock_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  // A file left behind that may not be deleted (a folder without write
+  // permission) makes the create fail as "exists"; the delete's error is
+  // the true cause then. One held open by a worker stays "busy".
+  const bool delete_decided = delete_error != ERROR_SUCCESS &&
+                              delete_error != ERROR_FILE_NOT_FOUND &&
+                              delete_error != ERROR_PATH_NOT_FOUND &&
+                              delete_error != ERROR_SHARING_VIOLATION;
+  if (lock == INVALID_HANDLE_VALUE && delete_decided) SetLastError(delete_error);
+  return lock;
+}
+
+CINDEXERR ExclusiveLockFailure(DWORD error) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return CINDEXERR_INDEX_BUSY;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return CINDEXERR_FAILED;
+    default:
+      return CINDEXERR_ENGINE_5;
+  }
 }
 
 HANDLE OpenSharedIndexLock(const char* lock_path) {

@@ -8,6 +8,7 @@
 
 #include "baseutil/cstring.h"
 #include "core/internal_api.h"
+#include "idxlib/cindexerr.h"
 #include "win32/types.h"
 
 namespace idxlib {
@@ -17,9 +18,18 @@ IDXLIB_INTERNAL_API CSTRING IndexLockPath(const char* index_dir);
 
 // Takes the lock for sole use: deletes a file left behind (this fails while
 // anyone holds it open), then creates it anew, unshared, deleted on close.
-// INVALID_HANDLE_VALUE when it cannot be created: someone holds it, or the
-// folder does not exist.
+// INVALID_HANDLE_VALUE when it cannot be created (someone holds it, the
+// folder does not exist or cannot be written); the last error then says
+// which, the delete's own error where that one decided.
 IDXLIB_INTERNAL_API HANDLE TakeExclusiveIndexLock(const char* lock_path);
+
+// The result of an update or rebuild whose lock could not be taken, from
+// the last error that TakeExclusiveIndexLock left: CINDEXERR_INDEX_BUSY only
+// while another worker holds the lock; CINDEXERR_FAILED when the index
+// folder is missing; CINDEXERR_ENGINE_5 when the lock cannot be written
+// there (no write permission, a read-only file system, a full disk,
+// something else in its place).
+IDXLIB_INTERNAL_API CINDEXERR ExclusiveLockFailure(DWORD error);
 
 // Opens (or creates) the lock for a search: write access, write sharing,
 // deleted on close. INVALID_HANDLE_VALUE while an update or rebuild holds

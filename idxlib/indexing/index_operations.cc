@@ -9,6 +9,7 @@
 #include "idxlib/cindex.h"
 #include "indexing/index_lock.h"
 #include "indexing/job_runner.h"
+#include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/time.h"
 
@@ -36,7 +37,10 @@ void DeleteIndexTempFiles(CIDXDEF* definition) {
 // definition has no folder (the lock would otherwise land in the current
 // folder) or the lock cannot be had.
 HANDLE TakeUpdateLock(CIDXDEF* definition, CSTRING* lock_path) {
-  if (definition->IndexDir.GetStrLen() == 0) return INVALID_HANDLE_VALUE;
+  if (definition->IndexDir.GetStrLen() == 0) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
   *lock_path = IndexLockPath(ShortForm(&definition->IndexDir));
   return TakeExclusiveIndexLock(*lock_path);
 }
@@ -96,7 +100,7 @@ CINDEXERR CINDEX::UpdateIndexFile(CIDXDEF& definition) const {
   if (!IsValid() || !IsEngineInitialized() || !definition.IsValid()) return CINDEXERR_FAILED;
   CSTRING lock_path;
   HANDLE lock = idxlib::TakeUpdateLock(&definition, &lock_path);
-  if (lock == INVALID_HANDLE_VALUE) return CINDEXERR_INDEX_BUSY;
+  if (lock == INVALID_HANDLE_VALUE) return idxlib::ExclusiveLockFailure(GetLastError());
   // IndexDir is in its short form since the lock was taken.
   CINDEXERR result = AddFiles(definition.ShortIndexName, definition.IndexDir,
                               definition.FileTypeSet, definition.FileLocationSet,
@@ -114,7 +118,7 @@ CINDEXERR CINDEX::RebuildIndexFile(CIDXDEF& definition) const {
   if (!IsValid() || !IsEngineInitialized() || !definition.IsValid()) return CINDEXERR_FAILED;
   CSTRING lock_path;
   HANDLE lock = idxlib::TakeUpdateLock(&definition, &lock_path);
-  if (lock == INVALID_HANDLE_VALUE) return CINDEXERR_INDEX_BUSY;
+  if (lock == INVALID_HANDLE_VALUE) return idxlib::ExclusiveLockFailure(GetLastError());
   CINDEXERR result = DeleteIndexFile(definition.ShortIndexName);
   if (result >= 1) {
     result = CreateIndexFile(definition);

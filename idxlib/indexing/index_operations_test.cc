@@ -113,7 +113,7 @@ TEST_F(OperationsTest, UpdateStampsOnlyOnSuccessAndReleasesItsLock) {
   EXPECT_FALSE(fs::exists(lock));
 }
 
-TEST_F(OperationsTest, UpdateIsBusyWhileTheLockIsHeldOrTheFolderIsMissing) {
+TEST_F(OperationsTest, UpdateIsBusyOnlyWhileTheLockIsHeld) {
   Register("ALPHA");
   CIDXDEF definition = Definition("ALPHA");
   std::string lock_path = base_ + "/ALPHA/LOCK.FIL";
@@ -124,13 +124,21 @@ TEST_F(OperationsTest, UpdateIsBusyWhileTheLockIsHeldOrTheFolderIsMissing) {
   EXPECT_EQ(definition.LastUpdate.wYear, 0);
   idxlib::ReleaseIndexLock(search_lock, lock_path.c_str());
 
+  // A lock that cannot be had for another reason is no busy index: a
+  // missing folder fails; one where the lock cannot be written (here
+  // something else stands in its place, as a folder without write
+  // permission would refuse it) is a write failure.
   CIDXDEF elsewhere = Definition("ALPHA");
   elsewhere.IndexDir = (root_ + "/missing").c_str();
-  EXPECT_EQ(index_->UpdateIndexFile(elsewhere), CINDEXERR_INDEX_BUSY);
+  EXPECT_EQ(index_->UpdateIndexFile(elsewhere), CINDEXERR_FAILED);
   elsewhere.IndexDir = "";
-  EXPECT_EQ(index_->UpdateIndexFile(elsewhere), CINDEXERR_INDEX_BUSY);
-  EXPECT_EQ(index_->RebuildIndexFile(elsewhere), CINDEXERR_INDEX_BUSY);
+  EXPECT_EQ(index_->UpdateIndexFile(elsewhere), CINDEXERR_FAILED);
+  EXPECT_EQ(index_->RebuildIndexFile(elsewhere), CINDEXERR_FAILED);
   EXPECT_FALSE(fs::exists("LOCK.FIL"));
+  fs::create_directories(lock_path + "/in-the-way");
+  EXPECT_EQ(index_->UpdateIndexFile(definition), CINDEXERR_ENGINE_5);
+  EXPECT_EQ(index_->RebuildIndexFile(definition), CINDEXERR_ENGINE_5);
+  EXPECT_TRUE(fs::exists(base_ + "/ALPHA"));
   EXPECT_EQ(log_->indexJobCalls, 0);
 }
 

@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -103,23 +105,40 @@ int WaitForIdx(pid_t pid, int hang_seconds) {
   return StatusOf(wait_status);
 }
 
-}  // namespace
-
-IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd, int hang_seconds) {
+// Runs idx with `args`, stdout to `stdout_fd` when 0 or more, as user
+// `user` when that is not the caller; `hang_seconds` as for RunIdx.
+IdxRun RunIdxAs(uid_t user, const std::vector<std::string>& args, int stdout_fd,
+                int hang_seconds) {
   std::vector<char> out_path = TempPattern("idx_e2e_out");
   std::vector<char> err_path = TempPattern("idx_e2e_err");
   int out = mkstemp(out_path.data());
   int err = mkstemp(err_path.data());
   IdxRun run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, stdout_fd >= 0 ? stdout_fd : out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
   std::vector<char*> argv = Argv(args);
   pid_t pid = -1;
-  int spawned = posix_spawn(&pid, IDX_BINARY, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  int spawned = 0;
+  if (user == geteuid()) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, stdout_fd >= 0 ? stdout_fd : out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    spawned = posix_spawn(&pid, IDX_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+  } else {
+    pid = fork();
+    if (pid == 0) {
+      int input = open("/dev/null", O_RDONLY);
+      if (input < 0 || dup2(input, 0) < 0 || dup2(stdout_fd >= 0 ? stdout_fd : out, 1) < 0 ||
+          dup2(err, 2) < 0 || setgroups(0, nullptr) != 0 || setgid(user) != 0 ||
+          setuid(user) != 0) {
+        _exit(126);
+      }
+      execve(IDX_BINARY, argv.data(), environ);
+      _exit(127);
+    }
+    spawned = pid > 0 ? 0 : errno;
+  }
   close(out);
   close(err);
   EXPECT_EQ(spawned, 0) << "cannot run " << IDX_BINARY;
@@ -130,6 +149,33 @@ IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd, int hang_seco
   unlink(err_path.data());
   CheckClean(run);
   return run;
+}
+
+}  // namespace
+
+IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd, int hang_seconds) {
+  return RunIdxAs(geteuid(), args, stdout_fd, hang_seconds);
+}
+
+uid_t UnprivilegedUser() {
+  // 65534 is nobody's id on Linux.
+  return geteuid() == 0 ? 65534 : geteuid();
+}
+
+IdxRun RunIdxUnprivileged(const std::vector<std::string>& args) {
+  return RunIdxAs(UnprivilegedUser(), args, -1, 0);
+}
+
+void MakeOwnedByUnprivilegedUser(const std::string& path) {
+  const uid_t user = UnprivilegedUser();
+  if (user == geteuid()) return;
+  namespace fs = std::filesystem;
+  ASSERT_EQ(lchown(path.c_str(), user, user), 0) << path;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(path, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    ASSERT_EQ(lchown(it->path().c_str(), user, user), 0) << it->path();
+  }
 }
 
 TerminalIdx::TerminalIdx(const std::vector<std::string>& args) {

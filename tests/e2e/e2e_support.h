@@ -27,6 +27,16 @@ struct IdxRun {
 constexpr int kHung = -2;
 IdxRun RunIdx(const std::vector<std::string>& args, int stdout_fd = -1, int hang_seconds = 0);
 
+// The user that RunIdxUnprivileged runs idx as: the caller itself, or an
+// ordinary user (nobody's id) when the caller is the superuser, whom file
+// modes do not bind.
+uid_t UnprivilegedUser();
+// Runs idx as UnprivilegedUser(), so that file modes bind it; the files it
+// needs must be that user's (see MakeOwnedByUnprivilegedUser).
+IdxRun RunIdxUnprivileged(const std::vector<std::string>& args);
+// Gives `path` and everything below it to UnprivilegedUser().
+void MakeOwnedByUnprivilegedUser(const std::string& path);
+
 // idx started with stderr on a pseudo-terminal (so it draws its progress
 // bar) and stdout captured to a file.
 class TerminalIdx {

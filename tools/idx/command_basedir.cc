@@ -8,6 +8,7 @@
 #include "idxlib/cidxreg.h"
 #include "messages.h"
 #include "paths.h"
+#include "registry_store.h"
 #include "user_text.h"
 
 namespace idx {
@@ -40,8 +41,10 @@ int RunBasedir(const Args& args) {
     return Fail(kExitFailed, "the index base directory cannot be made: " + error);
   }
   if (!registry.SetIndexBaseDir(folder.c_str())) {
-    return Fail(kExitFailed, "the index base directory cannot be stored; check that the "
-                             "registry store can be written");
+    const std::string cause = RegistryWriteProblem();
+    return Fail(kExitFailed, "the index base directory cannot be stored; " +
+                                 (cause.empty() ? "check that the registry store can be written"
+                                                : cause));
   }
   std::printf("%s\n", folder.c_str());
   return kExitOk;

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "definitions.h"
 #include "exit_status.h"
+#include "file_access.h"
 #include "file_specs.h"
 #include "idxlib/cidxreg.h"
 #include "index_session.h"
@@ -81,6 +82,15 @@ int RunCreate(const Args& args) {
     return Fail(kExitFailed, error);
   }
 
+  // An index of a folder that cannot be read would hold none of its files.
+  for (const FileSpec& location : ReadSpecs(locations)) {
+    const std::string problem = ReadProblem(location.text);
+    if (!problem.empty()) {
+      return Fail(kExitFailed, "the folder '" + location.text + "' cannot be read: " + problem +
+                                   "; give a folder you may read");
+    }
+  }
+
   IndexSession session;
   status = session.Check(true);
   if (status != kExitOk) return status;
@@ -92,10 +102,13 @@ int RunCreate(const Args& args) {
     CIDXREG registry;
     index_location = static_cast<const char*>(registry.GetIndexBaseDir());
   }
-  if (KindOf(index_location) != PathKind::kFolder) {
-    return Fail(kExitFailed, "the folder for the index, '" + index_location +
-                                 "', does not exist; create it first or give another "
-                                 "with --index-dir");
+  const PathKind index_location_kind = KindOf(index_location);
+  if (index_location_kind != PathKind::kFolder) {
+    return Fail(kExitFailed, "the folder for the index, '" + index_location + "', " +
+                                 (index_location_kind == PathKind::kMissing
+                                      ? MissingReason(index_location) + "; create it first or"
+                                      : std::string("is not a folder;")) +
+                                 " give another with --index-dir");
   }
 
   // The description is also a NAME for every command: it may not name

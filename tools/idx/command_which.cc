@@ -8,6 +8,7 @@
 #include "command_args.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "file_access.h"
 #include "file_specs.h"
 #include "idxlib/cidxdef.h"
 #include "index_session.h"
@@ -116,7 +117,8 @@ int RunWhich(const Args& args) {
   std::string path = MakeAbsolute(parsed.Positionals()[0]);
   PathKind kind = KindOf(path);
   if (kind == PathKind::kMissing) {
-    return Fail(kExitFailed, "'" + path + "' does not exist; give an existing file or folder");
+    return Fail(kExitFailed,
+                "'" + path + "' " + MissingReason(path) + "; give an existing file or folder");
   }
   CFILESTR names;
   CFILESTR folders;

@@ -1,5 +1,6 @@
 #include "file_specs.h"
 
+#include "file_access.h"
 #include "paths.h"
 #include "user_text.h"
 
@@ -51,7 +52,7 @@ bool AddFolders(const std::vector<std::string>& folders, DWORD flags, CFILESTR* 
     PathKind kind = KindOf(folder);
     if (kind != PathKind::kFolder) {
       *error = "'" + folder + "' " +
-               (kind == PathKind::kMissing ? "does not exist" : "is not a folder") +
+               (kind == PathKind::kMissing ? MissingReason(folder) : "is not a folder") +
                ": give an existing folder";
       return false;
     }

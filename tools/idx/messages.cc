@@ -3,7 +3,10 @@
 #include <cstdio>
 
 #include "exit_status.h"
+#include "file_access.h"
+#include "idxlib/cidxdef.h"
 #include "interrupt.h"
+#include "registry_store.h"
 #include "user_text.h"
 
 namespace idx {
@@ -40,6 +43,27 @@ std::string Cancelled(Job job, const std::string& name) {
       break;
   }
   return "search cancelled";
+}
+
+// The folder of index `name` and why it cannot be written, or empty.
+std::string IndexFolderCause(const std::string& name) {
+  CIDXDEF definition;
+  if (name.empty() || !definition.Reg_ReadDefinition(name.c_str())) return std::string();
+  const std::string folder = static_cast<const char*>(definition.IndexDir);
+  const std::string problem = folder.empty() ? std::string() : WriteProblem(folder);
+  if (problem.empty()) return std::string();
+  return "its folder '" + folder + "' cannot be written: " + problem;
+}
+
+// What stopped a failed job, found by looking: the registry store that
+// every job but a search writes, then the index's own folder. Empty when
+// neither shows a cause.
+std::string FailureCause(Job job, const std::string& name) {
+  if (job != Job::kSearch) {
+    std::string registry = RegistryWriteProblem();
+    if (!registry.empty()) return registry;
+  }
+  return IndexFolderCause(name);
 }
 
 int CancelStatus() {
@@ -86,10 +110,17 @@ int ReportJobResult(Job job, CINDEXERR result, const std::string& name) {
     case CINDEXERR_ENGINE_3:
       return Fail(kExitIndexDamaged,
                   subject + " is damaged or of an unsupported version; run " + rebuild);
-    case CINDEXERR_ENGINE_5:
+    case CINDEXERR_ENGINE_5: {
+      const std::string cause = IndexFolderCause(name);
+      if (!cause.empty()) {
+        return Fail(kExitFailed, std::string(JobName(job)) + " of " + subject + " failed: " +
+                                     cause + "; fix that (the engine writes there, for a "
+                                             "search too)");
+      }
       return Fail(kExitFailed, "could not write " + subject +
                                    ": the disk is full or its folder is not writable; "
                                    "free space or fix the folder's permissions");
+    }
     case CINDEXERR_ENGINE_6:
       return Fail(kExitFailed, "the engine ran out of memory during the " +
                                    std::string(JobName(job)) + "; close other programs and retry");
@@ -118,6 +149,10 @@ int ReportJobResult(Job job, CINDEXERR result, const std::string& name) {
     case Job::kSearch:
       hint = "check the indexes with 'idx list'";
       break;
+  }
+  const std::string cause = FailureCause(job, name);
+  if (!cause.empty()) {
+    return Fail(kExitFailed, std::string(JobName(job)) + " of " + subject + " failed: " + cause);
   }
   return Fail(kExitFailed, std::string(JobName(job)) + " of " + subject + " failed; " + hint);
 }

@@ -5,7 +5,9 @@
 
 #include "baseutil/util.h"
 #include "exit_status.h"
+#include "file_access.h"
 #include "messages.h"
+#include "paths.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
 
@@ -22,7 +24,32 @@ std::string Reason(LSTATUS status) {
   }
 }
 
+// The store's file as the platform layer finds it: $IDXLIB_REGISTRY, else
+// in $XDG_CONFIG_HOME/idxlib, else in ~/.config/idxlib.
+std::string StorePath() {
+  const char* store = std::getenv("IDXLIB_REGISTRY");
+  if (store != nullptr && store[0] != '\0') return store;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] != '\0') return std::string(config) + "/idxlib/registry.db";
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.config/idxlib/registry.db";
+}
+
 }  // namespace
+
+std::string RegistryWriteProblem() {
+  const std::string store = StorePath();
+  // A store not made yet is made in its folder, and so is the journal that
+  // a write begins with when none is there.
+  std::string problem;
+  if (MissingReason(store).empty()) problem = WriteProblem(store);
+  if (problem.empty() && !MissingReason(store + "-wal").empty()) {
+    problem = WriteProblem(ParentOf(store));
+    if (!problem.empty()) problem = "its folder: " + problem;
+  }
+  if (problem.empty()) return std::string();
+  return "the registry store '" + store + "' cannot be written: " + problem;
+}
 
 int CheckRegistryStore() {
   HKEY key = nullptr;

@@ -4,12 +4,19 @@
 #ifndef IDX_REGISTRY_STORE_H_
 #define IDX_REGISTRY_STORE_H_
 
+#include <string>
+
 namespace idx {
 
 // Opens the product's machine key (creating it, as every library call that
 // writes would). Returns 0, or the exit status of a failure reported on
 // stderr with the store's path and the reason.
 int CheckRegistryStore();
+
+// Why the registry store cannot be written, as a phrase naming it ("the
+// registry store '/x/registry.db' cannot be written: permission denied"),
+// or empty when nothing on its side stops a write.
+std::string RegistryWriteProblem();
 
 }  // namespace idx
 

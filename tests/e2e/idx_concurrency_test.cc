@@ -178,12 +178,10 @@ struct Check {
   bool on;
 };
 constexpr Check kCrashOrHang = {"an idx run crashed or hung", true};
-// Off: a definition file is rewritten in place, so a reader in another
-// process sees part of it (an empty description, no folders), and an update
-// that read such a part writes it back with defaults (binary files read
-// again, the index folder relative).
+// Off: a rebuild deletes the definition and writes it again, so a reader in
+// between finds no definition (its file missing, its key gone).
 constexpr Check kDefinitionChanged = {"a definition changed but for its owner's update", false};
-// Off: the same torn reads list an entry without a description.
+// Off: the same rebuild window lists the index not at all.
 constexpr Check kNamelessEntry = {"a listing without an index or with a nameless entry", false};
 // Off: a delete beside a search of all indexes reports success and leaves
 // the index folder, held by the search's lock file.
@@ -191,9 +189,7 @@ constexpr Check kLeftoverFolder = {"a folder left by a successful delete", false
 // Off: a search meets an index being rebuilt or created without its files
 // and answers "damaged" (7) instead of busy.
 constexpr Check kWrongSearch = {"a search that neither answered right nor said busy", false};
-// Off: an update that reads a definition torn by another update finds its
-// folder missing (7).
-constexpr Check kOwnerRefused = {"an owner's create, update, rebuild or delete failed", false};
+constexpr Check kOwnerRefused = {"an owner's create, update, rebuild or delete failed", true};
 
 class Findings {
  public:

@@ -49,7 +49,8 @@ int ReportSkippedAndStale(const SearchOutcome& outcome, size_t index_count) {
   for (const StaleIndex& index : outcome.stale) {
     Warn(std::to_string(index.files) + (index.files == 1 ? " file" : " files") +
          " found in index " + index.name + (index.files == 1 ? " is" : " are") +
-         " gone since its last update and left out; run 'idx update " + index.name + "'");
+         " gone since its last update (or cannot be reached) and left out; run 'idx update " +
+         index.name + "'");
   }
   return 0;
 }

@@ -2,12 +2,14 @@
 // the undamaged index would or fails with error 3 (damaged); it never
 // answers otherwise and never passes damage over as a success.
 #include <dirent.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "engine_fixture.h"
+#include "page_checksums.h"
 
 namespace dtss_test {
 namespace {
@@ -84,6 +86,36 @@ class DamageTest : public EngineTest {
     bytes[byte] = static_cast<char>(bytes[byte] ^ (1 << bit));
     WriteAll(folder + "/index.ix", bytes);
     return folder;
+  }
+
+  // Runs a check job on `folder`; *report receives the problems it names.
+  int Check(const std::string& folder, std::string* report) {
+    std::string path = base_ + "/report.lst";
+    WriteAll(path, "stale");
+    IndexJobRecord job;
+    std::memset(&job, 0, sizeof(job));
+    job.size = sizeof(job);
+    job.statusCallback = OnStatus;
+    job.userData = this;
+    job.checkOnly = 1;
+    std::snprintf(job.indexName, sizeof(job.indexName), "TEST");
+    std::snprintf(job.indexFolder, sizeof(job.indexFolder), "%s", folder.c_str());
+    std::snprintf(job.reportFile, sizeof(job.reportFile), "%s", path.c_str());
+    int error = Job([&] {
+      int16_t result = -1;
+      api_.indexJob(&job, &result);
+    });
+    *report = ReadAll(path);
+    return error;
+  }
+
+  // Runs SQL on an index file the way the engine writes it.
+  void Change(const std::string& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, dtss::ChecksumVfsName()),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
   }
 
   int copies_ = 0;
@@ -183,6 +215,74 @@ TEST_F(DamageTest, EmptiedOrMissingPartIsDamage) {
     ASSERT_EQ(Job([&] { IndexDocs(); }), 0);  // a rebuild mends it
     EXPECT_EQ(Job([&] { Search("alpha", {index_}); }), 0);
   }
+}
+
+TEST_F(DamageTest, CheckOfSoundIndexesFindsNothing) {
+  for (uint32_t parts : {1u, 2u}) {
+    SetWriterParts(api_, parts);
+    MakeDocs();
+    ASSERT_EQ(IndexDocs(), 0);
+    Doc("d3.txt", "changed");
+    unlink((docs_ + "/d5.txt").c_str());
+    IndexOptions add;
+    add.create = false;
+    ASSERT_EQ(IndexDocs(add), 0);  // removals pending in a part, words in index.ix
+    std::string report;
+    EXPECT_EQ(Check(index_, &report), 0) << parts << " parts: " << report;
+    EXPECT_EQ(report, "");
+  }
+}
+
+// Every page of the index is read by the check, so a bit changed anywhere
+// is found, even where no search would have met it.
+TEST_F(DamageTest, CheckFindsAChangedBitInEveryPage) {
+  SetWriterParts(api_, 1);
+  MakeDocs();
+  ASSERT_EQ(IndexDocs(), 0);
+  std::string pristine = ReadAll(index_ + "/index.ix");
+  for (size_t page = 0; page < pristine.size() / 4096; ++page) {
+    std::string report;
+    std::string folder = DamagedCopy(pristine, page * 4096 + (page * 611) % 4096, 5);
+    EXPECT_EQ(Check(folder, &report), 3) << "page " << page;
+    EXPECT_NE(report, "");
+  }
+}
+
+TEST_F(DamageTest, CheckNamesWhatIsWrong) {
+  struct Case {
+    const char* what;
+    const char* sql;   // run on index.ix, or null
+    bool emptyPart;
+    int error;
+    const char* named;  // a part of the report
+  };
+  const Case cases[] = {
+      {"stream lost", "DELETE FROM texts WHERE id=(SELECT max(id) FROM files)", false, 3,
+       "no stored words for "},
+      {"stream garbled", "UPDATE texts SET data=x'05000000ffff' WHERE id=1", false, 3,
+       "do not decode"},
+      {"stream of no file", "INSERT INTO texts VALUES(999999, x'00000000')", false, 3,
+       "file id 999999, which is not listed"},
+      {"word list garbled", "UPDATE wordlist SET data=x'0100000000'", false, 3,
+       "word list does not decode"},
+      {"other version", "UPDATE settings SET value=99 WHERE key='schema_version'", false, 8,
+       "unsupported version 99"},
+      {"part emptied", nullptr, true, 3, "part unreadable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetWriterParts(api_, 2);
+    MakeDocs();
+    ASSERT_EQ(IndexDocs(), 0);
+    if (c.sql != nullptr) Change(index_ + "/index.ix", c.sql);
+    if (c.emptyPart) WriteAll(index_ + "/" + Parts()[0], "");
+    std::string report;
+    EXPECT_EQ(Check(index_, &report), c.error);
+    EXPECT_NE(report.find(c.named), std::string::npos) << report;
+  }
+  std::string report;
+  EXPECT_EQ(Check(root_ + "/none", &report), 2);
+  EXPECT_EQ(report, "");
 }
 
 }  // namespace

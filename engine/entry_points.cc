@@ -8,6 +8,7 @@
 #include "debug_log.h"
 #include "engine_state.h"
 #include "file_system.h"
+#include "index_check.h"
 #include "index_job.h"
 #include "index_store.h"
 #include "interfaces/engine_records.h"
@@ -109,6 +110,7 @@ DTSS_EXPORT void _dtssDoIndexJob(const IndexJobRecord* record,
                                  int16_t* result) {
   RunJob(record, result, "index job record of the wrong size",
          [&](const dtss::EngineOptions& options, dtss::Reporter* reporter) {
+           if (record->checkOnly != 0) return dtss::RunIndexCheck(*record, reporter);
            return dtss::RunIndexJob(*record, options, reporter);
          });
 }

@@ -193,7 +193,15 @@ struct IndexJobRecord {
   uint16_t askContinue;     // 592: non-zero: send continue queries (1001)
                             //      after each file and every 50 ms inside a
                             //      large one. The library sets 1.
-  uint8_t reserved594[6];   // 594: 0
+  // 594: non-zero: check the index in indexFolder instead of indexing
+  // (nothing is written to it): its database files, full-text data, file
+  // table, word list and page checksums. Each problem found is a line of
+  // reportFile; the deciding message is error 3 when there is any, 8 for an
+  // index of another version, 2 for none. Only the status callback,
+  // indexName, indexFolder and reportFile are read. The library sets 0 but
+  // for CINDEX::CheckIndexFile.
+  uint16_t checkOnly;
+  uint8_t reserved596[4];   // 596: 0
   uint16_t caseSensitive;   // 600: create only: non-zero makes the index
                             //      case-sensitive
   uint16_t accentSensitive; // 602: create only: non-zero makes the index
@@ -204,7 +212,10 @@ struct IndexJobRecord {
   uint16_t skipBinary;      // 606: non-zero: binary files are passed over; 0:
                             //      their text runs are indexed (type 207)
   FileSelectionRecord selection;  // 608: what to index
-  uint8_t reserved2176[552];      // 2176: 0
+  // 2176: check jobs: the file that receives the problems found, one a
+  // line (written anew, empty when the index is sound); empty: none.
+  char reportFile[512];
+  uint8_t reserved2688[40];       // 2688: 0
 };
 
 // ---------------------------------------------------------------------------
@@ -353,7 +364,9 @@ static_assert(offsetof(IndexJobRecord, caseSensitive) == 600, "");
 static_assert(offsetof(IndexJobRecord, accentSensitive) == 602, "");
 static_assert(offsetof(IndexJobRecord, optimize) == 604, "");
 static_assert(offsetof(IndexJobRecord, skipBinary) == 606, "");
+static_assert(offsetof(IndexJobRecord, checkOnly) == 594, "");
 static_assert(offsetof(IndexJobRecord, selection) == 608, "");
+static_assert(offsetof(IndexJobRecord, reportFile) == 2176, "");
 
 static_assert(sizeof(SearchJobRecord) == 3206, "search job record");
 static_assert(offsetof(SearchJobRecord, request) == 36, "");
@@ -402,6 +415,7 @@ static_assert(sizeof(IndexJobRecord) == 2728 + 4 * 4, "index job record");
 static_assert(offsetof(IndexJobRecord, indexName) == 36 + 8, "");
 static_assert(offsetof(IndexJobRecord, create) == 590 + 8, "");
 static_assert(offsetof(IndexJobRecord, selection) == 608 + 8, "");
+static_assert(offsetof(IndexJobRecord, reportFile) == 2176 + 16, "");
 static_assert(sizeof(SearchJobRecord) == 3206 + 5 * 4, "search job record");
 static_assert(offsetof(SearchJobRecord, request) == 36 + 8, "");
 static_assert(offsetof(SearchJobRecord, selection) == 558 + 8, "");

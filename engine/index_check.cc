@@ -1,0 +1,215 @@
+#include "index_check.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+#include "file_system.h"
+#include "index_store.h"
+#include "page_checksums.h"
+
+namespace dtss {
+namespace {
+
+using idxengine::IndexJobRecord;
+
+// Problems named at most per check: past them the index is plainly to be
+// rebuilt, and the report stays short.
+constexpr size_t kMostProblems = 20;
+
+class IndexCheck {
+ public:
+  IndexCheck(const std::string& folder, IndexStore* store, std::vector<std::string>* problems)
+      : folder_(folder), store_(store), db_(store->db()), problems_(problems) {}
+
+  void Run();
+  // The first failure that was not damage (busy, memory), or none.
+  const JobError& failure() const { return failure_; }
+
+ private:
+  std::string FileOf(int part) const;
+  void Problem(const std::string& text);
+  // False when the statement failed; a failure that is not damage is kept
+  // in failure_, damage is named as a problem of `file`.
+  bool Failed(int rc, const std::string& file, const char* what);
+  void DatabaseIntegrity(int part);
+  void FullTextIntegrity(int part);
+  void FilesAgainstStreams();
+  void WordList();
+
+  std::string folder_;
+  IndexStore* store_;
+  sqlite3* db_;
+  std::vector<std::string>* problems_;
+  JobError failure_;
+};
+
+// Steps a statement: true for a row (*rc then stays SQLITE_OK), else false
+// with *rc the end (SQLITE_DONE) or the error.
+bool Step(sqlite3_stmt* stmt, int* rc) {
+  int step = sqlite3_step(stmt);
+  *rc = step == SQLITE_ROW ? SQLITE_OK : step;
+  return step == SQLITE_ROW;
+}
+
+std::string Schema(int part) { return part == 0 ? "main" : "s" + std::to_string(part); }
+
+std::string IndexCheck::FileOf(int part) const {
+  if (part == 0) return kIndexFileName;
+  std::string folder, name;
+  SplitPath(ShardPath(folder_, store_->layout().tag, part), &folder, &name);
+  return name;
+}
+
+void IndexCheck::Problem(const std::string& text) {
+  if (problems_->size() < kMostProblems) problems_->push_back(text);
+}
+
+bool IndexCheck::Failed(int rc, const std::string& file, const char* what) {
+  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return false;
+  int number = ErrorNumberFor(rc);
+  if (rc == SQLITE_IOERR_DATA) {
+    Problem(file + ": a page fails its checksum (" + what + ")");
+  } else if (number == 3 || (rc & 0xFF) == SQLITE_ERROR) {
+    Problem(file + ": " + what + " fails: " + sqlite3_errmsg(db_));
+  } else if (failure_.number == 0) {
+    failure_ = JobError{number, std::string(what) + ": " + sqlite3_errmsg(db_)};
+  }
+  return true;
+}
+
+void IndexCheck::DatabaseIntegrity(int part) {
+  sqlite3_stmt* stmt = nullptr;
+  std::string sql = "PRAGMA " + Schema(part) + ".integrity_check(" +
+                    std::to_string(kMostProblems) + ")";
+  int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
+  while (rc == SQLITE_OK && Step(stmt, &rc)) {
+    const char* line = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    if (line != nullptr && std::strcmp(line, "ok") != 0) Problem(FileOf(part) + ": " + line);
+  }
+  sqlite3_finalize(stmt);
+  Failed(rc, FileOf(part), "database check");
+}
+
+void IndexCheck::FullTextIntegrity(int part) {
+  std::string table = FullTextTable(part);
+  std::string sql = "INSERT INTO " + table + "(fulltext) VALUES('integrity-check')";
+  Failed(store_->Exec(sql.c_str()), FileOf(part), "full-text check");
+}
+
+// Every listed file has its stored word stream, which decodes, and its
+// words in its part; every stored stream belongs to a listed file or to one
+// whose removal is pending.
+void IndexCheck::FilesAgainstStreams() {
+  std::unordered_set<int64_t> listed;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT id, path FROM files ORDER BY id", -1, &stmt, nullptr);
+  std::vector<sqlite3_stmt*> words(static_cast<size_t>(store_->layout().shards), nullptr);
+  for (int part = 0; rc == SQLITE_OK && part < store_->layout().shards; ++part) {
+    std::string sql = "SELECT 1 FROM " + Schema(part) + ".fulltext_docsize WHERE id=?1";
+    rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &words[static_cast<size_t>(part)], nullptr);
+  }
+  while (rc == SQLITE_OK && Step(stmt, &rc)) {
+    int64_t id = sqlite3_column_int64(stmt, 0);
+    const char* path = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    std::string name = path != nullptr ? path : "";
+    listed.insert(id);
+    std::string text;
+    int found = store_->StoredText(id, &text);
+    if (found == SQLITE_NOTFOUND) {
+      Problem(std::string(kIndexFileName) + ": no stored words for " + name);
+    } else if (found == SQLITE_CORRUPT) {
+      Problem(std::string(kIndexFileName) + ": the stored words of " + name + " do not decode");
+    } else if (Failed(found, kIndexFileName, "reading stored words")) {
+      break;
+    }
+    int part = store_->layout().PartOf(id);
+    sqlite3_stmt* has = words[static_cast<size_t>(part)];
+    sqlite3_reset(has);
+    sqlite3_bind_int64(has, 1, id);
+    int step = sqlite3_step(has);
+    if (step == SQLITE_DONE) {
+      Problem(FileOf(part) + ": the words of " + name + " are missing");
+    } else if (Failed(step, FileOf(part), "reading the full-text data")) {
+      break;
+    }
+  }
+  for (sqlite3_stmt* s : words) sqlite3_finalize(s);
+  sqlite3_finalize(stmt);
+  if (Failed(rc, kIndexFileName, "reading the file table")) return;
+
+  rc = sqlite3_prepare_v2(db_,
+                          "SELECT id FROM texts WHERE id NOT IN (SELECT id FROM pending_removals)",
+                          -1, &stmt, nullptr);
+  while (rc == SQLITE_OK && Step(stmt, &rc)) {
+    int64_t id = sqlite3_column_int64(stmt, 0);
+    if (listed.count(id) == 0) {
+      Problem(std::string(kIndexFileName) + ": stored words of file id " + std::to_string(id) +
+              ", which is not listed");
+    }
+  }
+  sqlite3_finalize(stmt);
+  Failed(rc, kIndexFileName, "reading the stored words");
+}
+
+void IndexCheck::WordList() {
+  if (store_->WordListGeneration() == 0) return;
+  std::string list;
+  int64_t generation = 0;
+  if (!store_->LoadWordList(&list, &generation)) {
+    Problem(std::string(kIndexFileName) + ": the word list does not decode");
+  }
+}
+
+void IndexCheck::Run() {
+  int parts = store_->layout().shards;
+  for (int part = 0; part < parts && failure_.number == 0; ++part) DatabaseIntegrity(part);
+  if (!problems_->empty() || failure_.number != 0) return;  // the rest would stumble on it
+  for (int part = 0; part < parts && failure_.number == 0; ++part) FullTextIntegrity(part);
+  if (failure_.number == 0) FilesAgainstStreams();
+  if (failure_.number == 0) WordList();
+}
+
+std::string FieldText(const char* field, size_t width) {
+  return std::string(field, strnlen(field, width));
+}
+
+}  // namespace
+
+JobError CheckIndex(const std::string& folder, std::vector<std::string>* problems) {
+  problems->clear();
+  std::unique_ptr<IndexStore> store;
+  JobError error = IndexStore::Open(folder, true, &store);
+  if (error.number == 3 || error.number == 8) problems->push_back(error.detail);
+  if (error.number != 0) return error;
+  // One read of one state of the index; the full-text checks write nothing.
+  int rc = store->Exec("BEGIN");
+  if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store->LastError()};
+  IndexCheck check(folder, store.get(), problems);
+  check.Run();
+  store->Exec("ROLLBACK");
+  if (check.failure().number != 0) return check.failure();
+  if (problems->empty()) return JobError();
+  return JobError{3, "index damaged: " + std::to_string(problems->size()) +
+                         " problem(s), the first: " + problems->front()};
+}
+
+JobError RunIndexCheck(const IndexJobRecord& record, Reporter* reporter) {
+  std::string folder = TrimSeparators(FieldText(record.indexFolder, sizeof(record.indexFolder)));
+  std::string reportPath = FieldText(record.reportFile, sizeof(record.reportFile));
+  if (!reporter->Continue()) return JobError();
+  std::vector<std::string> problems;
+  JobError error = CheckIndex(folder, &problems);
+  if (!reportPath.empty()) {
+    std::string report;
+    for (const std::string& line : problems) report += line + "\n";
+    if (!WriteWholeFile(reportPath, report) && error.number == 0) {
+      error = JobError{5, "cannot write the report file " + reportPath};
+    }
+  }
+  return error;
+}
+
+}  // namespace dtss

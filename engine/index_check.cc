@@ -87,7 +87,10 @@ void IndexCheck::DatabaseIntegrity(int part) {
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
   while (rc == SQLITE_OK && Step(stmt, &rc)) {
     const char* line = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    if (line != nullptr && std::strcmp(line, "ok") != 0) Problem(FileOf(part) + ": " + line);
+    // "*** in database main ***" heads the lines of each database.
+    if (line != nullptr && std::strcmp(line, "ok") != 0 && std::strncmp(line, "*** ", 4) != 0) {
+      Problem(FileOf(part) + ": " + line);
+    }
   }
   sqlite3_finalize(stmt);
   Failed(rc, FileOf(part), "database check");

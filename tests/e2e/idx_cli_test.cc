@@ -333,8 +333,8 @@ TEST_F(IdxCliTest, UnusableRegistryStoreIsNamed) {
 }
 
 TEST_F(IdxCliTest, EveryCommandHasHelp) {
-  for (const char* command : {"create", "update", "rebuild", "delete", "list", "show", "search",
-                              "which", "basedir", "scheduler"}) {
+  for (const char* command : {"create", "update", "rebuild", "check", "delete", "list", "show",
+                              "search", "which", "basedir", "scheduler"}) {
     IdxRun run = RunIdx({command, "--help"});
     EXPECT_EQ(run.status, 0) << command;
     EXPECT_EQ(run.out.rfind(std::string("usage: idx ") + command, 0), 0u) << run.out;

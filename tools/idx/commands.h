@@ -14,6 +14,7 @@ using Args = std::vector<std::string>;
 int RunCreate(const Args& args);
 int RunUpdate(const Args& args);
 int RunRebuild(const Args& args);
+int RunCheck(const Args& args);
 int RunDelete(const Args& args);
 int RunList(const Args& args);
 int RunShow(const Args& args);

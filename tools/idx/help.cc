@@ -44,6 +44,15 @@ const HelpEntry kHelp[] = {
      "Deletes the index and makes it anew from its definition. NAME is the short\n"
      "name or the description. A stopped or failed rebuild keeps the definition,\n"
      "so the rebuild can be run again. Refused (exit 5) while the index is in use.\n"},
+    {"check",
+     "usage: idx check [NAME]\n"
+     "\n"
+     "Checks an index (every index when none is named) without changing it: its\n"
+     "database files, full-text data, file table and word list, and the checksum\n"
+     "of every page. Prints 'sound' or the problems found and what to run\n"
+     "('idx rebuild NAME'). Exit status 0 when every index checked is sound, 7 when\n"
+     "one is damaged, of another version or without its files, 5 while another\n"
+     "update or rebuild uses one.\n"},
     {"delete",
      "usage: idx delete NAME\n"
      "\n"
@@ -114,6 +123,7 @@ const char* GeneralHelp() {
          "  create DESCRIPTION --location DIR...  make an index\n"
          "  update NAME                           bring an index up to date\n"
          "  rebuild NAME                          make an index anew\n"
+         "  check [NAME]                          check indexes for damage\n"
          "  delete NAME                           delete an index\n"
          "  list                                  list the indexes\n"
          "  show NAME                             show one index's definition\n"

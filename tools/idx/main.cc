@@ -30,6 +30,7 @@ struct Command {
 const Command kCommands[] = {
     {"create", idx::RunCreate, true},     {"update", idx::RunUpdate, true},
     {"rebuild", idx::RunRebuild, true},   {"delete", idx::RunDelete, true},
+    {"check", idx::RunCheck, true},
     {"search", idx::RunSearch, true},     {"list", idx::RunList, false},
     {"show", idx::RunShow, false},        {"which", idx::RunWhich, false},
     {"basedir", idx::RunBasedir, false},  {"scheduler", idx::RunScheduler, false},

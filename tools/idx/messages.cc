@@ -19,6 +19,7 @@ const char* JobName(Job job) {
     case Job::kRebuild: return "rebuild";
     case Job::kDelete: return "delete";
     case Job::kSearch: return "search";
+    case Job::kCheck: return "check";
   }
   return "job";
 }
@@ -39,6 +40,8 @@ std::string Cancelled(Job job, const std::string& name) {
       return what + "its definition is kept; run 'idx rebuild " + name + "' to build it";
     case Job::kDelete:
       return what + "run 'idx delete " + name + "' again";
+    case Job::kCheck:
+      return what + "run 'idx check " + name + "' again";
     case Job::kSearch:
       break;
   }
@@ -148,6 +151,9 @@ int ReportJobResult(Job job, CINDEXERR result, const std::string& name) {
       break;
     case Job::kSearch:
       hint = "check the indexes with 'idx list'";
+      break;
+    case Job::kCheck:
+      hint = "check that its folder exists and can be read ('idx show " + name + "')";
       break;
   }
   const std::string cause = FailureCause(job, name);

@@ -21,7 +21,7 @@ void Warn(const std::string& message);
 int UsageError(const std::string& command, const std::string& message);
 
 // The job that produced a result, for the wording of its message.
-enum class Job { kCreate, kUpdate, kRebuild, kDelete, kSearch };
+enum class Job { kCreate, kUpdate, kRebuild, kDelete, kSearch, kCheck };
 
 // The exit status for `result` of `job` on index `name` (empty for a search
 // over several indexes). Success (1 or more) gives 0, with a warning when

@@ -46,6 +46,15 @@ class IDXLIB_API CINDEX {
   // cannot be had (another update, rebuild or search holds it).
   CINDEXERR UpdateIndexFile(CIDXDEF& definition) const;
   CINDEXERR RebuildIndexFile(CIDXDEF& definition) const;
+  // Checks the index of the definition without changing it: its files,
+  // full-text data, file table and word list, and the checksum of every
+  // page. CINDEXERR_OK when it is sound; CINDEXERR_ENGINE_3 when it is
+  // damaged or of another version, CINDEXERR_ENGINE_2 when there is none,
+  // CINDEXERR_INDEX_BUSY while an update or rebuild holds its lock.
+  // `report` (report_size bytes; null with 0: none) receives the problems
+  // found, one a line, cut to fit and NUL-terminated; empty when none. The
+  // definition's IndexDir becomes its short form.
+  CINDEXERR CheckIndexFile(CIDXDEF& definition, char* report, unsigned int report_size) const;
   // Removes the index, its files and its folder (when empty) and its
   // registry entry: CINDEXERR_OK when the entry was deleted. Works without
   // a running engine. A name that is not a usable short name is refused.

@@ -233,8 +233,8 @@ TEST_F(DamageTest, CheckOfSoundIndexesFindsNothing) {
   }
 }
 
-// Every page of the index is read by the check, so a bit changed anywhere
-// is found, even where no search would have met it.
+// The check reads every page, so a bit changed anywhere is found, even
+// where no search would have met it.
 TEST_F(DamageTest, CheckFindsAChangedBitInEveryPage) {
   SetWriterParts(api_, 1);
   MakeDocs();

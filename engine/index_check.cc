@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <unordered_set>
 
@@ -35,6 +36,7 @@ class IndexCheck {
   // in failure_, damage is named as a problem of `file`.
   bool Failed(int rc, const std::string& file, const char* what);
   void DatabaseIntegrity(int part);
+  void PageChecksums(int part);
   void FullTextIntegrity(int part);
   void FilesAgainstStreams();
   void WordList();
@@ -94,6 +96,35 @@ void IndexCheck::DatabaseIntegrity(int part) {
   }
   sqlite3_finalize(stmt);
   Failed(rc, FileOf(part), "database check");
+}
+
+// Reads every page of the file of `part` as it lies on disk, free and
+// bookkeeping pages too, which no query needs to read, and tests its
+// checksum.
+void IndexCheck::PageChecksums(int part) {
+  if (!KeepsPageChecksums(db_, Schema(part).c_str())) return;
+  std::string path = part == 0 ? IndexPath(folder_) : ShardPath(folder_, store_->layout().tag, part);
+  std::ifstream file(path, std::ios::binary);
+  std::vector<unsigned char> page(65536);
+  file.read(reinterpret_cast<char*>(page.data()), 100);
+  size_t size = file.gcount() == 100 ? (page[16] << 8 | page[17]) : 0;
+  if (size == 1) size = 65536;
+  if (size < 512 || (size & (size - 1)) != 0) {
+    Problem(FileOf(part) + ": its header is damaged");
+    return;
+  }
+  file.seekg(0);
+  size_t failed = 0;
+  for (long long number = 1;; ++number) {
+    file.read(reinterpret_cast<char*>(page.data()), static_cast<std::streamsize>(size));
+    if (static_cast<size_t>(file.gcount()) < size) break;
+    if (!PageChecksumHolds(page.data(), size, number) && ++failed <= 3) {
+      Problem(FileOf(part) + ": page " + std::to_string(number) + " fails its checksum");
+    }
+  }
+  if (failed > 3) {
+    Problem(FileOf(part) + ": " + std::to_string(failed - 3) + " more pages fail their checksums");
+  }
 }
 
 void IndexCheck::FullTextIntegrity(int part) {
@@ -168,7 +199,10 @@ void IndexCheck::WordList() {
 
 void IndexCheck::Run() {
   int parts = store_->layout().shards;
-  for (int part = 0; part < parts && failure_.number == 0; ++part) DatabaseIntegrity(part);
+  for (int part = 0; part < parts && failure_.number == 0; ++part) {
+    PageChecksums(part);
+    DatabaseIntegrity(part);
+  }
   if (!problems_->empty() || failure_.number != 0) return;  // the rest would stumble on it
   for (int part = 0; part < parts && failure_.number == 0; ++part) FullTextIntegrity(part);
   if (failure_.number == 0) FilesAgainstStreams();

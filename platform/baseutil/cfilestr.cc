@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -71,6 +72,56 @@ void SplitItem(Piece item, Piece* spec, DWORD* flags, bool* well_formed) {
   }
   spec->length = static_cast<size_t>(mark - item.start);
   *flags = value;
+}
+
+// Characters that the form cannot hold plainly in a spec, written by
+// AppendSingleFileSpec as the flag mark and a letter: ';' and '|'
+// anywhere, a blank or tab at either end. A mark followed by any other
+// character is the mark itself, as texts written before these escapes hold.
+struct Escape {
+  char plain;
+  char code;
+};
+constexpr Escape kEscapes[] = {{';', 's'}, {kFlagMark, 'v'}, {' ', 'b'}, {'\t', 't'}};
+
+std::string EncodeSpec(const char* spec, size_t length) {
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = spec[i];
+    const bool at_end = i == 0 || i + 1 == length;
+    const Escape* escape = nullptr;
+    for (const Escape& e : kEscapes) {
+      if (e.plain == c && (!IsBlank(c) || at_end)) escape = &e;
+    }
+    if (escape == nullptr) {
+      out.push_back(c);
+    } else {
+      out.push_back(kFlagMark);
+      out.push_back(escape->code);
+    }
+  }
+  return out;
+}
+
+// The spec that a stored piece stands for, its escapes decoded.
+std::string DecodeSpec(Piece piece) {
+  std::string out;
+  for (size_t i = 0; i < piece.length; ++i) {
+    const char c = piece.start[i];
+    const Escape* escape = nullptr;
+    if (c == kFlagMark && i + 1 < piece.length) {
+      for (const Escape& e : kEscapes) {
+        if (e.code == piece.start[i + 1]) escape = &e;
+      }
+    }
+    if (escape == nullptr) {
+      out.push_back(c);
+    } else {
+      out.push_back(escape->plain);
+      ++i;
+    }
+  }
+  return out;
 }
 
 // Whether item reads as a spec of its own whole text with flags 0.
@@ -221,6 +272,28 @@ int CFILESTR::AppendFileSpec(const char* spec, DWORD flags) {
   return Compare(out) == 0 ? 1 : 0;
 }
 
+int CFILESTR::AppendSingleFileSpec(const char* spec, DWORD flags) {
+  if (spec == nullptr) return 0;
+  const size_t length = strlen(spec);
+  if (length == 0) return 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (IsLineBreak(spec[i])) return 0;
+  }
+  const char separator = static_cast<char>(separator_);
+  CSTRING out(static_cast<const char*>(*this));
+  if (out.Compare(*this) != 0) return 0;
+  DropTrailingSeparators(&out, separator);
+  try {
+    const std::string encoded = EncodeSpec(spec, length);
+    if (!AppendItem(&out, Piece{encoded.data(), encoded.size()}, flags, separator)) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (!NormaliseSpecText(&out, separator)) return 0;
+  CSTRING::operator=(static_cast<const char*>(out));
+  return Compare(out) == 0 ? 1 : 0;
+}
+
 int CFILESTR::EnumFileSpecs(unsigned int* index, CSTRING* spec, DWORD* flags) const {
   if (index == nullptr) return 0;
   const char* text = *this;
@@ -237,7 +310,12 @@ int CFILESTR::EnumFileSpecs(unsigned int* index, CSTRING* spec, DWORD* flags) co
     if (part.length == 0) continue;
     if (spec != nullptr) {
       CSTRING found;
-      if (!found.Insert(part.start, 0, static_cast<unsigned int>(part.length))) return 0;
+      try {
+        const std::string decoded = DecodeSpec(part);
+        if (!found.Insert(decoded.data(), 0, static_cast<unsigned int>(decoded.size()))) return 0;
+      } catch (const std::bad_alloc&) {
+        return 0;
+      }
       *spec = static_cast<const char*>(found);
       if (spec->Compare(found) != 0) return 0;
     }

@@ -234,6 +234,36 @@ TEST(CfilestrTest, RefusesWhatTheFormCannotHold) {
   EXPECT_EQ(Enumerate(set), (Specs{{"a", 0xFFFFFFFFu}}));
 }
 
+TEST(CfilestrTest, SingleSpecsCarryWhatThePlainFormCannot) {
+  const Specs specs = {
+      {"a;b.txt", 0},     {"/data/x|y", 1}, {" lead", 0},  {"trail ", 2},  {"\tboth\t", 4},
+      {"  two  ", 0},     {"in side", 0},   {"a|5", 0},    {"a|5", 7},     {"x|s|v|b", 0},
+      {";", 1},           {"|", 0},         {"|2", 0},     {"*.txt", 0},   {"\"q\"", 0},
+  };
+  CFILESTR set;
+  for (const Spec& spec : specs) {
+    ASSERT_NE(set.AppendSingleFileSpec(spec.first.c_str(), spec.second), 0) << spec.first;
+  }
+  EXPECT_EQ(Enumerate(set), specs) << Text(set);
+  ExpectStorable(Text(set));
+  // The tidying members keep them as they are.
+  CFILESTR cleaned(static_cast<const char*>(set));
+  ASSERT_NE(cleaned.CleanFileSpecs(0), 0);
+  EXPECT_EQ(Enumerate(cleaned), specs) << Text(cleaned);
+  ASSERT_NE(cleaned.RemoveBackslashes(), 0);
+  EXPECT_EQ(Enumerate(cleaned), specs) << Text(cleaned);
+  // Plain specs are written as AppendFileSpec writes them.
+  CFILESTR plain;
+  ASSERT_NE(plain.AppendSingleFileSpec("/home/me/docs", 1), 0);
+  EXPECT_EQ(Text(plain), "/home/me/docs|1");
+
+  for (const char* refused : {static_cast<const char*>(nullptr), "", "a\nb", "a\r"}) {
+    CFILESTR kept("kept|1");
+    EXPECT_EQ(kept.AppendSingleFileSpec(refused, 0), 0);
+    EXPECT_EQ(Text(kept), "kept|1");
+  }
+}
+
 TEST(CfilestrTest, CleanFileSpecs) {
   struct Case {
     const char* text;

@@ -178,8 +178,19 @@ TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
       {tree_ + "/deep", 0, "outright", {whole, markdown}},
       {root_, 0, "partial", {whole, markdown}},
       {Path("other/doc.txt"), 1, "none", {}},
+      // Any name a search can give; a sibling sharing the tree's prefix is
+      // another folder.
+      {tree_ + "/deep/semi;colon.md", 0, "outright", {whole, markdown}},
+      {tree_ + "/deep/pi|pe.md", 0, "outright", {whole, markdown}},
+      {tree_ + "/deep/ leading.md", 0, "outright", {whole, markdown}},
+      {tree_ + "/deep/trailing.md ", 0, "outright", {whole}},
+      {tree_ + "/odd;dir|x /doc.md", 0, "outright", {whole}},
+      {tree_ + "-old/doc.md", 1, "none", {}},
   };
   WriteFile(tree_ + "/deep/plan.md", "plan\n");
+  for (const Case& c : cases) {
+    if (access(c.path.c_str(), F_OK) != 0) WriteFile(c.path, "odd\n");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     IdxRun run = RunIdx({"which", c.path, "--json"});

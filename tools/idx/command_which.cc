@@ -47,15 +47,16 @@ const Coverage* CoverageOf(CINDEXERR result) {
 
 // The lookup's question: a file by its name in its folder; a folder for all
 // its files, with its subfolders, so that an index over part of it answers
-// "in part". False when the path cannot be put into a file-spec set.
+// "in part". Each part goes in as one spec, whatever it holds (';', '|',
+// blanks at its ends), so the lookup sees the names as they are. False only
+// for a path with a line break, which a file-spec set cannot carry.
 bool AskFor(const std::string& path, PathKind kind, CFILESTR* names, CFILESTR* folders) {
-  if (path.find_first_of(";|") != std::string::npos || HoldsControl(path)) return false;
   if (kind == PathKind::kFolder) {
     return names->AppendFileSpec("*", 0) &&
-           folders->AppendFileSpec(path.c_str(), kFileSpecSubfolders);
+           folders->AppendSingleFileSpec(path.c_str(), kFileSpecSubfolders);
   }
-  return names->AppendFileSpec(NameOf(path).c_str(), 0) &&
-         folders->AppendFileSpec(ParentOf(path).c_str(), 0);
+  return names->AppendSingleFileSpec(NameOf(path).c_str(), 0) &&
+         folders->AppendSingleFileSpec(ParentOf(path).c_str(), 0);
 }
 
 // Indexes never follow a symbolic link to a folder below a location, and
@@ -124,8 +125,7 @@ int RunWhich(const Args& args) {
   CFILESTR folders;
   if (!AskFor(path, kind, &names, &folders)) {
     return Fail(kExitFailed, "the path '" + path +
-                                 "' cannot be looked up: a name in it holds ';', '|' or a control "
-                                 "character, or begins or ends with a blank");
+                                 "' cannot be looked up: a name in it holds a line break");
   }
 
   IndexSession session;

@@ -9,8 +9,11 @@
 // (a zero one too after a spec that itself ends in "|N": "a|5|0").
 // An empty item (as in ";;" or a trailing ';') is no spec. A spec may hold
 // blanks inside, quotes, '=', '\\' and any other byte but a line break, ';'
-// and '|'. The form holds no line break, and a text that the members below
-// make never begins or ends with a blank nor begins and ends with the same
+// and '|'; AppendSingleFileSpec writes those two anywhere, and a blank or
+// tab at a spec's start or end, as "|s", "|v", "|b", "|t", which
+// EnumFileSpecs decodes ("|" before any other character is itself). The
+// form holds no line break, and a text that the members below make never
+// begins or ends with a blank nor begins and ends with the same
 // quote character: where it would, an empty item guards it ("\"My Docs\";"),
 // so it reads back unchanged through a private-profile reader.
 // Not thread-safe.
@@ -41,13 +44,18 @@ class BASEUTIL_API CFILESTR : public CSTRING {
   // whole append is refused when one of them cannot be held, when a "|N"
   // is not a decimal of at most 0xFFFFFFFF, or when it holds no spec.
   int AppendFileSpec(const char* spec, DWORD flags);
+  // Appends spec as one spec with flags, whatever it holds ("a;b" is not a
+  // list here): the characters the plain form cannot hold are escaped.
+  // Non-zero on success; refused (0, nothing appended) only for an empty
+  // spec or one with a line break.
+  int AppendSingleFileSpec(const char* spec, DWORD flags);
   // Enumerates the specs in order. *index starts at 0 and is advanced by
   // each call (it is a cursor, a character position, not a count). Returns
   // non-zero and fills *spec and *flags (either may be null) with the next
   // spec; 0 after the last, with *index, *spec and *flags unchanged. A spec
-  // comes back exactly as stored. In text assigned by a host, an item whose
-  // "|N" is no flag word comes back whole with flags 0, and an item with an
-  // empty spec is passed over.
+  // comes back as it was appended, its escapes decoded. In text assigned
+  // by a host, an item whose "|N" is no flag word comes back whole with
+  // flags 0, and an item with an empty spec is passed over.
   int EnumFileSpecs(unsigned int* index, CSTRING* spec, DWORD* flags) const;
   // With mode 0: blanks around specs trimmed, empty specs and exact
   // repeats (same text and flags) dropped, order kept; a line break parts

@@ -653,12 +653,23 @@ TEST_F(EngineTest, DeleteIndexRemovesItsFiles) {
   ASSERT_EQ(Find("word"), Names{"a.txt"});
   WriteAll(index_ + "/ixnew-1-1.tmp", "scratch");
   WriteAll(index_ + "/index-passed-over.txt", "unreadable\t/x\n");
+  WriteAll(index_ + "/~idxlib-7-2-s1.tmp", "scratch");
+  WriteAll(index_ + "/~idxlib-7-2.tmp-wal", "scratch");
+  // Files of the user that only look like scratch stay.
+  for (const char* name : {"ixnew-notes.tmp", "~idxlib-x.txt", "my.tmp"}) {
+    WriteAll(index_ + "/" + name, "mine");
+  }
   WriteAll(index_ + "/LOCK.FIL", "");
   int16_t result = -1;
   api_.deleteIndex(index_.c_str(), &result);
   EXPECT_EQ(result, 0);
   EXPECT_NE(access((index_ + "/index.ix").c_str(), F_OK), 0);
-  EXPECT_NE(access((index_ + "/ixnew-1-1.tmp").c_str(), F_OK), 0);
+  for (const char* name : {"ixnew-1-1.tmp", "~idxlib-7-2-s1.tmp", "~idxlib-7-2.tmp-wal"}) {
+    EXPECT_NE(access((index_ + "/" + name).c_str(), F_OK), 0) << name;
+  }
+  for (const char* name : {"ixnew-notes.tmp", "~idxlib-x.txt", "my.tmp"}) {
+    EXPECT_EQ(access((index_ + "/" + name).c_str(), F_OK), 0) << name;
+  }
   EXPECT_EQ(access((index_ + "/LOCK.FIL").c_str(), F_OK), 0);
   std::vector<std::string> names;
   if (DIR* dir = opendir(index_.c_str())) {
@@ -666,7 +677,8 @@ TEST_F(EngineTest, DeleteIndexRemovesItsFiles) {
     closedir(dir);
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "LOCK.FIL"}));
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "LOCK.FIL", "ixnew-notes.tmp", "my.tmp",
+                                             "~idxlib-x.txt"}));
   api_.deleteIndex(index_.c_str(), &result);  // nothing there: no error
   EXPECT_EQ(result, 0);
   Search("word", {index_});  // an index searched before is not kept open

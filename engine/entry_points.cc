@@ -12,6 +12,7 @@
 #include "index_job.h"
 #include "index_store.h"
 #include "interfaces/engine_records.h"
+#include "interfaces/scratch_names.h"
 #include "messages.h"
 #include "options.h"
 #include "search_job.h"
@@ -104,6 +105,21 @@ void RunJob(Record* record, int16_t* result, const char* wrongSize, Run run) {
   Put(result, error.failed() ? kFailed : 0);
 }
 
+// The scratch names of earlier builds ("ixnew-<digits>-<digits>[-s<k>].tmp"
+// and the journals beside them), still found in index folders that they
+// left.
+bool IsEarlierScratchName(const std::string& name) {
+  if (name.compare(0, 6, "ixnew-") != 0) return false;
+  size_t end = name.find(".tmp", 6);
+  if (end == std::string::npos || end == 6) return false;
+  for (size_t k = 6; k < end; ++k) {
+    char c = name[k];
+    if (!(c >= '0' && c <= '9') && c != '-' && c != 's') return false;
+  }
+  std::string rest = name.substr(end + 4);
+  return rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm";
+}
+
 }  // namespace
 
 DTSS_EXPORT void _dtssDoIndexJob(const IndexJobRecord* record,
@@ -141,7 +157,8 @@ DTSS_EXPORT void _dtssDeleteIndex(const char* indexFolder, int16_t* result) {
     if (dtss::ListFolder(folder, &entries)) {
       for (const dtss::DirEntry& e : entries) {
         int64_t tag = 0;
-        if (e.name.compare(0, 6, "ixnew-") == 0 || dtss::IsShardName(e.name, &tag)) {
+        if (idxscratch::IsScratchName(e.name.c_str()) || IsEarlierScratchName(e.name) ||
+            dtss::IsShardName(e.name, &tag)) {
           ok = dtss::RemoveFileIfPresent(dtss::JoinPath(folder, e.name)) && ok;
         }
       }

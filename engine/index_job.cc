@@ -20,6 +20,7 @@
 #include "file_walker.h"
 #include "shard_writer.h"
 #include "index_store.h"
+#include "interfaces/scratch_names.h"
 #include "text_extraction.h"
 
 namespace dtss {
@@ -218,8 +219,10 @@ JobError IndexJob::OpenOrCreate() {
   }
   present.reset();
   static std::atomic<int> counter{0};
-  scratch_ = JoinPath(folder_, "ixnew-" + std::to_string(ProcessId()) + "-" +
-                                   std::to_string(++counter) + ".tmp");
+  // A scratch name of ours ("~idxlib-<process>-<n>.tmp"), so that only
+  // our own files are ever cleaned away.
+  scratch_ = JoinPath(folder_, idxscratch::kPrefix + std::to_string(ProcessId()) + "-" +
+                                   std::to_string(++counter) + idxscratch::kSuffix);
   RemoveFileIfPresent(scratch_);
   FoldSettings fold;
   fold.caseSensitive = record_.caseSensitive != 0;

@@ -159,21 +159,23 @@ TEST_F(HandleTest, ListPathsStayWhileTheEngineGetsTheNewBaseDirectory) {
 
 // Every handle, of this process or another, names list files of its own in
 // the shared base directory and holds them, so that another handle's
-// teardown (which clears every "*.lst" there) leaves them alone.
+// teardown (which clears the list files of ended processes there) leaves
+// them alone.
 TEST_F(HandleTest, ListFilesBelongToOneHandle) {
   CINDEX first;
   const std::string listing = std::string(first.context->listingListPath);
   const std::string prefix = base_ + "/listing-" + std::to_string(getpid()) + "-";
   EXPECT_EQ(listing.compare(0, prefix.size(), prefix), 0) << listing;
   EXPECT_EQ(fs::path(listing).extension(), ".lst");
-  WriteFileBytes(base_ + "/stale.lst", "x");
+  const std::string stale = base_ + "/listing-4000000000-1.lst";  // of no live process
+  WriteFileBytes(stale, "x");
   {
     CINDEX second;
     EXPECT_NE(std::string(second.context->listingListPath), listing);
     EXPECT_NE(std::string(second.context->locationListPath),
               std::string(first.context->locationListPath));
   }
-  EXPECT_FALSE(fs::exists(base_ + "/stale.lst"));
+  EXPECT_FALSE(fs::exists(stale));
   for (const char* path : {(const char*)first.context->locationListPath,
                            (const char*)first.context->listingListPath,
                            (const char*)first.context->resultsListPath}) {
@@ -181,23 +183,36 @@ TEST_F(HandleTest, ListFilesBelongToOneHandle) {
   }
 }
 
-TEST_F(HandleTest, TeardownCleansTheBaseDirectory) {
-  const char* removed[] = {"a.lst", "listing.lst", "other.LST", "ixlib.ilb", "job.tmp"};
-  const char* kept[] = {"keep.txt", "ixlib.ilb.bak", "lst"};
+// The base directory may be any folder of the user's: the teardown takes
+// only the names of our own files there.
+TEST_F(HandleTest, TeardownCleansOnlyOurFilesFromTheBaseDirectory) {
+  const char* removed[] = {"listing-4000000000-1.lst", "results-1-2.lst", "location-3-30.lst",
+                           "ixlib.ilb", "~idxlib-5-1.tmp", "~idxlib-5-1-s2.tmp-wal"};
+  const char* kept[] = {"keep.txt", "ixlib.ilb.bak", "lst",         "a.lst",
+                        "listing.lst", "other.LST", "job.tmp",     "scratch.TMP",
+                        "listing-1.lst", "listing-a-1.lst", "listing-1-2.lst.bak", "XTMP/mine.dat"};
   {
     CINDEX index;
+    fs::create_directories(base_ + "/XTMP");
     for (const char* name : removed) WriteFileBytes(base_ + "/" + name, "x");
     for (const char* name : kept) WriteFileBytes(base_ + "/" + name, "x");
-    fs::create_directories(base_ + "/XTMP");
-    WriteFileBytes(base_ + "/XTMP/scratch.dat", "x");
+    WriteFileBytes(base_ + "/XTMP/~idxlib-7.tmp", "x");
     fs::create_directories(base_ + "/ALPHA");
-    WriteFileBytes(base_ + "/ALPHA/inner.tmp", "x");
+    WriteFileBytes(base_ + "/ALPHA/~idxlib-8.tmp", "x");
   }
   EXPECT_EQ(log_->shutDownCalls, 1);
   for (const char* name : removed) EXPECT_FALSE(fs::exists(base_ + "/" + name)) << name;
   for (const char* name : kept) EXPECT_TRUE(fs::exists(base_ + "/" + name)) << name;
+  EXPECT_FALSE(fs::exists(base_ + "/XTMP/~idxlib-7.tmp"));
+  EXPECT_TRUE(fs::exists(base_ + "/ALPHA/~idxlib-8.tmp"));  // no descent into index folders
+
+  // Scratch alone in XTMP: the folder goes with it.
+  {
+    CINDEX index;
+    fs::remove(base_ + "/XTMP/mine.dat");
+    WriteFileBytes(base_ + "/XTMP/~idxlib-9.tmp", "x");
+  }
   EXPECT_FALSE(fs::exists(base_ + "/XTMP"));
-  EXPECT_TRUE(fs::exists(base_ + "/ALPHA/inner.tmp"));
 }
 
 TEST_F(HandleTest, MessageNumberDecidesTheJobResult) {

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/engine_loader.h"
 #include "core/folder_helpers.h"
+#include "interfaces/scratch_names.h"
 #include "win32/files.h"
 #include "win32/probes.h"
 #include "win32/process.h"
@@ -33,6 +35,29 @@ CSTRING ListFilePath(const CSTRING& base, const char* name, unsigned int context
   CSTRING path = base;
   path.AppendSubdir(file);
   return path;
+}
+
+// True for "<digits>" followed by `end` at `text`; advances past both.
+bool SkipNumberThen(const char** text, char end) {
+  const char* p = *text;
+  if (*p < '0' || *p > '9') return false;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (*p != end) return false;
+  *text = p + 1;
+  return true;
+}
+
+// True for the names of the list files of engine contexts,
+// "<name>-<process>-<context>.lst" (ListFilePath), and for nothing else.
+bool IsListFileName(const char* file) {
+  for (const char* name : {kResultsListName, kListingListName, kLocationListName}) {
+    size_t length = std::strlen(name);
+    if (std::strncmp(file, name, length) != 0 || file[length] != '-') continue;
+    const char* rest = file + length + 1;
+    return SkipNumberThen(&rest, '-') && SkipNumberThen(&rest, '.') &&
+           std::strcmp(rest, "lst") == 0;
+  }
+  return false;
 }
 
 void ReleaseListFiles(IDXENGINECONTEXT* context) {
@@ -109,13 +134,16 @@ void TeardownEngineContext(IDXENGINECONTEXT* context) {
   ReleaseListFiles(context);
   CSTRING base = context->indexRegistry.GetIndexBaseDir();
   if (base.GetStrLen() != 0) {
+    // Only names of our own go: the base directory may be any folder of
+    // the user's. The list files of other live contexts are held open and
+    // stay; those of ended processes go.
     CSTRING scratch = base;
     scratch.AppendSubdir(kEngineScratchFolder);
-    DeleteMatchingFiles(scratch, "*.*");
-    RemoveDirectoryA(scratch);
-    DeleteMatchingFiles(base, "*.lst");
+    DeleteScratchFiles(scratch);
+    RemoveDirectoryA(scratch);  // only when nothing else is left in it
+    DeleteOwnFiles(base, "*.lst", IsListFileName);
     DeleteMatchingFiles(base, kEngineLibraryFile);
-    DeleteMatchingFiles(base, "*.tmp");
+    DeleteScratchFiles(base);
   }
   UnloadEngine(&context->engine);
 }

@@ -2,6 +2,7 @@
 
 #include "baseutil/cstring.h"
 #include "baseutil/util.h"
+#include "interfaces/scratch_names.h"
 #include "win32/win32.h"
 
 namespace idxlib {
@@ -37,7 +38,7 @@ bool Unquoted(const char* folder, CSTRING* result) {
   return true;
 }
 
-void DeleteMatchesIn(const CSTRING& folder, const char* pattern) {
+void DeleteMatchesIn(const CSTRING& folder, const char* pattern, FileNameTest is_ours) {
   CSTRING search(folder);
   if (!search.AppendSubdir(pattern)) return;
   WIN32_FIND_DATAA found;
@@ -48,6 +49,7 @@ void DeleteMatchesIn(const CSTRING& folder, const char* pattern) {
     if (found.cFileName[0] == '\0' || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       continue;
     }
+    if (is_ours != nullptr && !is_ours(found.cFileName)) continue;
     CSTRING file(folder);
     if (!file.AppendSubdir(found.cFileName)) continue;
     file.GetShortPathNameA(nullptr);
@@ -59,6 +61,14 @@ void DeleteMatchesIn(const CSTRING& folder, const char* pattern) {
 }  // namespace
 
 void DeleteMatchingFiles(const char* folder, const char* pattern) {
+  DeleteOwnFiles(folder, pattern, nullptr);
+}
+
+void DeleteScratchFiles(const char* folder) {
+  DeleteOwnFiles(folder, idxscratch::kSearchPattern, idxscratch::IsScratchName);
+}
+
+void DeleteOwnFiles(const char* folder, const char* pattern, FileNameTest is_ours) {
   if (folder == nullptr || pattern == nullptr) return;
   HCURSOR previous = nullptr;
   bool replaced = false;
@@ -68,7 +78,7 @@ void DeleteMatchingFiles(const char* folder, const char* pattern) {
     replaced = true;
   }
   CSTRING plain;
-  if (Unquoted(folder, &plain) && UTIL_DirExists(plain)) DeleteMatchesIn(plain, pattern);
+  if (Unquoted(folder, &plain) && UTIL_DirExists(plain)) DeleteMatchesIn(plain, pattern, is_ours);
   if (replaced && previous != nullptr) SetCursor(previous);
 }
 

@@ -21,6 +21,19 @@ IDXLIB_INTERNAL_API int CreateDirectoryPath(const char* path);
 // back afterwards. Null arguments do nothing.
 IDXLIB_INTERNAL_API void DeleteMatchingFiles(const char* folder, const char* pattern);
 
+// Tells whether a file name (without its folder) is one of the library's
+// own, which a cleaning may delete.
+using FileNameTest = bool (*)(const char* name);
+
+// As DeleteMatchingFiles, but of the files matching `pattern` only those
+// whose name passes `is_ours` go (all of them for a null test).
+IDXLIB_INTERNAL_API void DeleteOwnFiles(const char* folder, const char* pattern,
+                                        FileNameTest is_ours);
+
+// Deletes the scratch files at the top of `folder`: only names that
+// idxscratch::IsScratchName accepts, whatever else the folder holds.
+IDXLIB_INTERNAL_API void DeleteScratchFiles(const char* folder);
+
 }  // namespace idxlib
 
 #endif  // IDXLIB_CORE_FOLDER_HELPERS_H_

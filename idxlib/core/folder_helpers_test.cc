@@ -100,3 +100,24 @@ TEST_F(DeleteMatchingFilesTest, PutsThePreviousCursorBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeleteScratchFilesTest, OnlyScratchNamesGo) {
+  TempFolder temp;
+  fs::create_directories(temp.Path("dir/~idxlib-1-2.tmp"));  // a folder: stays
+  const char* scratch[] = {"~idxlib-12-3.tmp", "~idxlib-12-3-s1.tmp", "~idxlib-12-3.tmp-wal",
+                           "~idxlib-A-x.tmp-journal", "~idxlib-9.tmp-shm",
+                           "~idxlib-ALPHA.ini-12.~idxlib"};
+  const char* users[] = {"scratch.tmp", "NOTES.TMP", "~idxlib-.tmp", "~idxlib-1.tmp.bak",
+                         "~idxlib-1.txt", "~IDXLIB-1.TMP", "~idxlib-a b.tmp", "~idxlib-1.tmp-old",
+                         "ixnew-1-1.tmp", "x~idxlib-1.tmp"};
+  for (const char* name : scratch) WriteFileBytes(temp.Path(std::string("dir/") + name), "x");
+  for (const char* name : users) WriteFileBytes(temp.Path(std::string("dir/") + name), "x");
+  idxlib::DeleteScratchFiles(temp.Path("dir").c_str());
+  for (const char* name : scratch) EXPECT_FALSE(fs::exists(temp.Path(std::string("dir/") + name))) << name;
+  for (const char* name : users) EXPECT_TRUE(fs::exists(temp.Path(std::string("dir/") + name))) << name;
+  EXPECT_TRUE(fs::is_directory(temp.Path("dir/~idxlib-1-2.tmp")));
+}
+
+}  // namespace

@@ -4,12 +4,6 @@
 #include "win32/files.h"
 
 namespace idxlib {
-namespace {
-
-constexpr const char* kLockFileName = "LOCK.FIL";
-
-}  // namespace
-
 CSTRING IndexLockPath(const char* index_dir) {
   CSTRING path(index_dir);
   path.AppendSubdir(kLockFileName);

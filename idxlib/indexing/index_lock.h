@@ -13,6 +13,9 @@
 
 namespace idxlib {
 
+// The lock file's name in its index folder.
+constexpr const char kLockFileName[] = "LOCK.FIL";
+
 // The lock file's path: `index_dir` (a short path) with "LOCK.FIL" appended.
 IDXLIB_INTERNAL_API CSTRING IndexLockPath(const char* index_dir);
 

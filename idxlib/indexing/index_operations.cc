@@ -3,10 +3,13 @@
 // definition file in step) and the raw level (one index job each).
 #include "baseutil/cstring.h"
 #include "core/engine_context.h"
+#include "baseutil/cfilestr.h"
+#include "baseutil/util.h"
 #include "core/folder_helpers.h"
-#include "definitions/definition_scratch.h"
+#include "definitions/definition_entry.h"
 #include "definitions/short_name_check.h"
 #include "idxlib/cindex.h"
+#include "indexing/index_folder_removal.h"
 #include "indexing/index_lock.h"
 #include "indexing/job_runner.h"
 #include "win32/errors.h"
@@ -23,13 +26,44 @@ const char* ShortForm(CSTRING* folder) {
   return *folder;
 }
 
-// Deletes "*.tmp" in the index folder, then in the short form of
-// IndexLocation (kept in the definition). REQUIRES: IndexDir is already in
-// its short form, as every operation takes it before.
-void DeleteIndexTempFiles(CIDXDEF* definition) {
+// Deletes the scratch files of the index folder, then those of the short
+// form of IndexLocation (kept in the definition) with the folders that
+// deletes moved aside there. Nothing but our scratch names is touched:
+// IndexLocation may be any folder of the user's. REQUIRES: IndexDir is
+// already in its short form, as every operation takes it before.
+void DeleteIndexTempFiles(const IDXENGINECONTEXT* context, CIDXDEF* definition) {
   if (!definition->IsValid()) return;
-  DeleteMatchingFiles(definition->IndexDir, "*.tmp");
-  DeleteMatchingFiles(ShortForm(&definition->IndexLocation), "*.tmp");
+  if (definition->IndexDir.GetStrLen() != 0) DeleteScratchFiles(definition->IndexDir);
+  if (definition->IndexLocation.GetStrLen() != 0) {
+    SweepScratch(context, ShortForm(&definition->IndexLocation));
+  }
+}
+
+// Writes a new definition as Reg_WriteDefinition does, the registry entry
+// last: the entry is what makes the index known, so a kill before it leaves
+// no entry, and one after it an entry whose definition file is whole.
+bool WriteNewDefinition(CIDXDEF* definition) {
+  if (definition->IndexDir.GetStrLen() == 0) return false;
+  // One level only, as the registry write makes it.
+  if (!UTIL_DirExists(definition->IndexDir) && !CreateDirectoryA(definition->IndexDir, nullptr)) {
+    return false;
+  }
+  return definition->Ini_WriteDefinition() && definition->Reg_SetDataFileName();
+}
+
+// True when every location that the definition takes (its excluded ones
+// aside) is a folder that can be reached now. A rebuild checks this before
+// it starts, so that an unmounted disk never empties an index.
+bool LocationsReachable(const CIDXDEF& definition) {
+  CFILESTR set(static_cast<const char*>(definition.FileLocationSet));
+  CSTRING spec;
+  DWORD flags = 0;
+  unsigned int cursor = 0;
+  while (set.EnumFileSpecs(&cursor, &spec, &flags)) {
+    if ((flags & kFileSpecExclude) != 0) continue;
+    if (!UTIL_DirExists(spec)) return false;
+  }
+  return true;
 }
 
 // Takes the lock file of the definition's index folder (IndexDir becomes
@@ -78,13 +112,13 @@ CINDEXERR CINDEX::UpdateFiles(const char* name, const char* folder, const char* 
 
 CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
   if (!IsValid() || !IsEngineInitialized() || !definition.IsValid() ||
-      !definition.Reg_WriteDefinition()) {
+      !idxlib::WriteNewDefinition(&definition)) {
     return CINDEXERR_FAILED;
   }
   int sensitivity = definition.Sensitivity;
-  CINDEXERR result =
-      CreateIndex(definition.ShortIndexName, ShortForm(&definition.IndexDir), definition.FileTypeSet,
-                  definition.FileLocationSet, 1, sensitivity & 2, sensitivity & 1);
+  CINDEXERR result = CreateIndex(definition.ShortIndexName, ShortForm(&definition.IndexDir),
+                                 definition.FileTypeSet, definition.FileLocationSet,
+                                 definition.ScanBinaryFiles, sensitivity & 2, sensitivity & 1);
   if (result < 1) {
     DeleteIndexFile(definition.ShortIndexName);
   } else {
@@ -92,7 +126,7 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
     GetLocalTime(&definition.LastRebuild);
     definition.Reg_WriteDefinition();
   }
-  idxlib::DeleteIndexTempFiles(&definition);
+  idxlib::DeleteIndexTempFiles(context, &definition);
   return result;
 }
 
@@ -105,28 +139,47 @@ CINDEXERR CINDEX::UpdateIndexFile(CIDXDEF& definition) const {
   CINDEXERR result = AddFiles(definition.ShortIndexName, definition.IndexDir,
                               definition.FileTypeSet, definition.FileLocationSet,
                               definition.ScanBinaryFiles);
+  if (result == CINDEXERR_ENGINE_2) {
+    // The folder holds no index: a create that was killed or failed before
+    // its index was in place. The update builds it, as the create would
+    // have, so that the definition is whole again.
+    int sensitivity = definition.Sensitivity;
+    result = CreateIndex(definition.ShortIndexName, definition.IndexDir, definition.FileTypeSet,
+                         definition.FileLocationSet, definition.ScanBinaryFiles, sensitivity & 2,
+                         sensitivity & 1);
+    if (result >= 1) GetLocalTime(&definition.LastRebuild);
+  }
   if (result >= 1) {
     GetLocalTime(&definition.LastUpdate);
     definition.Reg_WriteDefinition();
   }
-  idxlib::DeleteIndexTempFiles(&definition);
+  idxlib::DeleteIndexTempFiles(context, &definition);
   idxlib::ReleaseIndexLock(lock, lock_path);
   return result;
 }
 
 CINDEXERR CINDEX::RebuildIndexFile(CIDXDEF& definition) const {
   if (!IsValid() || !IsEngineInitialized() || !definition.IsValid()) return CINDEXERR_FAILED;
+  // A location that cannot be reached would be dropped from the new index:
+  // the old one is kept instead.
+  if (!idxlib::LocationsReachable(definition)) return CINDEXERR_FAILED;
   CSTRING lock_path;
   HANDLE lock = idxlib::TakeUpdateLock(&definition, &lock_path);
   if (lock == INVALID_HANDLE_VALUE) return idxlib::ExclusiveLockFailure(GetLastError());
-  CINDEXERR result = DeleteIndexFile(definition.ShortIndexName);
+  // The engine builds the new index beside the old one and puts it in its
+  // place in one step, so the old index stays searchable, as it was, until
+  // the new one is complete; a stopped, failed or killed rebuild keeps it
+  // and the definition with it.
+  int sensitivity = definition.Sensitivity;
+  CINDEXERR result = CreateIndex(definition.ShortIndexName, definition.IndexDir,
+                                 definition.FileTypeSet, definition.FileLocationSet,
+                                 definition.ScanBinaryFiles, sensitivity & 2, sensitivity & 1);
   if (result >= 1) {
-    result = CreateIndexFile(definition);
-    // A failed or cancelled create removed the definition with its half-made
-    // index; the definition itself must survive so that the index can be
-    // rebuilt again. Its time stamps are still the old ones.
-    if (result < 1) definition.Reg_WriteDefinition();
+    GetLocalTime(&definition.LastUpdate);
+    GetLocalTime(&definition.LastRebuild);
+    definition.Reg_WriteDefinition();
   }
+  idxlib::DeleteIndexTempFiles(context, &definition);
   idxlib::ReleaseIndexLock(lock, lock_path);
   return result;
 }
@@ -137,7 +190,12 @@ CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
   // deletion into another folder.
   if (!idxlib::IsUsableShortName(short_name)) return CINDEXERR_FAILED;
   CIDXDEF definition;
-  if (!definition.Reg_ReadDefinition(short_name)) {
+  bool registered = definition.Reg_ReadDefinition(short_name) != 0;
+  if (registered && definition.IndexLocation.GetStrLen() == 0) {
+    // The definition file is gone (with the index folder, where it is
+    // kept): the folder recorded in the entry is the one to remove.
+    definition.IndexDir = idxlib::RegisteredIndexDir(short_name);
+  } else if (!registered) {
     CSTRING base = context->indexRegistry.GetIndexBaseDir();
     // Without a base directory the made-up folder would be the name alone,
     // a folder of the current one: nothing there is the index's to delete.
@@ -147,15 +205,28 @@ CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
     definition.IndexDir = base;
     definition.IndexDir.AppendSubdir(short_name);
   }
-  if (definition.IndexDir.GetStrLen() == 0) return CINDEXERR_FAILED;
-  const char* index_dir = ShortForm(&definition.IndexDir);
-  idxlib::DeleteIndexTempFiles(&definition);
-  idxlib::DeleteMatchingFiles(index_dir, "*.ini");
-  // Scratch files of definition writers that were killed before renaming.
-  idxlib::DeleteMatchingFiles(index_dir, idxlib::kDefinitionScratchPattern);
-  int16_t result = -1;
-  context->engine.deleteIndex(index_dir, &result);
-  idxlib::DeleteMatchingFiles(index_dir, "*.ix");
-  RemoveDirectoryA(index_dir);
+  // Steps that can fail come first, and the entry goes before the files:
+  // a failure, or a kill, at any point leaves either the whole index with
+  // its definition or no entry at all (never one without its definition).
+  // 1. The registry must take the change.
+  if (registered && !idxlib::CanWriteDefinitionEntry(short_name)) return CINDEXERR_FAILED;
+  if (registered && !definition.Reg_DeleteDefinition()) return CINDEXERR_FAILED;
+  // 2. The folder leaves its name in one step; searches that start later
+  // find no folder and make none.
+  CSTRING aside;
+  if (definition.IndexDir.GetStrLen() != 0 &&
+      !idxlib::MoveIndexFolderAside(ShortForm(&definition.IndexDir), &aside)) {
+    // The folder cannot be removed: the entry comes back as it was.
+    if (registered) definition.Reg_SetDataFileName();
+    return CINDEXERR_FAILED;
+  }
+  // 3. What is left is ours alone, under a scratch name; a folder that
+  // also holds files of the user's goes back to its name with them.
+  if (aside.GetStrLen() != 0) {
+    idxlib::RemoveIndexFolder(context, aside);
+    if (idxlib::HoldsOtherFiles(aside)) MoveFileExA(aside, definition.IndexDir, 0);
+  }
+  idxlib::DeleteIndexTempFiles(context, &definition);
+  if (registered) return CINDEXERR_OK;
   return definition.Reg_DeleteDefinition() ? CINDEXERR_OK : CINDEXERR_FAILED;
 }

@@ -27,34 +27,44 @@ class OperationsTest : public StartedHandleTest {
   }
 };
 
-TEST_F(OperationsTest, CreatePassesSensitivityAndScansBinaryFiles) {
+// A create and a rebuild read binary files as the definition says, as an
+// update does.
+TEST_F(OperationsTest, CreatePassesSensitivityAndTheBinarySwitch) {
   struct Case {
     int sensitivity;
     uint16_t case_flag;
     uint16_t accent_flag;
+    int scan_binary;
   };
-  const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 0}, {3, 2, 1}};
+  const Case cases[] = {{0, 0, 0, 0}, {1, 0, 1, 1}, {2, 2, 0, 0}, {3, 2, 1, 1}};
   for (const Case& c : cases) {
     CIDXDEF definition = Definition("ALPHA");
     definition.Sensitivity = c.sensitivity;
-    definition.ScanBinaryFiles = 0;
+    definition.ScanBinaryFiles = c.scan_binary;
     ASSERT_EQ(index_->CreateIndexFile(definition), CINDEXERR_OK) << c.sensitivity;
     const idxengine::IndexJobRecord& job = log_->indexJob;
     EXPECT_EQ(job.create, 1);
     EXPECT_EQ(job.optimize, 1);
     EXPECT_EQ(job.caseSensitive, c.case_flag) << c.sensitivity;
     EXPECT_EQ(job.accentSensitive, c.accent_flag) << c.sensitivity;
-    EXPECT_EQ(job.skipBinary, 0);
+    EXPECT_EQ(job.skipBinary, c.scan_binary == 0 ? 1 : 0) << c.sensitivity;
     EXPECT_EQ(std::string(job.indexName), "ALPHA");
     EXPECT_EQ(std::string(job.indexFolder), base_ + "/ALPHA");
+    ASSERT_EQ(index_->RebuildIndexFile(definition), CINDEXERR_OK) << c.sensitivity;
+    EXPECT_EQ(job.create, 1);
+    EXPECT_EQ(job.skipBinary, c.scan_binary == 0 ? 1 : 0) << c.sensitivity;
   }
 }
 
 TEST_F(OperationsTest, CreateStampsWritesAndCleans) {
   CIDXDEF definition = Definition("ALPHA");
   fs::create_directories(base_ + "/ALPHA");
+  // Scratch of ours goes, from the index folder and the folder holding it;
+  // files of the user's stay, whatever their names.
+  WriteFileBytes(base_ + "/ALPHA/~idxlib-1-1.tmp", "x");
+  WriteFileBytes(base_ + "/~idxlib-2-1.tmp", "x");
   WriteFileBytes(base_ + "/ALPHA/a.tmp", "x");
-  WriteFileBytes(base_ + "/b.tmp", "x");
+  WriteFileBytes(base_ + "/b.TMP", "x");
   WriteFileBytes(base_ + "/ALPHA/keep.dat", "x");
   ASSERT_EQ(index_->CreateIndexFile(definition), CINDEXERR_OK);
   EXPECT_NE(definition.LastUpdate.wYear, 0);
@@ -63,9 +73,11 @@ TEST_F(OperationsTest, CreateStampsWritesAndCleans) {
   ASSERT_TRUE(read.Reg_ReadDefinition("ALPHA"));
   EXPECT_EQ(read.LastUpdate.wYear, definition.LastUpdate.wYear);
   EXPECT_EQ(read.LastRebuild.wDay, definition.LastRebuild.wDay);
-  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/a.tmp"));
-  EXPECT_FALSE(fs::exists(base_ + "/b.tmp"));
-  EXPECT_TRUE(fs::exists(base_ + "/ALPHA/keep.dat"));
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/~idxlib-1-1.tmp"));
+  EXPECT_FALSE(fs::exists(base_ + "/~idxlib-2-1.tmp"));
+  for (const char* kept : {"ALPHA/a.tmp", "b.TMP", "ALPHA/keep.dat"}) {
+    EXPECT_TRUE(fs::exists(base_ + "/" + kept)) << kept;
+  }
 }
 
 TEST_F(OperationsTest, FailedOrCancelledCreateRemovesTheDefinition) {
@@ -74,7 +86,10 @@ TEST_F(OperationsTest, FailedOrCancelledCreateRemovesTheDefinition) {
   EXPECT_EQ(index_->CreateIndexFile(definition), CINDEXERR_CANCELLED);
   EXPECT_FALSE(Registered("ALPHA"));
   EXPECT_EQ(log_->deleteIndexCalls, 1);
-  EXPECT_EQ(std::string(log_->deletedFolder), base_ + "/ALPHA");
+  // The engine deletes the index in the folder moved aside.
+  EXPECT_EQ(std::string(log_->deletedFolder).rfind(base_ + "/~idxlib-", 0), 0u)
+      << log_->deletedFolder;
+  EXPECT_FALSE(fs::exists(log_->deletedFolder));
   EXPECT_FALSE(fs::exists(base_ + "/ALPHA"));
   EXPECT_EQ(definition.LastUpdate.wYear, 0);
 
@@ -95,6 +110,7 @@ TEST_F(OperationsTest, UpdateStampsOnlyOnSuccessAndReleasesItsLock) {
   std::string lock = base_ + "/ALPHA/LOCK.FIL";
   // A lock file left behind by a crash, held by nobody, goes.
   WriteFileBytes(lock, "stale");
+  WriteFileBytes(base_ + "/ALPHA/~idxlib-9-9.tmp", "x");
   WriteFileBytes(base_ + "/ALPHA/job.tmp", "x");
   ASSERT_EQ(index_->UpdateIndexFile(definition), CINDEXERR_OK);
   EXPECT_EQ(log_->indexJob.create, 0);
@@ -102,14 +118,15 @@ TEST_F(OperationsTest, UpdateStampsOnlyOnSuccessAndReleasesItsLock) {
   EXPECT_NE(definition.LastUpdate.wYear, 0);
   EXPECT_EQ(definition.LastRebuild.wYear, 0);
   EXPECT_FALSE(fs::exists(lock));
-  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/job.tmp"));
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/~idxlib-9-9.tmp"));
+  EXPECT_TRUE(fs::exists(base_ + "/ALPHA/job.tmp"));
 
   CIDXDEF cancelled = Definition("ALPHA");
   StopJobs();
-  WriteFileBytes(base_ + "/ALPHA/job.tmp", "x");
+  WriteFileBytes(base_ + "/ALPHA/~idxlib-9-9.tmp", "x");
   EXPECT_EQ(index_->UpdateIndexFile(cancelled), CINDEXERR_CANCELLED);
   EXPECT_EQ(cancelled.LastUpdate.wYear, 0);
-  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/job.tmp"));
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA/~idxlib-9-9.tmp"));
   EXPECT_FALSE(fs::exists(lock));
 }
 
@@ -146,7 +163,9 @@ TEST_F(OperationsTest, RebuildKeepsTheFolderAndStampsBoth) {
   Register("ALPHA");
   CIDXDEF definition = Definition("ALPHA");
   ASSERT_EQ(index_->RebuildIndexFile(definition), CINDEXERR_OK);
-  EXPECT_EQ(log_->deleteIndexCalls, 1);
+  // The engine builds aside and switches: the old index is not deleted
+  // first.
+  EXPECT_EQ(log_->deleteIndexCalls, 0);
   EXPECT_EQ(log_->indexJob.create, 1);
   EXPECT_TRUE(fs::is_directory(base_ + "/ALPHA"));
   EXPECT_FALSE(fs::exists(base_ + "/ALPHA/LOCK.FIL"));
@@ -170,20 +189,53 @@ TEST_F(OperationsTest, CancelledRebuildKeepsTheDefinition) {
   EXPECT_FALSE(fs::exists(base_ + "/ALPHA/LOCK.FIL"));
 }
 
+// A rebuild whose location cannot be reached fails before it touches the
+// old index or its lock.
+TEST_F(OperationsTest, RebuildOfAnUnreachableLocationTouchesNothing) {
+  fs::create_directories(root_ + "/here");
+  std::string file = root_ + "/file";
+  WriteFileBytes(file, "x");
+  for (std::string locations : {root_ + "/gone|1", root_ + "/here;" + file + "|1"}) {
+    Register("ALPHA", "*.txt", locations.c_str());
+    CIDXDEF definition = Definition("ALPHA", "*.txt", locations.c_str());
+    EXPECT_EQ(index_->RebuildIndexFile(definition), CINDEXERR_FAILED) << locations;
+    EXPECT_TRUE(Registered("ALPHA"));
+  }
+  EXPECT_EQ(log_->indexJobCalls, 0);
+  EXPECT_EQ(log_->deleteIndexCalls, 0);
+  // An excluded location need not exist.
+  std::string excluded = root_ + "/here|1;" + root_ + "/gone|2";
+  CIDXDEF definition = Definition("ALPHA", "*.txt", excluded.c_str());
+  EXPECT_EQ(index_->RebuildIndexFile(definition), CINDEXERR_OK);
+}
+
 TEST_F(OperationsTest, DeleteOfAnUnknownNameWorksOnItsFolderInTheBase) {
   Register("OTHER");
   std::string folder = base_ + "/GHOST";
   fs::create_directories(folder);
-  // With the scratch file of a definition writer killed before its rename.
-  for (const char* name : {"a.tmp", "b.ini", "c.ix", "~idxlib-GHOST.ini-4242.~idxlib"}) {
+  // With the scratch files of a killed job and of a definition writer
+  // killed before its rename.
+  for (const char* name : {"~idxlib-1-1.tmp", "b.ini", "c.ix", "~idxlib-GHOST.ini-4242.~idxlib"}) {
     WriteFileBytes(folder + "/" + name, "x");
   }
+  WriteFileBytes(base_ + "/~idxlib-3-1.tmp", "x");
   WriteFileBytes(base_ + "/d.tmp", "x");
   EXPECT_EQ(index_->DeleteIndexFile("GHOST"), CINDEXERR_FAILED);
-  EXPECT_EQ(std::string(log_->deletedFolder), folder);
+  EXPECT_EQ(std::string(log_->deletedFolder).rfind(base_ + "/~idxlib-", 0), 0u);
   EXPECT_FALSE(fs::exists(folder));
-  EXPECT_FALSE(fs::exists(base_ + "/d.tmp"));
+  EXPECT_FALSE(fs::exists(log_->deletedFolder));
+  EXPECT_FALSE(fs::exists(base_ + "/~idxlib-3-1.tmp"));
+  EXPECT_TRUE(fs::exists(base_ + "/d.tmp"));
   EXPECT_TRUE(Registered("OTHER"));
+
+  // A file of the user's in the index folder keeps the folder, under its
+  // own name.
+  fs::create_directories(folder);
+  WriteFileBytes(folder + "/notes.txt", "mine");
+  WriteFileBytes(folder + "/c.ix", "x");
+  index_->DeleteIndexFile("GHOST");
+  EXPECT_TRUE(fs::exists(folder + "/notes.txt"));
+  EXPECT_FALSE(fs::exists(folder + "/c.ix"));
 
   EXPECT_EQ(index_->DeleteIndexFile("OTHER"), CINDEXERR_OK);
   EXPECT_FALSE(Registered("OTHER"));

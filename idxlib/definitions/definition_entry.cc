@@ -1,0 +1,43 @@
+#include "definitions/definition_entry.h"
+
+#include "core/library_entry.h"
+#include "core/resource_text.h"
+#include "definitions/indexing_key.h"
+#include "definitions/short_name_check.h"
+#include "resources/string_ids.h"
+#include "win32/win32.h"
+
+namespace idxlib {
+namespace {
+
+HKEY OpenEntry(const char* short_name) {
+  if (!IsUsableShortName(short_name)) return nullptr;
+  return Reg_OpenExistingIndexingKey(ModuleInstance(), MAKEINTRESOURCEA(kIdsKeyIndexDefinitions),
+                                     short_name, nullptr);
+}
+
+}  // namespace
+
+CSTRING RegisteredIndexDir(const char* short_name) {
+  CSTRING folder;
+  HKEY key = OpenEntry(short_name);
+  if (key == nullptr) return folder;
+  folder.RegQueryValueA(key, LoadResourceText(ModuleInstance(), kIdsIniIndexLocation));
+  Reg_CloseIndexingKey(key);
+  return folder;
+}
+
+bool CanWriteDefinitionEntry(const char* short_name) {
+  HKEY key = OpenEntry(short_name);
+  if (key == nullptr) return false;
+  CSTRING file;
+  file.RegQueryValueA(key, short_name);
+  const char* data = file;
+  bool written = file.GetStrLen() != 0 &&
+                 RegSetValueExA(key, short_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                                file.GetByteCount() + 1) == ERROR_SUCCESS;
+  Reg_CloseIndexingKey(key);
+  return written;
+}
+
+}  // namespace idxlib

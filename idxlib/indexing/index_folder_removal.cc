@@ -1,0 +1,107 @@
+#include "indexing/index_folder_removal.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "baseutil/util.h"
+#include "core/folder_helpers.h"
+#include "indexing/index_lock.h"
+#include "interfaces/scratch_names.h"
+#include "win32/errors.h"
+#include "win32/files.h"
+#include "win32/process.h"
+
+namespace idxlib {
+namespace {
+
+// Numbers the folders that this process moves aside.
+std::atomic<unsigned int> aside_count{0};
+
+// The parent of `path` (everything before its last separator), or false
+// when it has none.
+bool ParentFolder(const char* path, CSTRING* parent) {
+  const char* last = nullptr;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == kPathSeparator && p[1] != '\0') last = p;
+  }
+  if (last == nullptr) return false;
+  for (const char* p = path; p < last; ++p) {
+    if (!parent->Append(*p)) return false;
+  }
+  // The root itself keeps its separator.
+  return parent->GetStrLen() != 0 || parent->Append(kPathSeparator);
+}
+
+}  // namespace
+
+bool MoveIndexFolderAside(const char* index_dir, CSTRING* aside) {
+  *aside = "";
+  if (!UTIL_DirExists(index_dir)) return true;
+  CSTRING parent;
+  if (!ParentFolder(index_dir, &parent)) return false;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    CSTRING name;
+    name.wsprintfA("%sdel-%u-%u%s", idxscratch::kPrefix,
+                   static_cast<unsigned int>(GetCurrentProcessId()), ++aside_count,
+                   idxscratch::kSuffix);
+    CSTRING target = parent;
+    if (!target.AppendSubdir(name)) return false;
+    if (MoveFileExA(index_dir, target, 0)) {
+      *aside = target;
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+void RemoveIndexFolder(const IDXENGINECONTEXT* context, const char* folder) {
+  if (!UTIL_DirExists(folder)) return;
+  int16_t result = -1;
+  context->engine.deleteIndex(folder, &result);
+  DeleteMatchingFiles(folder, "*.ini");
+  DeleteMatchingFiles(folder, "*.ix");
+  DeleteScratchFiles(folder);
+  // A lock file left by a killed update; one held open by a search stays.
+  DeleteFileA(IndexLockPath(folder));
+  RemoveDirectoryA(folder);
+}
+
+bool HoldsOtherFiles(const char* folder) {
+  CSTRING search(folder);
+  if (!search.AppendSubdir("*")) return false;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(search, &found);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool other = false;
+  do {
+    const char* name = found.cFileName;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 ||
+        std::strcmp(name, kLockFileName) == 0 || idxscratch::IsScratchName(name)) {
+      continue;
+    }
+    other = true;
+  } while (!other && FindNextFileA(find, &found));
+  FindClose(find);
+  return other;
+}
+
+void SweepScratch(const IDXENGINECONTEXT* context, const char* folder) {
+  DeleteScratchFiles(folder);
+  CSTRING search(folder);
+  if (!search.AppendSubdir(idxscratch::kSearchPattern)) return;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(search, &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        !idxscratch::IsScratchName(found.cFileName)) {
+      continue;
+    }
+    CSTRING path(folder);
+    if (path.AppendSubdir(found.cFileName)) RemoveIndexFolder(context, path);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
+}  // namespace idxlib

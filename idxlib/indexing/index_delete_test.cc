@@ -108,6 +108,23 @@ TEST_F(DeleteTest, EntryWhoseFolderIsGoneIsRemoved) {
   EXPECT_TRUE(fs::exists(root_ + "/cwd/ALPHA/keep.ini"));
   CIDXDEF read;
   EXPECT_FALSE(read.Reg_ReadDefinition("ALPHA"));
+
+  // Held elsewhere, with only its definition file lost: the folder that the
+  // entry records goes, not the one of that name in the base directory.
+  CIDXDEF elsewhere = Definition("BETA");
+  elsewhere.IndexLocation = (root_ + "/other").c_str();
+  elsewhere.IndexDir = (root_ + "/other/BETA").c_str();
+  elsewhere.DataFileName = (root_ + "/other/BETA/BETA.ini").c_str();
+  fs::create_directories(root_ + "/other");
+  ASSERT_TRUE(elsewhere.Reg_WriteDefinition());
+  WriteFileBytes(root_ + "/other/BETA/index.ix", "index");
+  fs::remove(root_ + "/other/BETA/BETA.ini");
+  fs::create_directories(base_ + "/BETA");
+  WriteFileBytes(base_ + "/BETA/index.ix", "another");
+  EXPECT_EQ(index_->DeleteIndexFile("BETA"), CINDEXERR_OK);
+  EXPECT_FALSE(fs::exists(root_ + "/other/BETA"));
+  EXPECT_TRUE(fs::exists(base_ + "/BETA/index.ix"));
+  EXPECT_FALSE(read.Reg_ReadDefinition("BETA"));
 }
 
 }  // namespace

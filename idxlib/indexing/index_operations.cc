@@ -191,10 +191,13 @@ CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
   if (!idxlib::IsUsableShortName(short_name)) return CINDEXERR_FAILED;
   CIDXDEF definition;
   bool registered = definition.Reg_ReadDefinition(short_name) != 0;
-  if (registered && definition.IndexLocation.GetStrLen() == 0) {
-    // The definition file is gone (with the index folder, where it is
-    // kept): the folder recorded in the entry is the one to remove.
-    definition.IndexDir = idxlib::RegisteredIndexDir(short_name);
+  CSTRING recorded = idxlib::RegisteredIndexDir(short_name);
+  if (!registered && recorded.GetStrLen() != 0) {
+    // An entry whose definition file cannot be read (gone with its folder,
+    // for instance): the folder is the one that the entry records.
+    registered = definition.Reg_GetDataFileName(short_name) != 0;
+    definition.ShortIndexName = short_name;
+    definition.IndexDir = recorded;
   } else if (!registered) {
     CSTRING base = context->indexRegistry.GetIndexBaseDir();
     // Without a base directory the made-up folder would be the name alone,

@@ -36,4 +36,9 @@ for program in "$build_dir"/bin/*_fuzzer; do
     status=1
   fi
 done
+if [ $status -eq 0 ]; then
+  echo "fuzz: every program ran $seconds s without a finding"
+else
+  echo "fuzz: findings or failures above"
+fi
 exit $status

@@ -1,6 +1,7 @@
 // Fuzzes the engine's text extraction. The input's first byte chooses the
 // file name (the hint for markup) and the options, the rest is the file.
 // Checks that what comes out is UTF-8 with a known type code.
+#include <algorithm>
 #include <string>
 
 #include "fuzz_support.h"
@@ -71,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   FUZZ_CHECK(KnownTypeCode(out.typeCode));
-  FUZZ_CHECK(out.text.size() <= dtss::kMaxFileBytes * 4);
+  // Each byte read (the input, or what a compressed input expands to within
+  // maxBytes) gives at most one replacement character of three bytes.
+  FUZZ_CHECK(out.text.size() <= std::max(bytes.size(), options.maxBytes) * 4);
   FUZZ_CHECK(IsUtf8(out.text));
   return 0;
 }

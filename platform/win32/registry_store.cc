@@ -186,6 +186,9 @@ struct StoreCache {
   std::mutex mutex;
   pid_t pid = 0;
   std::map<std::string, std::shared_ptr<RegistryStore>> stores;
+  // Stores inherited across fork: never used and never closed by this
+  // process, only kept, so that their memory stays held rather than lost.
+  std::vector<std::shared_ptr<RegistryStore>> inherited;
 };
 
 StoreCache& Cache() {
@@ -225,8 +228,10 @@ std::shared_ptr<RegistryStore> RegistryStore::Open(const std::string& path, LSTA
   std::lock_guard<std::mutex> lock(cache.mutex);
   pid_t pid = CurrentPid();
   if (cache.pid != pid) {
-    // Stores inherited across fork are dropped; their destructors leave the
-    // parent's connections alone.
+    // Stores inherited across fork are set aside: their destructors would
+    // leave the parent's connections alone anyway, and the memory of those
+    // connections is still the process's own.
+    for (auto& entry : cache.stores) cache.inherited.push_back(std::move(entry.second));
     cache.stores.clear();
     cache.pid = pid;
   }

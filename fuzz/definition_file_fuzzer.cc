@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CIDXDEF first;
   first.DataFileName = input_path.c_str();
   first.ShortIndexName = "ABC1234";
-  FUZZ_CHECK(first.Ini_ReadDefinition() != 0);
+  // A file that lacks a key is no definition; one that reads must come
+  // back from every write as it went in.
+  if (first.Ini_ReadDefinition() == 0) return 0;
 
   CIDXDEF second;
   WriteAndRead(&first, second_path, &second);

@@ -63,6 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file that lacks a key is no definition; one that reads must come
   // back from every write as it went in.
   if (first.Ini_ReadDefinition() == 0) return 0;
+  // A folder holding a line break (a lone CR stays in its value) is refused
+  // by the writer.
+  const CSTRING& location = first.IndexLocation;
+  if (location.Find('\r') != kNotFound || location.Find('\n') != kNotFound) {
+    first.DataFileName = second_path.c_str();
+    FUZZ_CHECK(first.Ini_WriteDefinition() == 0);
+    return 0;
+  }
 
   CIDXDEF second;
   WriteAndRead(&first, second_path, &second);

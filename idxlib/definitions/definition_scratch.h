@@ -10,14 +10,11 @@
 
 namespace idxlib {
 
-// DOS pattern of every scratch name, for removing those that a killed
-// writer left in a folder.
-constexpr char kDefinitionScratchPattern[] = "~idxlib-*.~idxlib";
-
 // The scratch path for the definition file at `path`: in its folder,
 // "~idxlib-" + its file name + "-" + the process id + ".~idxlib", so that
-// writers in several processes never share one. Empty for a null or empty
-// path, or when memory runs out.
+// writers in several processes never share one (a scratch name of
+// interfaces/scratch_names.h, so that one left by a killed writer is swept
+// with the others). Empty for a null or empty path, or when memory runs out.
 IDXLIB_INTERNAL_API CSTRING DefinitionScratchPath(const char* path);
 
 }  // namespace idxlib

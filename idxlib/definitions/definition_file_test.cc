@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "definitions/definition_scratch.h"
 #include "idxlib/idxlib.h"
+#include "interfaces/scratch_names.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -308,6 +310,11 @@ TEST_F(DefinitionFileTest, WritingReplacesTheFileInOneStep) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"def.ini"});
+  // The scratch file beside it carries a scratch name of ours, which the
+  // sweeps of index folders know.
+  const std::string scratch = static_cast<const char*>(idxlib::DefinitionScratchPath(file().c_str()));
+  EXPECT_EQ(scratch.rfind(temp_.path() + "/~idxlib-def.ini-", 0), 0u) << scratch;
+  EXPECT_TRUE(idxscratch::IsScratchName(scratch.substr(scratch.rfind('/') + 1).c_str())) << scratch;
 }
 
 TEST_F(DefinitionFileTest, FailuresTouchNothing) {

@@ -52,6 +52,15 @@ void BM_IsBadWritePtr(benchmark::State& state) {
 }
 BENCHMARK(BM_IsBadWritePtr);
 
+// A short name, as most host texts are, probed as every entry point does.
+void BM_IsBadStringPtrA(benchmark::State& state) {
+  static const char kName[] = "ALPHA01";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(IsBadStringPtrA(kName, 1u << 24));
+  }
+}
+BENCHMARK(BM_IsBadStringPtrA);
+
 INT_PTR Callback() { return 0; }
 
 void BM_IsBadCodePtr(benchmark::State& state) {

@@ -17,6 +17,7 @@ using idxlib::IsUsableContext;
 
 CINDEX::CINDEX(int init) : context(new (std::nothrow) IDXENGINECONTEXT) {
   if (context == nullptr) return;
+  context->owner = this;
   idxlib::BuildEngineContext(context);
   InitEngine(init);
 }
@@ -31,7 +32,7 @@ CINDEX::~CINDEX() {
 
 int CINDEX::IsValid() const {
   if (IsBadWritePtr(const_cast<CINDEX*>(this), sizeof(CINDEX))) return 0;
-  return IsUsableContext(context) ? 1 : 0;
+  return IsUsableContext(context) && context->owner == this ? 1 : 0;
 }
 
 int CINDEX::IsEngineInitialized() const {

@@ -14,6 +14,8 @@
 #include "interfaces/engine_records.h"
 #include "win32/types.h"
 
+class CINDEX;
+
 namespace idxlib {
 
 class FoundFileChecks;
@@ -81,6 +83,10 @@ struct IDXLIB_INTERNAL_API IDXENGINECONTEXT {
   // The stale files of the last search that delivered its results: found
   // by the index but gone since its last update, so not handed back.
   long staleFileCount;
+  // The handle that owns this context. A handle is taken for live only when
+  // its context names it, so a copy of a handle's bytes, or a buffer that
+  // points at another handle's context, is refused.
+  const CINDEX* owner;
 };
 
 namespace idxlib {

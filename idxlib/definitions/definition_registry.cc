@@ -3,6 +3,7 @@
 // the value of that name (the definition file's path) and the value "Index
 // Location" (the index's own folder).
 #include "baseutil/util.h"
+#include "core/host_arguments.h"
 #include "core/resource_text.h"
 #include "definitions/indexing_key.h"
 #include "definitions/private_record.h"
@@ -27,7 +28,7 @@ W32_REGVALUEA TextValue(const char* name, const CSTRING& text) {
 }  // namespace
 
 int CIDXDEF::Reg_GetDataFileName(const char* name) {
-  if (!IsValid() || !IsUsableShortName(name)) return 0;
+  if (!IsValid() || !idxlib::IsHostText(name) || !IsUsableShortName(name)) return 0;
   HKEY key =
       idxlib::Reg_OpenExistingIndexingKey(Private->Instance, DefinitionsKeyPart(), name, nullptr);
   if (key == nullptr) return 0;

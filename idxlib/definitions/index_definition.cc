@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/host_arguments.h"
 #include "definitions/private_record.h"
 #include "idxlib/cidxdef.h"
 #include "win32/probes.h"
@@ -33,11 +34,13 @@ CIDXDEF::CIDXDEF() : Private(idxlib::NewPrivateRecord(idxlib::kDefinitionSignatu
 }
 
 // The CBASE part takes the source's signature word as it is, so a copy of
-// a damaged definition is damaged too. The other members start with the
-// defaults, which an invalid copy keeps.
-CIDXDEF::CIDXDEF(const CIDXDEF& other) : CBASE(other), Private(nullptr) {
+// a damaged definition is damaged too (and a source that cannot be read
+// gives the word 0). The other members start with the defaults, which an
+// invalid copy keeps.
+CIDXDEF::CIDXDEF(const CIDXDEF& other) : CBASE(), Private(nullptr) {
+  signature = idxlib::SignatureOf(&other);
   SetDefaults(this);
-  if (!other.IsValid()) return;
+  if (!idxlib::IsLiveDefinition(&other)) return;
   Private = idxlib::NewPrivateRecord(idxlib::kDefinitionSignature);
   if (Private != nullptr) *this = other;
 }
@@ -49,7 +52,7 @@ CIDXDEF::~CIDXDEF() {
 }
 
 CIDXDEF& CIDXDEF::operator=(const CIDXDEF& other) {
-  if (!IsValid() || !other.IsValid()) return *this;
+  if (!IsValid() || !idxlib::IsLiveDefinition(&other)) return *this;
   Private->Instance = other.Private->Instance;
   ShortIndexName = other.ShortIndexName;
   IndexDescription = other.IndexDescription;
@@ -70,18 +73,21 @@ CIDXDEF& CIDXDEF::operator=(const CIDXDEF& other) {
 int CIDXDEF::IsValid() const {
   // The probe rejects a null object too, without a test of `this` that a
   // compiler could drop.
-  if (IsBadWritePtr(const_cast<CIDXDEF*>(this), sizeof(CIDXDEF))) return 0;
-  if (signature != kBaseSignature) return 0;
-  return idxlib::IsValidPrivateRecord(Private, idxlib::kDefinitionSignature) ? 1 : 0;
+  return idxlib::IsLiveDefinition(this) ? 1 : 0;
 }
 
-void CIDXDEF::vCallConstructor(CBASE* place) const { new (place) CIDXDEF(); }
+void CIDXDEF::vCallConstructor(CBASE* place) const {
+  if (IsBadWritePtr(place, sizeof(CIDXDEF))) return;
+  new (place) CIDXDEF();
+}
 
 void CIDXDEF::vCallDestructor() { this->~CIDXDEF(); }
 
 void CIDXDEF::vCopy(const CBASE& other) {
   // A list hands over items of its own class only; anything else is left
-  // alone rather than read as a definition.
+  // alone rather than read as a definition. The source is checked before
+  // its type is asked, since asking reads through its table.
+  if (!idxlib::IsLiveObject(&other)) return;
   const CIDXDEF* source = dynamic_cast<const CIDXDEF*>(&other);
   if (source != nullptr) *this = *source;
 }

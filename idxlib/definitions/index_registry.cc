@@ -4,6 +4,7 @@
 #include <new>
 
 #include "baseutil/util.h"
+#include "core/host_arguments.h"
 #include "core/resource_text.h"
 #include "definitions/default_base_dir.h"
 #include "definitions/indexing_key.h"
@@ -26,7 +27,7 @@ CIDXREG::CIDXREG() : Private(idxlib::NewPrivateRecord(idxlib::kRegistrySignature
 }
 
 CIDXREG::CIDXREG(const CIDXREG& other) : CIDXDEF(other), Private(nullptr) {
-  if (!other.IsValid()) return;
+  if (!idxlib::IsLiveIndexRegistry(&other)) return;
   Private = idxlib::NewPrivateRecord(idxlib::kRegistrySignature);
   if (Private != nullptr) *this = other;
 }
@@ -36,15 +37,11 @@ CIDXREG::~CIDXREG() {
 }
 
 CIDXREG& CIDXREG::operator=(const CIDXREG& other) {
-  if (IsValid() && other.IsValid()) Private->Instance = other.Private->Instance;
+  if (IsValid() && idxlib::IsLiveIndexRegistry(&other)) Private->Instance = other.Private->Instance;
   return *this;
 }
 
-int CIDXREG::IsValid() const {
-  if (IsBadWritePtr(const_cast<CIDXREG*>(this), sizeof(CIDXREG))) return 0;
-  if (signature != kBaseSignature) return 0;
-  return idxlib::IsValidPrivateRecord(Private, idxlib::kRegistrySignature) ? 1 : 0;
-}
+int CIDXREG::IsValid() const { return idxlib::IsLiveIndexRegistry(this) ? 1 : 0; }
 
 CSTRING CIDXREG::GetIndexBaseDir() const {
   CSTRING dir;
@@ -58,7 +55,7 @@ CSTRING CIDXREG::GetIndexBaseDir() const {
 }
 
 int CIDXREG::SetIndexBaseDir(const char* dir) const {
-  if (!IsValid() || dir == nullptr) return 0;
+  if (!IsValid() || !idxlib::IsHostText(dir)) return 0;
   HINSTANCE instance = Private->Instance;
   HKEY key = idxlib::Reg_OpenIndexingKey(instance, nullptr, nullptr, nullptr);
   if (key == nullptr) return 0;
@@ -73,11 +70,16 @@ int CIDXREG::SetIndexBaseDir(const char* dir) const {
   return status == ERROR_SUCCESS ? 1 : 0;
 }
 
-void CIDXREG::vCallConstructor(CBASE* place) const { new (place) CIDXREG(); }
+void CIDXREG::vCallConstructor(CBASE* place) const {
+  if (IsBadWritePtr(place, sizeof(CIDXREG))) return;
+  new (place) CIDXREG();
+}
 
 void CIDXREG::vCallDestructor() { this->~CIDXREG(); }
 
 void CIDXREG::vCopy(const CBASE& other) {
+  // Checked before its type is asked, since asking reads through its table.
+  if (!idxlib::IsLiveObject(&other)) return;
   const CIDXREG* source = dynamic_cast<const CIDXREG*>(&other);
   if (source != nullptr) *this = *source;
 }

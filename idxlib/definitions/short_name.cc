@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/host_arguments.h"
 #include "idxlib/cidxdef.h"
 
 namespace {
@@ -40,7 +41,7 @@ void FormatShortName(uint32_t sum, char (&name)[kShortNameLength + 1]) {
 
 CSTRING CIDXDEF::GetShortIndexName(const char* text) {
   CSTRING result;
-  if (!IsValid()) return result;
+  if (!IsValid() || !idxlib::IsHostTextOrNull(text)) return result;
   const CSTRING& source_string = IndexDescription;
   const char* source = text != nullptr ? text : static_cast<const char*>(source_string);
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(source);

@@ -6,6 +6,7 @@
 #include "baseutil/cfilestr.h"
 #include "baseutil/util.h"
 #include "core/folder_helpers.h"
+#include "core/host_arguments.h"
 #include "definitions/definition_entry.h"
 #include "definitions/short_name_check.h"
 #include "idxlib/cindex.h"
@@ -82,12 +83,16 @@ HANDLE TakeUpdateLock(CIDXDEF* definition, CSTRING* lock_path) {
 }  // namespace
 }  // namespace idxlib
 
+using idxlib::IsHostText;
+using idxlib::IsHostTextOrNull;
+using idxlib::IsLiveDefinition;
 using idxlib::ShortForm;
 
 CINDEXERR CINDEX::CreateIndex(const char* name, const char* folder, const char* type_set,
                               const char* location_set, int scan_binary, int sensitivity_flag2,
                               int sensitivity_flag1) const {
-  if (!IsValid() || !IsEngineInitialized() || name == nullptr || folder == nullptr) {
+  if (!IsValid() || !IsEngineInitialized() || !IsHostText(name) || !IsHostText(folder) ||
+      !IsHostTextOrNull(type_set) || !IsHostTextOrNull(location_set)) {
     return CINDEXERR_FAILED;
   }
   return static_cast<CINDEXERR>(idxlib::RunIndexJob(context, name, folder, type_set, location_set,
@@ -97,8 +102,8 @@ CINDEXERR CINDEX::CreateIndex(const char* name, const char* folder, const char* 
 
 CINDEXERR CINDEX::AddFiles(const char* name, const char* folder, const char* type_set,
                            const char* location_set, int scan_binary) const {
-  if (!IsValid() || !IsEngineInitialized() || name == nullptr || folder == nullptr ||
-      type_set == nullptr || location_set == nullptr) {
+  if (!IsValid() || !IsEngineInitialized() || !IsHostText(name) || !IsHostText(folder) ||
+      !IsHostText(type_set) || !IsHostText(location_set)) {
     return CINDEXERR_FAILED;
   }
   return static_cast<CINDEXERR>(
@@ -111,7 +116,7 @@ CINDEXERR CINDEX::UpdateFiles(const char* name, const char* folder, const char* 
 }
 
 CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
-  if (!IsValid() || !IsEngineInitialized() || !definition.IsValid() ||
+  if (!IsValid() || !IsEngineInitialized() || !IsLiveDefinition(&definition) ||
       !idxlib::WriteNewDefinition(&definition)) {
     return CINDEXERR_FAILED;
   }
@@ -131,7 +136,9 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
 }
 
 CINDEXERR CINDEX::UpdateIndexFile(CIDXDEF& definition) const {
-  if (!IsValid() || !IsEngineInitialized() || !definition.IsValid()) return CINDEXERR_FAILED;
+  if (!IsValid() || !IsEngineInitialized() || !IsLiveDefinition(&definition)) {
+    return CINDEXERR_FAILED;
+  }
   CSTRING lock_path;
   HANDLE lock = idxlib::TakeUpdateLock(&definition, &lock_path);
   if (lock == INVALID_HANDLE_VALUE) return idxlib::ExclusiveLockFailure(GetLastError());
@@ -159,7 +166,9 @@ CINDEXERR CINDEX::UpdateIndexFile(CIDXDEF& definition) const {
 }
 
 CINDEXERR CINDEX::RebuildIndexFile(CIDXDEF& definition) const {
-  if (!IsValid() || !IsEngineInitialized() || !definition.IsValid()) return CINDEXERR_FAILED;
+  if (!IsValid() || !IsEngineInitialized() || !IsLiveDefinition(&definition)) {
+    return CINDEXERR_FAILED;
+  }
   // A location that cannot be reached would be dropped from the new index:
   // the old one is kept instead.
   if (!idxlib::LocationsReachable(definition)) return CINDEXERR_FAILED;
@@ -185,7 +194,7 @@ CINDEXERR CINDEX::RebuildIndexFile(CIDXDEF& definition) const {
 }
 
 CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
-  if (!IsValid() || short_name == nullptr) return CINDEXERR_FAILED;
+  if (!IsValid() || !IsHostText(short_name)) return CINDEXERR_FAILED;
   // A name from a host may hold path parts; it must never steer the
   // deletion into another folder.
   if (!idxlib::IsUsableShortName(short_name)) return CINDEXERR_FAILED;

@@ -5,6 +5,7 @@
 #include "baseutil/cfilestr.h"
 #include "baseutil/cstring.h"
 #include "core/engine_context.h"
+#include "core/host_arguments.h"
 #include "core/library_entry.h"
 #include "definitions/definition_keys.h"
 #include "fsutil/fsutil.h"
@@ -71,7 +72,9 @@ Degree LocationMatch(const CFILESTR& folders, const CIDXDEF& definition) {
 
 CINDEXERR CINDEX::FindIndexByFileInfo(const char* file_spec, const char* folder_spec,
                                       char* index_names_out, unsigned int out_size) const {
-  if (!IsValid() || file_spec == nullptr || folder_spec == nullptr) return CINDEXERR_FAILED;
+  if (!IsValid() || !idxlib::IsHostText(file_spec) || !idxlib::IsHostText(folder_spec)) {
+    return CINDEXERR_FAILED;
+  }
   CFILESTR names(file_spec);
   names.CleanFileSpecs(0);
   CFILESTR folders(folder_spec);

@@ -9,6 +9,7 @@
 #include "baseutil/util.h"
 #include "core/definitions_list.h"
 #include "core/engine_context.h"
+#include "core/host_arguments.h"
 #include "core/locked_block.h"
 #include "idxlib/cindex.h"
 #include "indexing/file_selection.h"
@@ -146,7 +147,7 @@ bool Writable(const long* total) {
 void DeliverResults(IDXENGINECONTEXT* context, const idxengine::SearchJobRecord& job,
                     CLIST* results, long* found_count, long* second_count,
                     idxlib::FoundFileChecks* checks) {
-  bool wants_list = results != nullptr && results->IsValid();
+  bool wants_list = idxlib::IsLiveList(results);
   bool wants_totals = Writable(found_count) || Writable(second_count);
   if (wants_list) {
     CSTRINGLIST found;
@@ -174,7 +175,8 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   SearchLocks locks;
   bool busy = false;
   if (!IsValid() || !IsEngineInitialized() || request == nullptr || !(names_given || restricted) ||
-      !locks.Ready()) {
+      !locks.Ready() || !idxlib::IsHostText(request) || !idxlib::IsHostTextOrNull(index_names) ||
+      !idxlib::IsHostTextOrNull(type_set) || !idxlib::IsHostTextOrNull(location_set)) {
     return CINDEXERR_FAILED;
   }
   context->staleFileCount = 0;

@@ -151,6 +151,26 @@ int FindExecutableSegment(dl_phdr_info* info, size_t, void* data) {
   return 0;
 }
 
+// Whether the text at `first` reads up to its terminator, or to `limit`
+// characters: each page is probed before its bytes are searched, so no
+// byte is read directly before the kernel (or the mapping list) vouched
+// for its page.
+bool ReadableText(uintptr_t first, uintptr_t limit) {
+  const uintptr_t page = PageSize();
+  uintptr_t at = first;
+  while (limit > 0) {
+    if (!Accessible(reinterpret_cast<const void*>(at), 1, Access::kRead)) return false;
+    const uintptr_t page_end = (at & ~(page - 1)) + page;  // 0 at the top of memory
+    uintptr_t span = page_end - at;
+    if (span > limit) span = limit;
+    if (std::memchr(reinterpret_cast<const void*>(at), 0, span) != nullptr) return true;
+    limit -= span;
+    at += span;
+    if (at == 0 && limit > 0) return false;  // the text would wrap
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -161,6 +181,13 @@ W32_API BOOL WINAPI IsBadReadPtr(LPCVOID pointer, UINT_PTR bytes) {
 
 W32_API BOOL WINAPI IsBadWritePtr(LPVOID pointer, UINT_PTR bytes) {
   return !Accessible(pointer, bytes, Access::kWrite);
+}
+
+W32_API BOOL WINAPI IsBadStringPtrA(LPCSTR text, UINT_PTR max_chars) {
+  if (max_chars == 0) return FALSE;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(text);
+  if (first == 0) return TRUE;
+  return !ReadableText(first, max_chars);
 }
 
 // Code of loaded modules is found in their executable segments without a

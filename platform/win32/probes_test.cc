@@ -1,4 +1,4 @@
-// Pointer probes on memory of every kind, without a fault: through the
+// Pointer and text probes on memory of every kind, without a fault: through the
 // kernel calls, and again in a child where a seccomp filter refuses those
 // calls so that the mapping-list path answers.
 
@@ -31,6 +31,13 @@ struct Case {
   bool bad_write;
 };
 
+struct TextCase {
+  const char* name;
+  const char* text;
+  UINT_PTR max_chars;
+  bool bad;
+};
+
 // Regions of every kind, made once per process and kept for its life.
 class Regions {
  public:
@@ -42,6 +49,14 @@ class Regions {
     executable_ = Map(1, PROT_READ | PROT_EXEC);
     // Holes are cut only after everything is mapped, so that no region of
     // this test lands in one. Each hole lies between mapped pages.
+    // Texts: three pages of letters ending in a terminator, and two pages
+    // of letters before a page without access.
+    text_ = Map(3, PROT_READ | PROT_WRITE);
+    std::memset(text_, 'a', 3 * page_ - 1);
+    text_[3 * page_ - 1] = '\0';
+    guarded_text_ = Map(3, PROT_READ | PROT_WRITE);
+    std::memset(guarded_text_, 'a', 2 * page_);
+    mprotect(guarded_text_ + 2 * page_, page_, PROT_NONE);
     unmapped_ = Map(3, PROT_READ | PROT_WRITE);
     holed_ = Map(kPages, PROT_READ | PROT_WRITE);
     edge_ = Map(3, PROT_READ | PROT_WRITE);
@@ -49,6 +64,27 @@ class Regions {
     unmapped_ += page_;
     munmap(holed_ + (kPages - 10) * page_, page_);
     munmap(edge_ + page_, page_);
+    std::memset(edge_ + page_ - 4, 'x', 4);
+  }
+
+  std::vector<TextCase> TextCases() const {
+    const UINT_PTR pages = 3 * page_;
+    return {
+        {"null", nullptr, 1, true},
+        {"null, nothing asked", nullptr, 0, false},
+        {"empty", writable_, 1, false},
+        {"in read-only memory", read_only_, 16, false},
+        {"unmapped", unmapped_, 16, true},
+        {"no access", no_access_, 16, true},
+        {"(char*)1", reinterpret_cast<const char*>(uintptr_t{1}), 16, true},
+        {"over three pages", text_, ~UINT_PTR{0}, false},
+        {"cut by max_chars before its end", text_, pages - 1, false},
+        {"running into an unmapped page", edge_ + page_ - 4, 100, true},
+        {"running into an unmapped page past max_chars", edge_ + page_ - 4, 4, false},
+        {"running into an unmapped page at max_chars", edge_ + page_ - 4, 5, true},
+        {"running into a page without access", guarded_text_, 2 * page_ + 1, true},
+        {"stopped by max_chars at a page without access", guarded_text_, 2 * page_, false},
+    };
   }
 
   std::vector<Case> Cases() const {
@@ -93,6 +129,8 @@ class Regions {
   char* holed_;
   char* edge_;
   char* executable_;
+  char* text_;
+  char* guarded_text_;
 };
 
 Regions& GetRegions() {
@@ -131,6 +169,11 @@ std::string Mismatches() {
     }
     if (IsBadWritePtr(const_cast<void*>(c.pointer), c.bytes) != static_cast<BOOL>(c.bad_write)) {
       report += "write: " + c.name + "\n";
+    }
+  }
+  for (const TextCase& c : GetRegions().TextCases()) {
+    if (IsBadStringPtrA(c.text, c.max_chars) != static_cast<BOOL>(c.bad)) {
+      report += std::string("text: ") + c.name + "\n";
     }
   }
   for (const CodeCase& c : CodeCases()) {

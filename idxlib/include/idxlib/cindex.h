@@ -2,6 +2,8 @@
 // searches indexes. Each handle owns its engine context (the loaded engine,
 // the host's callbacks, the running job's state) and runs one job at a time
 // on the caller's thread. Not thread-safe: use a handle on one thread only.
+// Every text argument must be readable up to its terminator within 16 MiB;
+// one that is not is refused as a missing one is (CINDEXERR_FAILED).
 #ifndef IDXLIB_CINDEX_H_
 #define IDXLIB_CINDEX_H_
 
@@ -26,8 +28,8 @@ class IDXLIB_API CINDEX {
   // engine's scratch and list files, and releases the engine.
   virtual ~CINDEX();
 
-  // 1 when the handle has its context and a loaded engine with every
-  // required entry point, else 0. Every other operation fails (0) on a
+  // 1 when the handle has its own context (one that names this handle) and
+  // a loaded engine with every required entry point, else 0. Every other operation fails (0) on a
   // handle that is not valid.
   int IsValid() const;
   // Stops a running engine, then starts it; 1 on success. A failure after

@@ -1,7 +1,8 @@
 /* The plain functions of the indexing library, for hosts written in C or
  * unable to use the exported classes. A CIDXDEF is an opaque handle here.
- * Nothing here throws; null and invalid handles get the documented failure
- * answer. Not thread-safe per handle. */
+ * Nothing here throws; null and invalid handles, and texts that cannot be
+ * read up to their terminator (or exceed 16 MiB), get the documented
+ * failure answer. Not thread-safe per handle. */
 #ifndef IDXLIB_IDXLIB_C_H_
 #define IDXLIB_IDXLIB_C_H_
 
@@ -23,7 +24,8 @@ typedef struct CINDEX CINDEX;
  * private record may still be missing: check with the first call's result. */
 IDXLIB_API CIDXDEF* INDEXDEF_New(void);
 /* Destroys and frees a definition from INDEXDEF_New. A null handle, or one
- * that is not a live object, is left alone. */
+ * that is not a valid definition, is left alone (so an invalid definition
+ * from INDEXDEF_New stays allocated). */
 IDXLIB_API void INDEXDEF_Delete(CIDXDEF* definition);
 /* Reads the registered definition `short_name` into the handle. 0 for a null
  * or invalid handle and for a refused or unknown name. */
@@ -37,7 +39,9 @@ IDXLIB_API char* INDEXDEF_GetIndexDescription(CIDXDEF* definition);
  * out. A handle whose engine is missing is returned all the same: check it
  * with INDEX_IsValid. */
 IDXLIB_API CINDEX* INDEX_New(void);
-/* Stops the engine and frees a handle from INDEX_New; null does nothing. */
+/* Stops the engine and frees a handle from INDEX_New. Null, and anything
+ * that is not a live handle, is left alone; so a handle whose context could
+ * not be allocated stays allocated. */
 IDXLIB_API void INDEX_Delete(CINDEX* index);
 /* 1 when the handle is usable, else 0. */
 IDXLIB_API int INDEX_IsValid(CINDEX* index);

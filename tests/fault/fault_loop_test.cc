@@ -529,48 +529,31 @@ struct LeftOut {
   Family family;
 };
 constexpr LeftOut kLeftOut[] = {
-    // A definition file that cannot be read reads as a definition of
-    // defaults (empty description and sets, zero times) and reports success
-    // (file call 1, GetPrivateProfileStringA).
+    // A profile read that fails (file calls 1 to 3, GetPrivateProfileStringA)
+    // gives a definition with that member empty (the description, the index
+    // location or the type set) and reports success.
     {"read definition", Family::kFile},
-    // The definition file is rewritten in place: a torn write (file call 3,
-    // WriteFile) leaves neither the old nor the new definition, and the
-    // index can then no longer be searched (-6).
-    {"write definition", Family::kFile},
-    // A create that fails leaves the definition's registry key behind,
-    // reading as defaults (file calls 1 to 4, registry call 3
-    // RegSetValueExA, allocation call 1 GlobalAlloc), and at file calls 2
-    // and 3 the index folder too.
+    // A create that fails leaves the new index's folder behind (file calls 3
+    // to 5, CreateFileA and WriteFile of the definition; registry call 1).
     {"create", Family::kFile},
     {"create", Family::kRegistry},
-    {"create", Family::kAllocation},
-    // The update's rewrite of the definition is torn (file calls 25 and 26,
-    // WriteFile) and the update still reports success, with the definition
-    // lost.
-    {"update", Family::kFile},
-    // A rebuild that fails at any point after its delete leaves no
-    // searchable index (-6): file call 7 on, registry call 5 on,
-    // allocation call 1 on.
-    {"rebuild", Family::kFile},
-    {"rebuild", Family::kRegistry},
-    {"rebuild", Family::kAllocation},
-    // A delete whose definition read fails (file calls 1 to 3) reports
-    // success and leaves the index folder; a failed registry open (registry
-    // calls 5 and 6) reports success and keeps the key; a failed key delete
-    // (registry call 7) or allocation (call 1) fails with the definition
-    // file already gone, so the entry reads as defaults.
+    // A delete whose definition read fails (file calls 1 to 3) or whose
+    // folder check fails (file calls 14 and 15, GetFileAttributesA) reports
+    // success and leaves the index folder; one whose allocation fails
+    // (allocation call 1) reports failure with the definition already gone
+    // and the index no longer searchable.
     {"delete", Family::kFile},
-    {"delete", Family::kRegistry},
     {"delete", Family::kAllocation},
     // A search whose definition read fails (registry calls 1 to 3, file
-    // calls 3 to 5, allocation call 1) answers success with nothing found;
-    // one whose listing cannot be opened or read (file calls 24 and 25)
-    // answers success with the totals but no files.
+    // calls 1 to 3 and 11, allocation call 1) answers success with nothing
+    // found; one whose listing cannot be opened or read (file calls 26 and
+    // 27) answers success with the totals but no files.
     {"search", Family::kFile},
     {"search", Family::kRegistry},
     {"search", Family::kAllocation},
     // A lookup whose definition list or read fails (registry calls 1 to 3,
-    // file calls 1 to 4, allocation call 1) answers "no index covers it".
+    // file calls 1 to 4 and 11, allocation call 1) answers "no index covers
+    // it".
     {"which", Family::kFile},
     {"which", Family::kRegistry},
     {"which", Family::kAllocation},

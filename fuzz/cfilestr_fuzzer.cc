@@ -5,7 +5,9 @@
 // only what they promise, that text made by the members stays storable in a
 // private-profile value (no line break, no blank at either end, not the
 // same quote at both ends), and that every spec an append accepts comes
-// back with its flags.
+// back with its flags, a single spec exactly as given. A text that holds
+// escapes ("|s", "|v", "|b", "|t") may give specs that end in blanks or
+// repeat another's spec; those two checks hold for texts without them.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -86,6 +88,13 @@ std::vector<Spec> ListItems(const std::string& list) {
   return items;
 }
 
+bool HoldsEscape(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '|' && std::string("svbt").find(text[i + 1]) != std::string::npos) return true;
+  }
+  return false;
+}
+
 DWORD FlagsFor(unsigned char choice) {
   static constexpr DWORD kFlags[] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 7, 10, 0xFFFFFFFFu, 0x80000000u};
   return kFlags[choice % (sizeof kFlags / sizeof kFlags[0])];
@@ -128,19 +137,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(set.CleanFileSpecs(0) != 0);
   CheckStorable(set);
   std::vector<Spec> specs = Specs(set);
+  const bool escaped = HoldsEscape(Text(set));
   for (size_t i = 0; i < specs.size(); ++i) {
     const std::string& spec = specs[i].first;
-    FUZZ_CHECK(Trimmed(spec) == spec);
+    FUZZ_CHECK(escaped || Trimmed(spec) == spec);
     FUZZ_CHECK(spec.find_first_of("\r\n") == std::string::npos);
-    for (size_t j = 0; j < i; ++j) FUZZ_CHECK(specs[j] != specs[i]);
+    for (size_t j = 0; j < i; ++j) FUZZ_CHECK(escaped || specs[j] != specs[i]);
   }
   // Every spec of the host's text that holds no line break survives
-  // cleaning, trimmed.
+  // cleaning, trimmed (an escaped blank at its end is part of it).
   for (const Spec& spec : as_assigned) {
     const std::string trimmed = Trimmed(spec.first);
     if (trimmed.empty() || spec.first.find_first_of("\r\n") != std::string::npos) continue;
     bool found = false;
-    for (const Spec& kept : specs) found = found || kept == Spec(trimmed, spec.second);
+    for (const Spec& kept : specs) {
+      found = found || (kept.second == spec.second && Trimmed(kept.first) == trimmed);
+    }
     FUZZ_CHECK(found);
   }
   // Cleaning what cleaning made changes nothing.
@@ -152,9 +164,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (size_t p = 1; p < pieces.size(); ++p) {
     if (pieces[p].empty()) continue;
-    const DWORD flags = FlagsFor(static_cast<unsigned char>(pieces[p][0]));
+    const unsigned char choice = static_cast<unsigned char>(pieces[p][0]);
+    const DWORD flags = FlagsFor(choice);
     const std::string spec = pieces[p].substr(1);
     const std::string before = Text(set);
+    if ((choice & 0x80) != 0) {
+      // One spec, whatever it holds, back exactly as given.
+      const bool holdable = !spec.empty() && spec.find_first_of("\r\n") == std::string::npos;
+      FUZZ_CHECK((set.AppendSingleFileSpec(spec.c_str(), flags) != 0) == holdable);
+      if (!holdable) {
+        FUZZ_CHECK(Text(set) == before);
+        continue;
+      }
+      CheckStorable(set);
+      const std::vector<Spec> now = Specs(set);
+      FUZZ_CHECK(now.size() == specs.size() + 1);
+      FUZZ_CHECK(std::equal(specs.begin(), specs.end(), now.begin()));
+      FUZZ_CHECK(now.back() == Spec(spec, flags));
+      specs = now;
+      continue;
+    }
     if (!set.AppendFileSpec(spec.c_str(), flags)) {
       FUZZ_CHECK(Text(set) == before);
       continue;

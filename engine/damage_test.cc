@@ -10,6 +10,7 @@
 
 #include "engine_fixture.h"
 #include "page_checksums.h"
+#include "tokenizer.h"
 
 namespace dtss_test {
 namespace {
@@ -283,6 +284,68 @@ TEST_F(DamageTest, CheckNamesWhatIsWrong) {
   std::string report;
   EXPECT_EQ(Check(root_ + "/none", &report), 2);
   EXPECT_EQ(report, "");
+}
+
+// An index in the form of schema version 1 (pages without checksums), made
+// from `source` by copying every table into a database of that form.
+void WriteVersion1Copy(const std::string& source, const std::string& target) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(dtss::RegisterTokenizer(db), SQLITE_OK);
+  auto exec = [db](const std::string& sql) {
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sql << ": " << sqlite3_errmsg(db);
+  };
+  exec("PRAGMA auto_vacuum=INCREMENTAL; ATTACH '" + source + "' AS old; BEGIN");
+  std::vector<std::pair<std::string, std::string>> tables;  // name, sql
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name, sql FROM old.sqlite_master WHERE type='table'", -1, &stmt,
+                     nullptr);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+  }
+  sqlite3_finalize(stmt);
+  for (const auto& t : tables) {
+    bool shadow = t.first.compare(0, 9, "fulltext_") == 0 || t.first == "sqlite_sequence";
+    if (!shadow) exec(t.second);  // the full-text table makes its shadow tables
+  }
+  for (const auto& t : tables) {
+    if (t.second.compare(0, 14, "CREATE VIRTUAL") == 0) continue;
+    exec("DELETE FROM main." + t.first + "; INSERT INTO main." + t.first +
+         " SELECT * FROM old." + t.first);
+  }
+  exec("UPDATE settings SET value=1 WHERE key='schema_version'; COMMIT; DETACH old;"
+       " PRAGMA journal_mode=WAL");
+  sqlite3_close(db);
+}
+
+TEST_F(DamageTest, IndexOfVersion1IsReadUpdatedAndCheckedInItsForm) {
+  SetWriterParts(api_, 1);
+  MakeDocs();
+  ASSERT_EQ(IndexDocs(), 0);
+  Answers expected = Ask(index_);
+  std::string old = root_ + "/old";
+  mkdir(old.c_str(), 0755);
+  WriteVersion1Copy(index_ + "/index.ix", old + "/index.ix");
+  ASSERT_EQ(ReadAll(old + "/index.ix")[20], 0);  // no room for checksums
+  EXPECT_EQ(Ask(old), expected);
+  std::string report;
+  EXPECT_EQ(Check(old, &report), 0) << report;
+
+  Doc("d60.txt", "w7 newcomer");
+  IndexOptions add;
+  add.create = false;
+  Selection all;
+  all.locations = {{docs_, true}};
+  ASSERT_EQ(Job([&] { Index(old, all, add); }), 0);
+  SearchResult found;
+  ASSERT_EQ(Job([&] { found = Search("newcomer", {old}); }), 0);
+  EXPECT_EQ(found.files.size(), 1u);
+  EXPECT_EQ(Check(old, &report), 0) << report;
+  EXPECT_EQ(ReadAll(old + "/index.ix")[20], 0);  // still in its own form
 }
 
 }  // namespace

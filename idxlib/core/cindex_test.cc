@@ -70,6 +70,7 @@ TEST_F(MissingEntryTest, EveryOperationOfAnInvalidHandleFails) {
   EXPECT_EQ(index->UpdateIndexFile(definition), CINDEXERR_FAILED);
   EXPECT_EQ(index->RebuildIndexFile(definition), CINDEXERR_FAILED);
   EXPECT_EQ(index->DeleteIndexFile("ALPHA"), CINDEXERR_FAILED);
+  EXPECT_EQ(index->CheckIndexFile(definition, nullptr, 0), CINDEXERR_FAILED);
   EXPECT_EQ(index->CreateIndex("A", root_.c_str(), "*.*", "x", 1, 0, 0), CINDEXERR_FAILED);
   EXPECT_EQ(index->AddFiles("A", root_.c_str(), "*.*", "x", 1), CINDEXERR_FAILED);
   EXPECT_EQ(index->TextSearch("a", 0, "ALPHA", nullptr, nullptr, nullptr, nullptr, nullptr),

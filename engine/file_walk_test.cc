@@ -191,11 +191,11 @@ TEST_F(FileWalkTest, StoppedUpdateKeepsWhatItFinishedAndSaysNoMore) {
   IndexDocs(add);
   answer_ = nullptr;
   ASSERT_NE(stopAt, 0u);
-  EXPECT_EQ(Find("newword").size(), 3u);
   for (size_t i = stopAt; i < status_.size(); ++i) {
     const SeenMessage& m = status_[i];
     EXPECT_FALSE(m.code >= 3005 && m.code <= 3008) << "progress after the stop: " << m.code;
   }
+  EXPECT_EQ(Find("newword").size(), 3u);
   ASSERT_EQ(IndexDocs(add), 0);
   EXPECT_EQ(Find("newword").size(), 8u);
 }

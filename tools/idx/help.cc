@@ -35,9 +35,10 @@ const HelpEntry kHelp[] = {
      "usage: idx update NAME\n"
      "\n"
      "Brings the index up to date: new and changed files are read, deleted files\n"
-     "are dropped. NAME is the short name or the description. Ctrl-C stops it; the\n"
-     "index keeps what it held before. Refused (exit 5) while another update,\n"
-     "rebuild or search uses the index.\n"},
+     "are dropped. NAME is the short name or the description. The files of a\n"
+     "location that cannot be reached are kept (exit 8). Ctrl-C stops it; the\n"
+     "files read before the stop are kept, the others stay as they were. Refused\n"
+     "(exit 5) while another update, rebuild or search uses the index.\n"},
     {"rebuild",
      "usage: idx rebuild NAME\n"
      "\n"
@@ -139,7 +140,8 @@ const char* GeneralHelp() {
          "\n"
          "Exit status: 0 done, 1 nothing found, 2 usage error, 3 failed, 4 no such\n"
          "index, 5 index busy, 6 engine missing or not started, 7 index damaged,\n"
-         "130 stopped by Ctrl-C (128 + signal), 141 output closed by its reader.\n";
+         "8 done but locations could not be reached, 130 stopped by Ctrl-C\n"
+         "(128 + signal), 141 output closed by its reader.\n";
 }
 
 int PrintHelp(const std::string& command) {

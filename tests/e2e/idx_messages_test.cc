@@ -34,10 +34,14 @@ TEST_F(IdxMessagesTest, FailuresNameTheirTrueCause) {
     std::string never;
   };
   const std::string index_folder = Path("base/" + name_);
+  ASSERT_EQ(RunIdxUnprivileged({"create", "Second", "--location", Path("tree")}).status, 0);
   const std::vector<Case> cases = {
       {index_folder, 0555, {"update", name_}, "permission denied", "in use"},
       {index_folder, 0555, {"rebuild", name_}, "permission denied", "in use"},
       {index_folder, 0555, {"search", "walrus", "-i", name_}, "permission denied", "damaged"},
+      // Among several indexes, the one that stops the search is named.
+      {index_folder, 0555, {"search", "walrus"}, "index " + name_ + " failed: its folder",
+       "damaged"},
       {Path("registry.db"), 0444, {"create", "Other", "--location", Path("tree")},
        "registry store '" + Path("registry.db") + "' cannot be written: permission denied",
        "index folder"},

@@ -190,8 +190,8 @@ int RunSearch(const Args& args) {
   SearchOutcome outcome = SearchIndexByIndex(&session, query, plan.names);
   session.ClearProgress();
   if (outcome.failure != CINDEXERR_OK) {
-    return ReportJobResult(Job::kSearch, outcome.failure,
-                           plan.names.size() == 1 ? outcome.failed_index : std::string());
+    // The index it stopped at is named, so that its cause can be found.
+    return ReportJobResult(Job::kSearch, outcome.failure, outcome.failed_index);
   }
   status = ReportSkippedAndStale(outcome, plan.names.size());
   if (parsed.Has("json")) {

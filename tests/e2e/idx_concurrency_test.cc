@@ -178,17 +178,14 @@ struct Check {
   bool on;
 };
 constexpr Check kCrashOrHang = {"an idx run crashed or hung", true};
-// Off: a rebuild deletes the definition and writes it again, so a reader in
-// between finds no definition (its file missing, its key gone).
-constexpr Check kDefinitionChanged = {"a definition changed but for its owner's update", false};
-// Off: the same rebuild window lists the index not at all.
-constexpr Check kNamelessEntry = {"a listing without an index or with a nameless entry", false};
-// Off: a delete beside a search of all indexes reports success and leaves
-// the index folder, held by the search's lock file.
-constexpr Check kLeftoverFolder = {"a folder left by a successful delete", false};
-// Off: a search meets an index being rebuilt or created without its files
-// and answers "damaged" (7) instead of busy.
-constexpr Check kWrongSearch = {"a search that neither answered right nor said busy", false};
+constexpr Check kDefinitionChanged = {"a definition changed but for its owner's update", true};
+constexpr Check kNamelessEntry = {"a listing without an index or with a nameless entry", true};
+constexpr Check kLeftoverFolder = {"a folder left by a successful delete", true};
+constexpr Check kWrongSearch = {"a search that neither answered right nor said busy", true};
+// Off: a search of every index that meets one whose create is still running
+// (registered, no index files yet) answers "no index files, run idx
+// rebuild" (7) instead of leaving it out as busy.
+constexpr Check kSearchOfAllWrong = {"a search of every index that failed but for busy", false};
 constexpr Check kOwnerRefused = {"an owner's create, update, rebuild or delete failed", true};
 
 class Findings {
@@ -227,15 +224,16 @@ class Findings {
 std::string Describe(const std::vector<std::string>& args, const IdxRun& run) {
   std::string line = "idx";
   for (const std::string& arg : args) line += " " + arg;
-  std::string err = run.err.substr(0, 200);
+  std::string err = run.err.substr(0, 400);
   return line + " -> " + std::to_string(run.status) + ": " + err;
 }
 
-// The definition as `idx show --json` gives it, without the time of the
-// last update, which every update rightly changes.
+// The definition as `idx show --json` gives it, without the times of the
+// last update and rebuild, which its owner's updates and rebuilds rightly
+// change.
 std::string WithoutLastUpdate(const std::string& json) {
-  static const std::regex last_update("\"last_update\":\"[^\"]*\",");
-  return std::regex_replace(json, last_update, "");
+  static const std::regex times("\"last_(update|rebuild)\":\"[^\"]*\",");
+  return std::regex_replace(json, times, "");
 }
 
 // Where two texts first differ: a little of each from there.
@@ -287,7 +285,8 @@ void CheckSearch(MixedLoad* load, const std::string& word, const std::string& na
   IdxRun run = load->Idx(args);
   const bool right = run.status == 0 && run.out.find("\"found\":1,") != std::string::npos &&
                      run.out.find("\"path\":\"" + file + "\"") != std::string::npos;
-  const bool busy = run.status == 1 && run.out.find("\"skipped_busy\":true") != std::string::npos;
+  // Busy: the index left out, said in the answer and in the status.
+  const bool busy = run.status == 5 && run.out.find("\"skipped_busy\":true") != std::string::npos;
   if (!right && !busy) load->findings()->Add(kWrongSearch, Describe(args, run) + run.out);
 }
 
@@ -318,10 +317,13 @@ void Reader(MixedLoad* load, const std::vector<Stable>& stable) {
       whole = whole && run.out.find("\"name\":\"" + index.name + "\"") != std::string::npos;
     }
     if (!whole) load->findings()->Add(kNamelessEntry, Describe(list, run) + run.out);
-    // Over every index, the one being made and deleted included.
+    // Over every index, the one being made and deleted included: found,
+    // nothing found, or some index busy.
     std::vector<std::string> all = {"search", "churnword"};
     run = load->Idx(all);
-    if (run.status != 0 && run.status != 1) load->findings()->Add(kWrongSearch, Describe(all, run));
+    if (run.status != 0 && run.status != 1 && run.status != 5) {
+      load->findings()->Add(kSearchOfAllWrong, Describe(all, run));
+    }
   }
 }
 

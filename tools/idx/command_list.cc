@@ -8,6 +8,7 @@
 #include "definitions.h"
 #include "exit_status.h"
 #include "messages.h"
+#include "paths.h"
 #include "user_text.h"
 
 namespace idx {
@@ -29,6 +30,17 @@ void WriteUnreadableJson(const DefinitionEntry& entry, JsonWriter* json) {
   json->BoolField("unreadable", true);
   json->StringField("problem", entry.problem);
   json->EndObject();
+}
+
+// A line for a definition whose index folder is gone (removed behind the
+// library's back, or on a disk not mounted), with the command that mends
+// it; empty otherwise.
+std::string MissingFolderText(const CIDXDEF& definition) {
+  const std::string folder = static_cast<const char*>(definition.IndexDir);
+  if (KindOf(folder) == PathKind::kFolder) return std::string();
+  const std::string name = Printable(static_cast<const char*>(definition.ShortIndexName));
+  return "         index folder " + Printable(folder) + " is missing; 'idx rebuild " + name +
+         "' makes it and the index again\n";
 }
 
 }  // namespace
@@ -60,6 +72,7 @@ int RunList(const Args& args) {
   for (const DefinitionEntry& entry : entries) {
     std::fputs((entry.definition ? ShortText(*entry.definition) : UnreadableText(entry)).c_str(),
                stdout);
+    if (entry.definition) std::fputs(MissingFolderText(*entry.definition).c_str(), stdout);
   }
   return kExitOk;
 }

@@ -5,6 +5,7 @@
 #include "command_args.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "file_specs.h"
 #include "index_session.h"
 #include "messages.h"
 #include "paths.h"
@@ -35,6 +36,21 @@ int RunUpdate(const Args& args) {
   return status;
 }
 
+namespace {
+
+// The first location of the definition (its excluded ones aside) that is not
+// a folder now, or empty.
+std::string UnreachableLocation(const CIDXDEF& definition) {
+  for (const FileSpec& spec : ReadSpecs(definition.FileLocationSet)) {
+    if ((spec.flags & kFileSpecExclude) == 0 && KindOf(spec.text) != PathKind::kFolder) {
+      return spec.text;
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
 int RunRebuild(const Args& args) {
   CIDXDEF definition;
   ParsedArgs parsed;
@@ -42,6 +58,15 @@ int RunRebuild(const Args& args) {
   if (!StartNamedIndexCommand("rebuild", args, {}, &parsed, &definition, &status)) return status;
   std::string name = static_cast<const char*>(definition.ShortIndexName);
   std::string folder = static_cast<const char*>(definition.IndexDir);
+  // The library refuses a rebuild that would drop a location it cannot
+  // reach; say which one, before anything is touched.
+  std::string unreachable = UnreachableLocation(definition);
+  if (!unreachable.empty()) {
+    return Fail(kExitLocationsUnreachable,
+                "location '" + unreachable + "' of index " + name +
+                    " cannot be reached (missing, not mounted or not a folder); the index is "
+                    "kept as it was: bring the folder back, then 'idx rebuild " + name + "'");
+  }
   // The rebuild takes its lock in the index's own folder; a folder lost
   // since is made again so that the index can be rebuilt at all.
   std::string error;

@@ -80,7 +80,7 @@ std::string FullText(const CIDXDEF& definition) {
   Line(&out, "excluded types:", PatternList(definition, true));
   Line(&out, "case:", (definition.Sensitivity & 2) ? "sensitive" : "insensitive");
   Line(&out, "accents:", (definition.Sensitivity & 1) ? "sensitive" : "insensitive");
-  Line(&out, "binary files:", definition.ScanBinaryFiles ? "read" : "not read by updates");
+  Line(&out, "binary files:", definition.ScanBinaryFiles ? "read" : "not read");
   Line(&out, "index folder:", Text(definition.IndexDir));
   Line(&out, "definition file:", Text(definition.DataFileName));
   Line(&out, "last update:", TimeText(definition.LastUpdate));

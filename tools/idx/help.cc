@@ -24,8 +24,7 @@ const HelpEntry kHelp[] = {
      "  --exclude LIST      file patterns to leave out, e.g. '*.tmp,*.log'\n"
      "  --case-sensitive    the index tells upper from lower case\n"
      "  --accent-sensitive  the index tells accented letters from plain ones\n"
-     "  --no-binary         updates read no binary files (create and rebuild always\n"
-     "                      read them)\n"
+     "  --no-binary         read no binary files\n"
      "  --index-dir DIR     the existing folder in which the index's own folder is\n"
      "                      made (default: the index base directory, 'idx basedir')\n"
      "\n"
@@ -42,9 +41,12 @@ const HelpEntry kHelp[] = {
     {"rebuild",
      "usage: idx rebuild NAME\n"
      "\n"
-     "Deletes the index and makes it anew from its definition. NAME is the short\n"
-     "name or the description. A stopped or failed rebuild keeps the definition,\n"
-     "so the rebuild can be run again. Refused (exit 5) while the index is in use.\n"},
+     "Makes the index anew from its definition, beside the old one, which answers\n"
+     "searches until the new one takes its place in one step. NAME is the short\n"
+     "name or the description. A stopped, failed or killed rebuild keeps the old\n"
+     "index and the definition, so the rebuild can be run again. An index folder\n"
+     "that is missing is made again. Refused (exit 8) while a location cannot be\n"
+     "reached, and (exit 5) while the index is in use.\n"},
     {"check",
      "usage: idx check [NAME]\n"
      "\n"

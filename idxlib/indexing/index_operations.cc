@@ -120,10 +120,21 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
       !idxlib::WriteNewDefinition(&definition)) {
     return CINDEXERR_FAILED;
   }
+  // The job runs under the index's lock, as updates and rebuilds do, so
+  // that a search meanwhile finds the new index busy rather than without
+  // its files.
+  CSTRING lock_path;
+  HANDLE lock = idxlib::TakeUpdateLock(&definition, &lock_path);
+  if (lock == INVALID_HANDLE_VALUE) {
+    DeleteIndexFile(definition.ShortIndexName);
+    return idxlib::ExclusiveLockFailure(GetLastError());
+  }
   int sensitivity = definition.Sensitivity;
-  CINDEXERR result = CreateIndex(definition.ShortIndexName, ShortForm(&definition.IndexDir),
+  CINDEXERR result = CreateIndex(definition.ShortIndexName, definition.IndexDir,
                                  definition.FileTypeSet, definition.FileLocationSet,
                                  definition.ScanBinaryFiles, sensitivity & 2, sensitivity & 1);
+  // Released before a failed create is deleted: the folder goes with it.
+  idxlib::ReleaseIndexLock(lock, lock_path);
   if (result < 1) {
     DeleteIndexFile(definition.ShortIndexName);
   } else {

@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr long kDefaultPointsPerOperation = 60;
+constexpr long kDefaultPointsPerOperation = 100;
 constexpr const char* kDescription = "Kill notes";
 constexpr const char* kWord = "walrus";
 

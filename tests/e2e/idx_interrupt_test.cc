@@ -1,7 +1,7 @@
 // Ctrl-C during a job of idx: the job stops through its callbacks and ends
 // as cancelled with exit status 130; no other definition is lost, a
 // cancelled update or rebuild keeps its definition, and an index whose
-// update was cancelled still answers searches.
+// update or rebuild was cancelled still answers searches.
 #include <signal.h>
 
 #include <cstdlib>
@@ -81,9 +81,15 @@ TEST_F(IdxInterruptTest, UpdateAndRebuildStopAndKeepTheDefinition) {
   EXPECT_EQ(search.status, 0) << search.err;
   EXPECT_NE(search.out.find(Path("many/keep.txt")), std::string::npos) << search.out;
 
+  const int old_found = found("oldword");
   IdxRun rebuild = Interrupted({"rebuild", name});
   EXPECT_EQ(rebuild.status, 130) << rebuild.err;
+  EXPECT_NE(rebuild.err.find("the index and its definition are kept"), std::string::npos)
+      << rebuild.err;
   EXPECT_EQ(RunIdx({"show", name, "--json"}).out, before);
+  // The old index answers as it did before the stopped rebuild.
+  EXPECT_EQ(found("oldword"), old_found);
+  EXPECT_EQ(found("oldword") + found("newword"), kManyFiles);
   // The kept definition builds the index again.
   IdxRun again = RunIdx({"rebuild", name});
   ASSERT_EQ(again.status, 0) << again.err;

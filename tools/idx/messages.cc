@@ -37,7 +37,8 @@ std::string Cancelled(Job job, const std::string& name) {
       return what + "the files read before the stop are in the index, the others as they "
                     "were before; run 'idx update " + name + "' to read the rest";
     case Job::kRebuild:
-      return what + "its definition is kept; run 'idx rebuild " + name + "' to build it";
+      return what + "the index and its definition are kept as they were; run 'idx rebuild " +
+                    name + "' to build it anew";
     case Job::kDelete:
       return what + "run 'idx delete " + name + "' again";
     case Job::kCheck:

@@ -286,6 +286,36 @@ TEST_F(DamageTest, CheckNamesWhatIsWrong) {
   EXPECT_EQ(report, "");
 }
 
+// The room each page keeps for its checksum costs no more than that room:
+// the full-text data's leaves still fit their pages.
+TEST_F(DamageTest, FullTextLeavesFitTheirPages) {
+  SetWriterParts(api_, 1);
+  for (int f = 0; f < 200; ++f) {
+    std::string text;
+    for (int k = 0; k < 400; ++k) text += " t" + std::to_string((f * 7919 + k * 104729) % 20000);
+    Doc("big" + std::to_string(f) + ".txt", text);
+  }
+  ASSERT_EQ(IndexDocs(), 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((index_ + "/index.ix").c_str(), &db, SQLITE_OPEN_READONLY,
+                            dtss::ChecksumVfsName()),
+            SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT sum(pagetype='overflow'), count(*) FROM dbstat"
+                               " WHERE name='fulltext_data'",
+                               -1, &stmt, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  int overflow = sqlite3_column_int(stmt, 0);
+  int pages = sqlite3_column_int(stmt, 1);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  EXPECT_GT(pages, 50);
+  EXPECT_LT(overflow * 20, pages) << overflow << " overflow pages of " << pages;
+}
+
 // An index in the form of schema version 1 (pages without checksums), made
 // from `source` by copying every table into a database of that form.
 void WriteVersion1Copy(const std::string& source, const std::string& target) {

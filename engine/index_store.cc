@@ -59,6 +59,11 @@ int OpenDatabase(const std::string& path, int flags, sqlite3** db) {
   return rc;
 }
 
+// The full-text module's leaves are sized for a whole page by default; with
+// the bytes each page keeps for its checksum they would spill into overflow
+// pages. Leaves smaller by those bytes keep one leaf to one page.
+constexpr int kLeafBytes = 4050 - kPageChecksumBytes;
+
 JobError SqlError(int rc, sqlite3* db, const std::string& what) {
   JobError error;
   error.number = ErrorNumberFor(rc);
@@ -150,6 +155,7 @@ JobError IndexStore::Create(const std::string& path, FoldSettings fold,
       " tokenize='" + tokenizer + "');"
       // Fewer, larger segments: less merging while a job stores words.
       "INSERT INTO fulltext(fulltext, rank) VALUES('hashsize', 16777216);"
+      "INSERT INTO fulltext(fulltext, rank) VALUES('pgsz', " + std::to_string(kLeafBytes) + ");"
       "INSERT INTO settings VALUES('schema_version'," +
       std::to_string(kSchemaVersion) + "),('case_sensitive'," +
       (fold.caseSensitive ? "1" : "0") + "),('accent_sensitive'," +
@@ -319,7 +325,8 @@ JobError CreateShardFile(const std::string& path, FoldSettings fold,
       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-2048;"
       "CREATE VIRTUAL TABLE fulltext USING fts5(body, content='', tokenize='" +
       TokenizerSpec(fold) + "');"
-      "INSERT INTO fulltext(fulltext, rank) VALUES('hashsize', 6291456);";
+      "INSERT INTO fulltext(fulltext, rank) VALUES('hashsize', 6291456);"
+      "INSERT INTO fulltext(fulltext, rank) VALUES('pgsz', " + std::to_string(kLeafBytes) + ");";
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     JobError error = SqlError(rc, db, "cannot create " + path);

@@ -22,7 +22,8 @@ class FileWalkTest : public EngineTest {
     std::vector<std::pair<int32_t, std::string>> out;
     for (const SeenMessage& m : status_) {
       if (m.code == 3009 || m.code == 3012 || m.code == 3013) {
-        EXPECT_EQ(m.progress.stage, m.code - 3000);
+        int32_t stage = m.progress.stage;  // a packed field: copied, not bound
+        EXPECT_EQ(stage, m.code - 3000);
         out.emplace_back(m.code, m.fileName.empty() ? m.fileFolder
                                                     : m.fileFolder + "/" + m.fileName);
       }

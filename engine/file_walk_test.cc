@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -57,6 +58,20 @@ TEST_F(FileWalkTest, UnreachableLocationKeepsItsFilesUntilItIsBack) {
   const std::vector<Case> cases = {
       {"removed", "gone", [](const std::string& d) { std::system(("rm -rf " + d + "/gone").c_str()); },
        false},
+      {"left empty on another device, as a disk not mounted", "gone",
+       [](const std::string& d) {
+         std::system(("rm -rf " + d + "/gone/*").c_str());
+         // The folder now lies on another file system than when it was walked.
+         std::string index = d.substr(0, d.rfind('/')) + "/index/index.ix";
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(index.c_str(), &db), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(db, "UPDATE settings SET value=value+1 WHERE key LIKE 'device:%gone'",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         EXPECT_EQ(sqlite3_changes(db), 1);
+         sqlite3_close(db);
+       },
+       false},
       {"now a file", "gone",
        [](const std::string& d) {
          std::system(("rm -rf " + d + "/gone").c_str());
@@ -108,6 +123,16 @@ TEST_F(FileWalkTest, UnreachableLocationKeepsItsFilesUntilItIsBack) {
     EXPECT_EQ(Find("keptword"), (Names{shown + "/one.txt"}));
     EXPECT_EQ(PassedOverList(), "(none)");
   }
+  // A location emptied where it was walked before is just empty.
+  Doc("solo/one.txt", "soloword");
+  Selection solo;
+  solo.locations = {{docs_ + "/solo", true}};
+  ASSERT_EQ(Index(index_, solo), 0);
+  std::system(("rm -rf " + docs_ + "/solo/*").c_str());
+  IndexOptions add;
+  add.create = false;
+  EXPECT_EQ(Index(index_, solo, add), 0);
+  EXPECT_EQ(Find("soloword"), Names{});
   // A create (a rebuild) over a location that cannot be reached builds the
   // others and says so.
   Selection s;

@@ -136,6 +136,7 @@ void FileWalker::WalkFolder(const std::string& folder, bool subfolders,
                                                    : PassedOver::kUnreadable});
     return;
   }
+  if (entries.empty() && folder == location_) emptyLocations_.push_back(folder);
   std::vector<std::string> below;
   for (const DirEntry& entry : entries) {
     if (++sinceCheck_ >= 256) {

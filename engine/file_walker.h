@@ -89,6 +89,9 @@ class FileWalker {
   void NoteUnreachable(const std::string& location);
   // Every path passed over so far, in walk order.
   const std::vector<PassedOver>& passedOver() const { return passed_; }
+  // The locations walked that hold no entry at all (a disk not mounted
+  // leaves its mount folder so).
+  const std::vector<std::string>& emptyLocations() const { return emptyLocations_; }
 
  private:
   bool FirstVisit(const FileInfo& folder, bool subfolders);
@@ -109,6 +112,7 @@ class FileWalker {
   std::set<std::pair<uint64_t, uint64_t>> linkedTargets_;
   std::vector<PassedOver> passed_;
   std::string location_;  // the location being walked
+  std::vector<std::string> emptyLocations_;
   size_t sinceCheck_ = 0;
   bool ended_ = false;
 };

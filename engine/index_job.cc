@@ -168,6 +168,7 @@ class IndexJob {
   JobError FinishParts();
   void DropScratch();
   void Note(int32_t notice, const std::string& path, bool folder);
+  JobError RecordDevices();
   void NotePassedOver(const std::vector<PassedOver>& passed);
   JobError Summary();
 
@@ -185,6 +186,9 @@ class IndexJob {
   std::vector<Location> locations_;
   // What the walk passed over, and every notice of the job in order.
   std::vector<PassedOver> passed_;
+  std::vector<std::string> emptyLocations_;
+  // The device of each location reached, as the walk found it.
+  std::vector<std::pair<std::string, uint64_t>> devices_;
   std::vector<std::pair<int32_t, std::string>> notes_;
   uint32_t unreadable_ = 0;
   uint32_t unreachable_ = 0;
@@ -274,11 +278,13 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
       walker.NoteUnreachable(location.folder);
       continue;
     }
+    devices_.emplace_back(location.folder, info.device);
     walker.Walk(location, files);
     if (walker.ended()) break;
   }
   passed_ = walker.passedOver();
   NotePassedOver(passed_);
+  emptyLocations_ = walker.emptyLocations();
   if (record_.create) {
     if (listError_.number == 0) ListWalked(files);
     layout_.limit = lastListed_;
@@ -439,6 +445,20 @@ JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
   int rc = store_->LoadFiles(&stored);
   if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
 
+  // A location found empty on another device than the one it was walked
+  // on before is a disk not mounted (its mount folder left behind): its
+  // files stay, as for a location not reached.
+  for (const std::string& empty : emptyLocations_) {
+    uint64_t before = 0;
+    for (const auto& seen : devices_) {
+      if (seen.first == empty && store_->LocationDevice(empty, &before) &&
+          before != seen.second) {
+        passed_.push_back({empty, PassedOver::kUnreachable});
+        NotePassedOver({passed_.back()});
+        break;
+      }
+    }
+  }
   std::vector<Work> work;
   std::unordered_set<std::string> selected;
   for (const WalkedFile& f : files) {
@@ -679,6 +699,21 @@ void IndexJob::DropScratch() {
   scratch_.clear();
 }
 
+// Keeps the device of each location reached (not one taken as a disk not
+// mounted), so that a later update can tell its mount folder from it.
+JobError IndexJob::RecordDevices() {
+  for (const auto& seen : devices_) {
+    bool passed = false;
+    for (const PassedOver& p : passed_) {
+      passed = passed || (p.reason == PassedOver::kUnreachable && p.path == seen.first);
+    }
+    if (passed) continue;
+    int rc = store_->SetLocationDevice(seen.first, seen.second);
+    if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
+  }
+  return JobError();
+}
+
 void IndexJob::Note(int32_t notice, const std::string& path, bool folder) {
   notes_.emplace_back(notice, path);
   progress_.Notice(notice, path, folder);
@@ -765,6 +800,7 @@ JobError IndexJob::Run() {
   std::vector<WalkedFile> files;
   error = Select(&files);
   if (error.number == 0 && !reporter_->stopped()) error = Apply(files);
+  if (error.number == 0) error = RecordDevices();
   if (error.number != 0 || (reporter_->stopped() && record_.create)) {
     // A failed job keeps the index as it was; so does a stopped create.
     store_->Exec("ROLLBACK");

@@ -346,6 +346,33 @@ int IndexStore::SetLayout(const ShardLayout& layout) {
   return Exec(sql.c_str());
 }
 
+bool IndexStore::LocationDevice(const std::string& folder, uint64_t* device) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key=?1", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    return false;
+  }
+  std::string key = "device:" + folder;
+  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  bool found = sqlite3_step(stmt) == SQLITE_ROW;
+  if (found) *device = static_cast<uint64_t>(sqlite3_column_int64(stmt, 0));
+  sqlite3_finalize(stmt);
+  return found;
+}
+
+int IndexStore::SetLocationDevice(const std::string& folder, uint64_t device) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO settings VALUES(?1, ?2)", -1,
+                              &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  std::string key = "device:" + folder;
+  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(device));
+  rc = sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 int IndexStore::AttachParts(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     sqlite3_stmt* stmt = nullptr;

@@ -109,6 +109,11 @@ class IndexStore {
 
   // Records the layout of a build in the settings (inside its transaction).
   int SetLayout(const ShardLayout& layout);
+  // The device that location `folder` was on when an index job last walked
+  // it, kept in the settings as "device:<folder>" (inside the job's
+  // transaction). False when none is recorded.
+  bool LocationDevice(const std::string& folder, uint64_t* device);
+  int SetLocationDevice(const std::string& folder, uint64_t device);
   // Attaches the part files of a finished build at the given paths (in the
   // order of the parts, part 1 first) as s1, s2, ...
   int AttachParts(const std::vector<std::string>& paths);

@@ -76,8 +76,10 @@ constexpr int32_t kStageComplete = 8;
 // do not move the job on; the record's counts and percentage stay as they
 // were.
 constexpr int32_t kNoticeUnreachable = 9;  // a location that is missing, not
-                                           // a folder, or cannot be listed:
-                                           // its indexed files are kept
+                                           // a folder, cannot be listed, or
+                                           // (in an update) empty on another
+                                           // device than before: its
+                                           // indexed files are kept
 constexpr int32_t kNoticeUnreadable = 12;  // a file or folder that cannot be
                                            // read: a file keeps what was
                                            // indexed of it, a folder the

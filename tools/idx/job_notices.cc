@@ -55,8 +55,9 @@ bool JobNotices::Take(const _CINDEX_IPROGRESS_CBDATA& status) {
 void JobNotices::Warn(const std::string& name, const std::string& folder) const {
   for (const std::string& location : unreachable_) {
     idx::Warn("location '" + location + "' of index " + name +
-              " could not be reached (missing, not a folder, or not readable); the files "
-              "indexed from it are kept until it can be read again");
+              " could not be reached (missing, not a folder, not readable, or the empty "
+              "folder of a disk not mounted); the files indexed from it are kept until it "
+              "can be read again");
   }
   std::string list = folder.empty() ? "the engine's log (IDXLIB_ENGINE_LOG)"
                                     : "'" + folder + "/" + kPassedOverFile +

@@ -34,8 +34,10 @@ typedef struct _CINDEX_IPROGRESS_CBDATA {
 /* Notices: index progress reports whose stage names one path that the job
  * passed over, a folder in fileLocation (fileName "") or a file in both;
  * the other values stay as the last report left them. */
-#define CINDEX_NOTICE_UNREACHABLE 9 /* a location missing, not a folder or not
-                                       listable: its indexed files are kept */
+#define CINDEX_NOTICE_UNREACHABLE 9 /* a location missing, not a folder, not
+                                       listable, or the empty folder of a disk
+                                       not mounted: its indexed files are
+                                       kept */
 #define CINDEX_NOTICE_UNREADABLE 12 /* a file or folder that cannot be read:
                                        what was indexed of it is kept */
 #define CINDEX_NOTICE_OVER_LIMIT 13 /* a path longer than the system takes

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Builds the "fuzz" preset and runs every fuzz program for the given number
-# of seconds (default 60) on 4 cores at most. Each program starts from its
-# seed corpus in fuzz/corpus/<name>/ and keeps what it finds in the build
-# folder (corpus/<name>/); crashes land in artifacts/<name>/ there.
+# of seconds (default 60) on IDXLIB_FUZZ_JOBS cores (default 4). Each program
+# starts from its seed corpus in fuzz/corpus/<name>/ and keeps what it finds
+# in the build folder (corpus/<name>/); crashes land in artifacts/<name>/
+# there. Copy a crash input into fuzz/corpus/<name>/ (as crash-<what it
+# broke>) once it is mended: every test run replays that folder
+# (fuzz_<name>_replay).
 # IDXLIB_FUZZ_BUILD_DIR names another build folder for the preset.
 set -eu
 

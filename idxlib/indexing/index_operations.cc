@@ -1,10 +1,10 @@
 // The index operations that hosts call on a CINDEX: the definition level
 // (create, update, rebuild, delete, keeping the registry entry and the
 // definition file in step) and the raw level (one index job each).
-#include "baseutil/cstring.h"
-#include "core/engine_context.h"
 #include "baseutil/cfilestr.h"
+#include "baseutil/cstring.h"
 #include "baseutil/util.h"
+#include "core/engine_context.h"
 #include "core/folder_helpers.h"
 #include "core/host_arguments.h"
 #include "definitions/definition_entry.h"
@@ -68,7 +68,7 @@ bool LocationsReachable(const CIDXDEF& definition) {
 }
 
 // Takes the lock file of the definition's index folder (IndexDir becomes
-// its short form) for an update or rebuild. INVALID_HANDLE_VALUE when the
+// its short form) for a create, update or rebuild job. INVALID_HANDLE_VALUE when the
 // definition has no folder (the lock would otherwise land in the current
 // folder) or the lock cannot be had.
 HANDLE TakeUpdateLock(CIDXDEF* definition, CSTRING* lock_path) {

@@ -140,4 +140,10 @@ for ((c = 0; c < cycles; ++c)); do
 done
 rm -f "$work/w/searching"
 wait "$searcher" 2> /dev/null
-echo "create/delete beside searches: $cycles cycles, $deleted deletes, $left index folders left"
+# Folders moved aside by deletes and kept by a search's lock file meanwhile:
+# scratch, which the next operation there removes.
+aside=$(find "$work/w/base" -maxdepth 1 -type d -name '~idxlib-*' | wc -l)
+"$idx" create "Kill notes" --location "$docs" > /dev/null 2>&1 && "$idx" delete "$name" > /dev/null 2>&1
+swept=$(find "$work/w/base" -maxdepth 1 -type d -name '~idxlib-*' | wc -l)
+echo "create/delete beside searches: $cycles cycles, $deleted deletes, $left index folders left" \
+  "($aside scratch folders at the end, $swept after one more create and delete)"

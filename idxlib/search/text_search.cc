@@ -84,23 +84,35 @@ const char* MakeFolderList(const CSTRINGLIST& folders) {
   return list;
 }
 
+// The folder of the index named `name`: taken from `known` (the
+// definitions just read) where one carries exactly that name, else read
+// from the registry. Empty when no definition of that name can be read.
+CSTRING IndexFolderOf(const CIDXDEFLIST& known, const CSTRING& name) {
+  for (unsigned int i = 0; i < known.GetCount(); ++i) {
+    const auto* item = static_cast<const CIDXDEF*>(known.GetItem(i));
+    if (item != nullptr && std::strcmp(item->ShortIndexName, name) == 0) return item->IndexDir;
+  }
+  // The read refuses a hostile name before it reaches the registry.
+  CIDXDEF definition;
+  if (!definition.Reg_ReadDefinition(static_cast<const char*>(name))) return CSTRING();
+  return definition.IndexDir;
+}
+
 // Gathers the folders of the named indexes, holding each one's lock.
 // *busy is set when an index was left out because its lock is held.
-void GatherIndexFolders(const char* index_names, SearchLocks* locks, CSTRINGLIST* folders,
-                        bool* busy) {
+void GatherIndexFolders(const CIDXDEFLIST& known, const char* index_names, SearchLocks* locks,
+                        CSTRINGLIST* folders, bool* busy) {
   CFILESTR names;
   names.AppendFileSpec(index_names, 0);
   CSTRING name;
   DWORD flags = 0;
   unsigned int cursor = 0;
   while (names.EnumFileSpecs(&cursor, &name, &flags)) {
-    // The read refuses a hostile name before it reaches the registry.
-    CIDXDEF definition;
-    if (!definition.Reg_ReadDefinition(static_cast<const char*>(name))) continue;
+    CSTRING index_dir = IndexFolderOf(known, name);
     // Without a folder the lock would land in the current folder.
-    if (definition.IndexDir.GetStrLen() == 0) continue;
-    definition.IndexDir.GetShortPathNameA();
-    CSTRING lock_path = idxlib::IndexLockPath(definition.IndexDir);
+    if (index_dir.GetStrLen() == 0) continue;
+    index_dir.GetShortPathNameA();
+    CSTRING lock_path = idxlib::IndexLockPath(index_dir);
     HANDLE lock = idxlib::OpenSharedIndexLock(lock_path);
     if (lock != INVALID_HANDLE_VALUE) {
       if (!locks->Keep(lock, lock_path)) continue;
@@ -109,7 +121,7 @@ void GatherIndexFolders(const char* index_names, SearchLocks* locks, CSTRINGLIST
       continue;
     }
     auto* folder = static_cast<CSTRING*>(folders->New());
-    if (folder != nullptr) *folder = definition.IndexDir;
+    if (folder != nullptr) *folder = index_dir;
   }
 }
 
@@ -199,10 +211,13 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   bool filter_built = restricted && AttachRestriction(context, &job, type_set, location_set);
   if (restricted && !filter_built) return CINDEXERR_FAILED;
 
+  // One read of the definitions serves the whole search: the folders of the
+  // named indexes and the names that status reports give.
+  idxlib::RefreshDefinitions(context);
   const char* folder_list = nullptr;
   if (names_given) {
     CSTRINGLIST folders;
-    GatherIndexFolders(index_names, &locks, &folders, &busy);
+    GatherIndexFolders(context->definitions, index_names, &locks, &folders, &busy);
     folder_list = MakeFolderList(folders);
     if (folder_list != nullptr) {
       job.indexFolderList = folder_list;
@@ -210,7 +225,6 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
     }
   }
 
-  idxlib::RefreshDefinitions(context);
   context->jobResult = 1;
   context->cancelled = 0;
   // With both the reports and the listing in use, each file's answer is

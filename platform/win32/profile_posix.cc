@@ -1,6 +1,8 @@
-// Private profile reading. The file is read line by line on each call (only
-// the current line is held), so a large file or a huge line costs memory for
-// that line only, and a file changed by another process is seen at once.
+// Private profile reading. Each state of a file is parsed once and kept
+// while the file stays in that state (profile_snapshot.h): every call looks
+// at the file again, so a file changed by another process is seen at once,
+// and the keys of one call all come from one state of the file. A file too
+// large to hold is read line by line (only the current line is held).
 //
 // The reading rules, as Windows applies them: a line ends at LF (a CR before
 // it is dropped); blanks (spaces and tabs) around section names, keys and
@@ -20,12 +22,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "profile_snapshot.h"
 #include "win32/errors.h"
 #include "win32/profile.h"
 
@@ -33,12 +37,6 @@ namespace win32 {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -50,55 +48,20 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view Unquote(std::string_view value) {
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front()) {
-    return value.substr(1, value.size() - 2);
-  }
-  return value;
-}
-
-enum class LineKind { kSection, kEntry, kOther };
-
-struct ProfileLine {
-  LineKind kind = LineKind::kOther;
-  std::string_view name;   // section name or key, trimmed
-  std::string_view value;  // entry value, trimmed and unquoted
-};
-
-ProfileLine ParseLine(std::string_view text) {
-  ProfileLine line;
-  text = Trim(text);
-  if (text.empty() || text.front() == ';') return line;
-  if (text.front() == '[') {
-    size_t close = text.find(']');
-    line.kind = LineKind::kSection;
-    line.name = Trim(text.substr(1, close == std::string_view::npos ? close : close - 1));
-    return line;
-  }
-  size_t equals = text.find('=');
-  if (equals == std::string_view::npos) return line;
-  line.kind = LineKind::kEntry;
-  line.name = Trim(text.substr(0, equals));
-  line.value = Unquote(Trim(text.substr(equals + 1)));
-  return line;
-}
-
-// Reads the lines of one file; a file that cannot be opened or read has none.
-class ProfileFile {
+// Reads the lines of a file too large to hold, one at a time.
+class ProfileStream {
  public:
-  explicit ProfileFile(const char* path) : file_(OpenRegularFile(path)) {}
-  ~ProfileFile() {
+  explicit ProfileStream(const char* path) : file_(OpenRegularFile(path)) {}
+  ~ProfileStream() {
     free(buffer_);
     if (file_ != nullptr) fclose(file_);
   }
-  ProfileFile(const ProfileFile&) = delete;
-  ProfileFile& operator=(const ProfileFile&) = delete;
+  ProfileStream(const ProfileStream&) = delete;
+  ProfileStream& operator=(const ProfileStream&) = delete;
 
   // Lines are only read from regular files: a FIFO or a device could block
   // or never end.
   static FILE* OpenRegularFile(const char* path) {
-    if (path == nullptr) return nullptr;
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info;
@@ -115,14 +78,9 @@ class ProfileFile {
     if (file_ == nullptr) return false;
     ssize_t length = getline(&buffer_, &capacity_, file_);
     if (length < 0) return false;
-    std::string_view text(buffer_, static_cast<size_t>(length));
-    size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) text = text.substr(0, nul);
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (first_ && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    *line = ParseProfileLine(
+        CleanProfileLine(std::string_view(buffer_, static_cast<size_t>(length)), first_));
     first_ = false;
-    *line = ParseLine(text);
     return true;
   }
 
@@ -133,22 +91,47 @@ class ProfileFile {
   bool first_ = true;
 };
 
+// Calls visit(line) for each line of the file, in order, until it returns
+// false; a file that cannot be read has no lines.
+template <typename Visit>
+void VisitLines(const char* path, Visit visit) {
+  std::shared_ptr<const ProfileSnapshot> snapshot;
+  switch (GetProfileSnapshot(path, &snapshot)) {
+    case ProfileSource::kNoLines:
+      return;
+    case ProfileSource::kSnapshot:
+      for (const ProfileLine& line : snapshot->lines) {
+        if (!visit(line)) return;
+      }
+      return;
+    case ProfileSource::kStream: {
+      ProfileStream stream(path);
+      ProfileLine line;
+      while (stream.Next(&line)) {
+        if (!visit(line)) return;
+      }
+      return;
+    }
+  }
+}
+
 // Finds the value of key in section; false when the file, section or key is
 // missing.
 bool FindValue(const char* path, std::string_view section, std::string_view key,
                std::string* value) {
-  ProfileFile file(path);
-  ProfileLine line;
   bool in_section = false;
-  while (file.Next(&line)) {
-    if (line.kind == LineKind::kSection) {
+  bool found = false;
+  VisitLines(path, [&](const ProfileLine& line) {
+    if (line.kind == ProfileLineKind::kSection) {
       in_section = EqualNoCase(line.name, section);
-    } else if (in_section && line.kind == LineKind::kEntry && EqualNoCase(line.name, key)) {
+    } else if (in_section && line.kind == ProfileLineKind::kEntry &&
+               EqualNoCase(line.name, key)) {
       value->assign(line.value);
-      return true;
+      found = true;
     }
-  }
-  return false;
+    return !found;
+  });
+  return found;
 }
 
 // Collects names, each once (without regard to case) in the spelling of its
@@ -173,17 +156,16 @@ class NameList {
 // each once, in the order and spelling of their first occurrence.
 std::vector<std::string> ListNames(const char* path, const char* section) {
   NameList list;
-  ProfileFile file(path);
-  ProfileLine line;
   bool in_section = false;
-  while (file.Next(&line)) {
-    if (line.kind == LineKind::kSection) {
+  VisitLines(path, [&](const ProfileLine& line) {
+    if (line.kind == ProfileLineKind::kSection) {
       if (section == nullptr) list.Add(line.name);
       in_section = section != nullptr && EqualNoCase(line.name, section);
-    } else if (in_section && line.kind == LineKind::kEntry) {
+    } else if (in_section && line.kind == ProfileLineKind::kEntry) {
       list.Add(line.name);
     }
-  }
+    return true;
+  });
   return list.names();
 }
 

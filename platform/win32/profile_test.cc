@@ -1,17 +1,21 @@
 // Tests of private profile reading: the reading rules over one sample file,
 // the list forms, cutting to the buffer, numbers, and files that are not
-// well-formed profiles.
+// well-formed profiles, and that a file read before is read anew however
+// it changes.
 
 #include "win32/profile.h"
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -223,6 +227,89 @@ TEST_F(ProfileTest, FilesThatAreNoProfilesGiveDefaults) {
   std::string fifo = folder_ + "/fifo.ini";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(Read("S", "k", "dflt", fifo), "dflt");
+}
+
+// Each way a file can change after it was read (and kept: its times are
+// old enough to be trusted) is seen by the next read.
+TEST_F(ProfileTest, ChangedFileIsReadAnew) {
+  struct Change {
+    const char* name;
+    void (*apply)(const std::string& path, const std::string& folder);
+    const char* expected;
+  };
+  static const char kBefore[] = "[S]\nk = before\n";
+  static const char kAfter[] = "[S]\nk = after!\n";  // the same size
+  auto rewrite = [](const std::string& path, const char* text) {
+    FILE* file = fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    fputs(text, file);
+    fclose(file);
+  };
+  const Change changes[] = {
+      {"rewritten in place, same size",
+       [](const std::string& path, const std::string&) {
+         FILE* file = fopen(path.c_str(), "r+b");
+         fputs("[S]\nk = after!\n", file);
+         fclose(file);
+       },
+       "after!"},
+      {"rewritten, its modification time put back",
+       [](const std::string& path, const std::string&) {
+         struct stat old;
+         stat(path.c_str(), &old);
+         FILE* file = fopen(path.c_str(), "r+b");
+         fputs("[S]\nk = after!\n", file);
+         fclose(file);
+         const struct timespec times[2] = {old.st_atim, old.st_mtim};
+         utimensat(AT_FDCWD, path.c_str(), times, 0);
+       },
+       "after!"},
+      {"replaced by another file",
+       [](const std::string& path, const std::string& folder) {
+         std::string other = folder + "/other.ini";
+         FILE* file = fopen(other.c_str(), "wb");
+         fputs("[S]\nk = after!\n", file);
+         fclose(file);
+         rename(other.c_str(), path.c_str());
+       },
+       "after!"},
+      {"grown too large to hold",
+       [](const std::string& path, const std::string&) {
+         FILE* file = fopen(path.c_str(), "wb");
+         fputs("[S]\nk = large\n", file);
+         fputs(std::string(2 << 20, ';').c_str(), file);
+         fclose(file);
+       },
+       "large"},
+      {"removed", [](const std::string& path, const std::string&) { remove(path.c_str()); },
+       "dflt"},
+      {"made a folder",
+       [](const std::string& path, const std::string&) {
+         remove(path.c_str());
+         mkdir(path.c_str(), 0700);
+       },
+       "dflt"},
+  };
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < sizeof changes / sizeof changes[0]; ++i) {
+    paths.push_back(Write("change" + std::to_string(i) + ".ini", kBefore));
+  }
+  // Older than the margin of the file times' clock, so the reads keep them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(changes[i].name);
+    EXPECT_EQ(Read("S", "k", "dflt", paths[i]), "before");
+    EXPECT_EQ(Read("S", "k", "dflt", paths[i]), "before");
+    changes[i].apply(paths[i], folder_);
+    EXPECT_EQ(Read("S", "k", "dflt", paths[i]), changes[i].expected);
+    EXPECT_EQ(GetPrivateProfileIntA("S", "absent", 3, paths[i].c_str()), 3u);
+  }
+  // A file changed just now, and changed again at once, is not answered
+  // from the first state.
+  const std::string fresh = Write("fresh.ini", kBefore);
+  EXPECT_EQ(Read("S", "k", "dflt", fresh), "before");
+  rewrite(fresh, kAfter);
+  EXPECT_EQ(Read("S", "k", "dflt", fresh), "after!");
 }
 
 }  // namespace

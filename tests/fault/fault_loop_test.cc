@@ -375,8 +375,11 @@ RunReport InChild(const std::function<std::string()>& body) {
     run.ending = "hung";
   } else if (WIFSIGNALED(status)) {
     run.ending = "killed by signal " + std::to_string(WTERMSIG(status));
-  } else if (report.empty()) {
-    run.ending = "exited " + std::to_string(WEXITSTATUS(status)) + " without a report";
+  } else if (report.empty() || WEXITSTATUS(status) != 0) {
+    // A child that reported ends with 0 unless a memory checker found an
+    // error in it.
+    run.ending = "exited " + std::to_string(WEXITSTATUS(status)) +
+                 (report.empty() ? " without a report" : " after its report");
   } else {
     std::istringstream fields(report);
     std::string line;
@@ -409,7 +412,9 @@ const Operation& OperationNamed(const std::string& name) {
 // One run of `operation` in a child with the faults of `plan`.
 RunReport RunOnce(const World& w, const Operation& operation, const Fault& plan) {
   return InChild([&]() -> std::string {
-    std::string report;
+    std::string counts;
+    std::string lost;
+    std::string answer;
     {
       CINDEX index;
       Before before;
@@ -419,17 +424,17 @@ RunReport RunOnce(const World& w, const Operation& operation, const Fault& plan)
       Arm arm = [&] {
         if (plan.fail_at > 0) fault::Arm(plan.family, plan.fail_at, plan.persistent, plan.only);
       };
-      std::string answer;
       int result = operation.run(w, index, arm, &answer);
       fault::Disarm();
-      std::string lost = operation.check(w, index, before, result >= 1);
-      report = std::to_string(result) + " " + std::to_string(fault::Calls()) + " " +
-               std::to_string(fault::Failures()) + " " + fault::FirstFailed() + "\n" + lost + '\x1f' + answer + '\x1f';
+      lost = operation.check(w, index, before, result >= 1);
+      counts = std::to_string(result) + " " + std::to_string(fault::Calls()) + " " +
+               std::to_string(fault::Failures()) + " " + fault::FirstFailed();
     }
 #if defined(__SANITIZE_ADDRESS__)
-    if (__lsan_do_recoverable_leak_check() != 0) report += "\nleaked memory (see above)";
+    // Everything the run allocated is freed once its handle is gone.
+    if (__lsan_do_recoverable_leak_check() != 0) lost += "leaked memory (see above); ";
 #endif
-    return report;
+    return counts + "\n" + lost + '\x1f' + answer + '\x1f';
   });
 }
 

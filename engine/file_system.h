@@ -43,6 +43,35 @@ bool RealPath(const std::string& path, std::string* out);
 // Every entry of a folder but "." and "..", in byte order of their names,
 // each stat-ed once. False when the folder cannot be opened.
 bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries);
+
+// An open folder, through which its entries are looked at and its
+// subfolders opened without their paths being looked up again from the
+// root. Move-only; closes itself. Not shared between threads.
+class OpenFolder {
+ public:
+  OpenFolder() = default;
+  ~OpenFolder();
+  OpenFolder(OpenFolder&& other) noexcept;
+  OpenFolder& operator=(OpenFolder&& other) noexcept;
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+
+  // Opens the folder at `path`, symbolic links followed. False when it
+  // cannot be opened (the object is then closed).
+  bool Open(const std::string& path);
+  // Opens the subfolder `name` of the open folder `parent` (`path` is its
+  // whole path, for systems that open by path); an entry that is a
+  // symbolic link is not followed. False when it cannot be opened.
+  bool OpenBelow(const OpenFolder& parent, const std::string& name,
+                 const std::string& path);
+  // As ListFolder, for the open folder. REQUIRES: open.
+  bool List(std::vector<DirEntry>* entries) const;
+  bool isOpen() const { return handle_ != -1; }
+
+ private:
+  void Close();
+  intptr_t handle_ = -1;  // the system's handle of the folder
+};
 // Reads at most maxBytes from the start of the file; *truncated tells
 // whether there was more. False (with *out empty) when it cannot be read.
 bool ReadFileHead(const std::string& path, size_t maxBytes, std::string* out,

@@ -50,40 +50,127 @@ bool RealPath(const std::string& path, std::string* out) {
   return true;
 }
 
-bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries) {
-  entries->clear();
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return false;
-  DIR* dir = fdopendir(dirFd);
+namespace {
+
+// Looks at one entry of the open folder `dirFd`, a symbolic link followed.
+void LookAt(int dirFd, DirEntry* entry) {
+  struct stat st;
+  const char* n = entry->name.c_str();
+  int rc = fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW);
+  if (rc == 0 && S_ISLNK(st.st_mode)) {
+    entry->isLink = true;
+    rc = fstatat(dirFd, n, &st, 0);
+  }
+  if (rc == 0) {
+    entry->statOk = true;
+    FromStat(st, &entry->info);
+  } else {
+    entry->gone = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+  }
+}
+
+bool IsDotName(const char* n) {
+  return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+}
+
+// The names in the open folder `dirFd` (its offset at the start), "." and
+// ".." left out. False on a read error.
+bool ReadNames(int dirFd, std::vector<DirEntry>* entries) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+  // The records straight from the system, into one buffer of our own: no
+  // directory stream to allocate and check for each folder.
+  alignas(8) char buffer[32 * 1024];
+  for (;;) {
+    ssize_t got = getdents64(dirFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t at = 0; at < got;) {
+      const struct dirent64* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+      if (e->d_reclen == 0) return false;
+      at += e->d_reclen;
+      if (IsDotName(e->d_name)) continue;
+      entries->emplace_back();
+      entries->back().name = e->d_name;
+    }
+  }
+#else
+  int own = dup(dirFd);
+  if (own < 0) return false;
+  DIR* dir = fdopendir(own);
   if (dir == nullptr) {
-    close(dirFd);
+    close(own);
     return false;
   }
+  errno = 0;
   while (struct dirent* e = readdir(dir)) {
-    const char* n = e->d_name;
-    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
-    DirEntry entry;
-    entry.name = n;
-    struct stat st;
-    int rc = fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW);
-    if (rc == 0 && S_ISLNK(st.st_mode)) {
-      entry.isLink = true;
-      rc = fstatat(dirFd, n, &st, 0);
-    }
-    if (rc == 0) {
-      entry.statOk = true;
-      FromStat(st, &entry.info);
-    } else {
-      entry.gone = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
-    }
-    entries->push_back(std::move(entry));
+    if (IsDotName(e->d_name)) continue;
+    entries->emplace_back();
+    entries->back().name = e->d_name;
   }
+  bool ok = errno == 0;
   closedir(dir);
+  return ok;
+#endif
+}
+
+}  // namespace
+
+OpenFolder::~OpenFolder() { Close(); }
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+void OpenFolder::Close() {
+  if (handle_ != -1) close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+bool OpenFolder::Open(const std::string& path) {
+  Close();
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) handle_ = fd;
+  return fd >= 0;
+}
+
+bool OpenFolder::OpenBelow(const OpenFolder& parent, const std::string& name,
+                           const std::string& /*path*/) {
+  Close();
+  int fd = openat(static_cast<int>(parent.handle_), name.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) handle_ = fd;
+  return fd >= 0;
+}
+
+bool OpenFolder::List(std::vector<DirEntry>* entries) const {
+  entries->clear();
+  int dirFd = static_cast<int>(handle_);
+  if (!ReadNames(dirFd, entries)) {
+    entries->clear();
+    return false;
+  }
+  for (DirEntry& entry : *entries) LookAt(dirFd, &entry);
   // A fixed order, so that a walk and what it keeps do not depend on the
   // order in which the file system hands out names.
   std::sort(entries->begin(), entries->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return true;
+}
+
+bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries) {
+  entries->clear();
+  OpenFolder open;
+  return open.Open(folder) && open.List(entries);
 }
 
 bool ReadFileHead(const std::string& path, size_t maxBytes, std::string* out,

@@ -121,15 +121,24 @@ bool FileWalker::Walk(const Location& location,
   }
   if (FirstVisit(info, location.subfolders)) {
     location_ = location.folder;
-    WalkFolder(location.folder, location.subfolders, files);
+    WalkFolder(nullptr, std::string(), location.folder, location.subfolders, files);
   }
   return !ended_;
 }
 
-void FileWalker::WalkFolder(const std::string& folder, bool subfolders,
+// Subfolders are opened through their parent's handle, so that no path is
+// looked up again from the root; past this depth the parent is closed
+// first and its subfolders are opened by path, so that a deep tree holds
+// no more than this many handles.
+constexpr int kHeldFolders = 32;
+
+void FileWalker::WalkFolder(const OpenFolder* parent, const std::string& name,
+                            const std::string& folder, bool subfolders,
                             std::vector<WalkedFile>* files) {
+  OpenFolder open;
   std::vector<DirEntry> entries;
-  if (!ListFolder(folder, &entries)) {
+  bool opened = parent != nullptr ? open.OpenBelow(*parent, name, folder) : open.Open(folder);
+  if (!opened || !open.List(&entries)) {
     DebugLog("folder cannot be read: %s", folder.c_str());
     // A location that cannot be listed is as good as unreachable.
     passed_.push_back({folder, folder == location_ ? PassedOver::kUnreachable
@@ -137,8 +146,8 @@ void FileWalker::WalkFolder(const std::string& folder, bool subfolders,
     return;
   }
   if (entries.empty() && folder == location_) emptyLocations_.push_back(folder);
-  std::vector<std::string> below;
-  for (const DirEntry& entry : entries) {
+  std::vector<std::pair<std::string, std::string>> below;  // name, path
+  for (DirEntry& entry : entries) {
     if (++sinceCheck_ >= 256) {
       sinceCheck_ = 0;
       if (keepGoing_ && !keepGoing_()) {
@@ -172,13 +181,21 @@ void FileWalker::WalkFolder(const std::string& folder, bool subfolders,
         if (ended_) return;
       }
     } else if (entry.info.isDir && subfolders && FirstVisit(entry.info, true)) {
-      below.push_back(std::move(path));
+      below.emplace_back(std::move(entry.name), std::move(path));
     }
   }
-  for (const std::string& sub : below) {
-    WalkFolder(sub, true, files);
-    if (ended_) return;
+  entries.clear();
+  const OpenFolder* through = &open;
+  if (depth_ >= kHeldFolders) {
+    open = OpenFolder();
+    through = nullptr;
   }
+  ++depth_;
+  for (const auto& sub : below) {
+    WalkFolder(through, sub.first, sub.second, true, files);
+    if (ended_) break;
+  }
+  --depth_;
 }
 
 }  // namespace dtss

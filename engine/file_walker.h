@@ -95,7 +95,10 @@ class FileWalker {
 
  private:
   bool FirstVisit(const FileInfo& folder, bool subfolders);
-  void WalkFolder(const std::string& folder, bool subfolders,
+  // Walks `folder`, opened as the entry `name` of `parent` (by its path
+  // when `parent` is null).
+  void WalkFolder(const OpenFolder* parent, const std::string& name,
+                  const std::string& folder, bool subfolders,
                   std::vector<WalkedFile>* files);
   bool TakesLinkedFile(const std::string& path, const FileInfo& target);
   void Collected(std::vector<WalkedFile>* files);
@@ -114,6 +117,7 @@ class FileWalker {
   std::string location_;  // the location being walked
   std::vector<std::string> emptyLocations_;
   size_t sinceCheck_ = 0;
+  int depth_ = 0;  // folders open above the one being walked
   bool ended_ = false;
 };
 

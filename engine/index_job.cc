@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "change_finder.h"
 #include "debug_log.h"
 #include "dos_pattern.h"
 #include "file_system.h"
@@ -155,7 +156,7 @@ class IndexJob {
  private:
   JobError OpenOrCreate();
   JobError Select(std::vector<WalkedFile>* files);
-  JobError Apply(const std::vector<WalkedFile>& files);
+  JobError Apply();
   JobError ApplyCreate();
   bool ListWalked(std::vector<WalkedFile>* batch);
   bool StoreWork(const Work& work, FilePreparer* preparer);
@@ -183,6 +184,8 @@ class IndexJob {
   std::vector<std::string> partScratch_;
   ShardLayout layout_;
   std::unique_ptr<IndexStore> store_;
+  // Update jobs: the walked files compared with the stored ones.
+  std::unique_ptr<ChangeFinder> finder_;
   std::vector<Location> locations_;
   // What the walk passed over, and every notice of the job in order.
   std::vector<PassedOver> passed_;
@@ -269,6 +272,19 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
     // The files go into the scratch index as they are walked.
     walker.SetSink([this](std::vector<WalkedFile>* batch) { return ListWalked(batch); },
                    256);
+  } else {
+    // An update compares them with the stored files as they are walked.
+    const std::vector<Location>& locations = locations_;
+    finder_ = std::make_unique<ChangeFinder>(
+        store_->db(), options_.skipUnchanged != 0, [&locations](const std::string& path) {
+          for (const Location& location : locations) {
+            if (InLocation(path, location)) return true;
+          }
+          return false;
+        });
+    ChangeFinder* finder = finder_.get();
+    walker.SetSink([finder](std::vector<WalkedFile>* batch) { return finder->Add(batch); },
+                   256);
   }
   for (const Location& location : locations_) {
     // An index job takes folders only: a location that is now a file is a
@@ -290,14 +306,9 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
     layout_.limit = lastListed_;
     return listError_;
   }
-  // One entry per path, even where locations overlap.
-  std::unordered_set<std::string> seen;
-  std::vector<WalkedFile> unique;
-  for (WalkedFile& f : *files) {
-    if (seen.insert(f.path).second) unique.push_back(std::move(f));
-  }
-  files->swap(unique);
-  return JobError();
+  if (finder_->Add(files) && (reporter_->stopped() || finder_->Finish())) return JobError();
+  int rc = finder_->error();
+  return JobError{ErrorNumberFor(rc), "cannot compare the files: " + store_->LastError()};
 }
 
 bool IndexJob::ListWalked(std::vector<WalkedFile>* batch) {
@@ -439,11 +450,8 @@ int IndexJob::UpdateWordList() {
   return store_->MergeWordList(words);
 }
 
-JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
+JobError IndexJob::Apply() {
   if (record_.create) return ApplyCreate();
-  std::unordered_map<std::string, StoredFile> stored;
-  int rc = store_->LoadFiles(&stored);
-  if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
 
   // A location found empty on another device than the one it was walked
   // on before is a disk not mounted (its mount folder left behind): its
@@ -460,39 +468,21 @@ JobError IndexJob::Apply(const std::vector<WalkedFile>& files) {
     }
   }
   std::vector<Work> work;
-  std::unordered_set<std::string> selected;
-  for (const WalkedFile& f : files) {
-    if (stored.empty()) {  // a new index: every file is new
-      work.push_back({f, 0});
-      continue;
-    }
-    selected.insert(f.path);
-    auto it = stored.find(f.path);
-    if (it == stored.end()) {
-      work.push_back({f, 0});
-    } else if (!options_.skipUnchanged || it->second.size != f.size ||
-               it->second.mtime != f.mtime) {
-      work.push_back({f, it->second.id});
-    }
+  for (size_t i = 0; i < finder_->work().size(); ++i) {
+    work.push_back({finder_->work()[i], finder_->workIds()[i]});
   }
+  // Stored files of the locations that the walk did not meet are gone,
+  // but for those it could not look for: they stay as they were indexed.
   std::vector<int64_t> gone;
-  for (const auto& entry : stored) {
-    if (selected.count(entry.first)) continue;
-    // A file the walk could not look for stays as it was indexed.
-    if (StateUnknown(passed_, entry.first)) continue;
-    for (const Location& location : locations_) {
-      if (InLocation(entry.first, location)) {
-        gone.push_back(entry.second.id);
-        break;
-      }
-    }
+  for (const ChangeFinder::Unmatched& stored : finder_->unmatched()) {
+    if (!StateUnknown(passed_, stored.path)) gone.push_back(stored.id);
   }
   EngineProgressRecord& p = progress_.record();
-  p.filesTotal = static_cast<uint32_t>(files.size());
-  p.filesDone = static_cast<uint32_t>(files.size() - work.size());
+  p.filesTotal = static_cast<uint32_t>(finder_->walked());
+  p.filesDone = static_cast<uint32_t>(finder_->walked() - work.size());
 
   for (int64_t id : gone) {
-    rc = store_->RemoveFile(id);
+    int rc = store_->RemoveFile(id);
     if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
     ++p.filesRemoved;
     ++removed_;
@@ -799,7 +789,7 @@ JobError IndexJob::Run() {
   progress_.Report(idxengine::kStageCheckingFiles);
   std::vector<WalkedFile> files;
   error = Select(&files);
-  if (error.number == 0 && !reporter_->stopped()) error = Apply(files);
+  if (error.number == 0 && !reporter_->stopped()) error = Apply();
   if (error.number == 0) error = RecordDevices();
   if (error.number != 0 || (reporter_->stopped() && record_.create)) {
     // A failed job keeps the index as it was; so does a stopped create.
@@ -823,6 +813,12 @@ JobError IndexJob::Run() {
       // Small updates leave the few pages they free for the next ones; the
       // journal is folded into the file by SQLite as it grows.
       store_->Exec("PRAGMA incremental_vacuum");
+    }
+    if (!record_.create) {
+      // The job leaves its log folded into the index and emptied; a search
+      // still reading the log is not waited for (a later job empties it).
+      sqlite3_busy_timeout(store_->db(), 0);
+      store_->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
   }
   DropScratch();

@@ -1,5 +1,6 @@
-// Runs an outside program several times and reports its median wall time
-// and its peak memory (the child's ru_maxrss, from wait4), so that the
+// Runs an outside program several times and reports its median wall time,
+// its median CPU time (user and system, the child's and its children's,
+// from wait4) and its peak memory (the child's ru_maxrss), so that the
 // comparison programs are measured the same way on every machine without
 // /usr/bin/time or a timing tool. Prints one RESULT line (bench_util.h).
 //
@@ -74,7 +75,12 @@ bool ParseArguments(int argc, char** argv, Arguments* args) {
 
 // One run: seconds of wall time and the child's peak memory; false with a
 // message on stderr when it could not start or did not end well.
-bool RunOnce(const Arguments& args, double* seconds, long* peakKiB) {
+double CpuSeconds(const struct rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool RunOnce(const Arguments& args, double* seconds, double* cpuSeconds, long* peakKiB) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, args.log.c_str(),
@@ -96,6 +102,7 @@ bool RunOnce(const Arguments& args, double* seconds, long* peakKiB) {
     if (errno != EINTR) return false;
   }
   *seconds = bench::NowSeconds() - start;
+  *cpuSeconds = CpuSeconds(usage);
   *peakKiB = usage.ru_maxrss;
   if (WIFSIGNALED(status)) {
     std::fprintf(stderr, "run_timed: %s killed by signal %d\n", args.program[0],
@@ -121,19 +128,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<double> times;
+  std::vector<double> cpuTimes;
   long peak = 0;
   for (int run = 0; run < args.warmup + args.runs; ++run) {
     double seconds = 0;
+    double cpuSeconds = 0;
     long runPeak = 0;
-    if (!RunOnce(args, &seconds, &runPeak)) return 1;
+    if (!RunOnce(args, &seconds, &cpuSeconds, &runPeak)) return 1;
     if (run < args.warmup) continue;
     times.push_back(seconds);
+    cpuTimes.push_back(cpuSeconds);
     if (runPeak > peak) peak = runPeak;
   }
   double least = times.front();
   for (double t : times) least = t < least ? t : least;
   bench::PrintResult(args.name, {"median_s=" + bench::Fixed(bench::Median(times), 6),
                                  "min_s=" + bench::Fixed(least, 6),
+                                 "cpu_s=" + bench::Fixed(bench::Median(cpuTimes), 6),
                                  "peak_kib=" + std::to_string(peak),
                                  "runs=" + std::to_string(args.runs)});
   return 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "engine_fixture.h"
+#include "index_store.h"
 #include "page_checksums.h"
 #include "tokenizer.h"
 
@@ -266,6 +267,14 @@ TEST_F(DamageTest, CheckNamesWhatIsWrong) {
        "file id 999999, which is not listed"},
       {"word list garbled", "UPDATE wordlist SET data=x'0100000000'", false, 3,
        "word list does not decode"},
+      {"word list out of order", "UPDATE wordlist SET data=x'7a7a0a61610a' WHERE id=1", false,
+       3, "word list is out of order"},
+      {"word block lost", "DELETE FROM wordlist WHERE id=1", false, 3,
+       "grams do not match its words"},
+      {"gram lost", "DELETE FROM wordgrams WHERE gram=(SELECT max(gram) FROM wordgrams)", false,
+       3, "grams do not match its words"},
+      {"gram garbled", "UPDATE wordgrams SET blocks=x'00'", false, 3,
+       "grams do not match its words"},
       {"other version", "UPDATE settings SET value=99 WHERE key='schema_version'", false, 8,
        "unsupported version 99"},
       {"part emptied", nullptr, true, 3, "part unreadable"},
@@ -347,6 +356,21 @@ void WriteVersion1Copy(const std::string& source, const std::string& target) {
     exec("DELETE FROM main." + t.first + "; INSERT INTO main." + t.first +
          " SELECT * FROM old." + t.first);
   }
+  // The word list of the old forms: one compressed chunk, no grams.
+  std::string list;
+  sqlite3_prepare_v2(db, "SELECT data FROM main.wordlist ORDER BY id", -1, &stmt, nullptr);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    list.append(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
+                static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+  }
+  sqlite3_finalize(stmt);
+  std::string packed;
+  ASSERT_TRUE(dtss::PackText(list, &packed, 1));
+  exec("DELETE FROM main.wordlist; DROP TABLE main.wordgrams");
+  sqlite3_prepare_v2(db, "INSERT INTO main.wordlist VALUES(1, ?1)", -1, &stmt, nullptr);
+  sqlite3_bind_blob(stmt, 1, packed.data(), static_cast<int>(packed.size()), SQLITE_STATIC);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+  sqlite3_finalize(stmt);
   exec("UPDATE settings SET value=1 WHERE key='schema_version'; COMMIT; DETACH old;"
        " PRAGMA journal_mode=WAL");
   sqlite3_close(db);

@@ -646,6 +646,40 @@ TEST_F(EngineTest, WordListFollowsUpdatesAcrossItsChunks) {
   EXPECT_EQ(Find("w1234?").size(), 2u);
 }
 
+// A word list of many blocks, grown by an update in its first, middle and
+// last blocks: a wildcard of every shape finds in the index exactly the
+// files and hits that reading the files themselves finds.
+TEST_F(EngineTest, WildcardsOfEveryShapeFindWhatTheFilesHold) {
+  SetWriterParts(api_, 2);
+  const char* const heads[] = {"sock", "mu", "lock", "ab", "z", "m\xC3\xBC"};
+  const char* const tails[] = {"et", "tex", "lock", "", "x", "tex_lock"};
+  auto word = [&](int i) {
+    return heads[i % 6] + std::to_string(i * 37 % 1000) + tails[i / 6 % 6];
+  };
+  for (int f = 0; f < 30; ++f) {
+    std::string text;
+    for (int i = f; i < 6000; i += 30 - f % 7) text += word(i) + " " + word(i / 2) + " ";
+    Doc("f" + std::to_string(f) + ".txt", text);
+  }
+  ASSERT_EQ(IndexDocs(), 0);
+  Doc("added.txt", "aaa0lock " + word(3001) + "x sock500tex zzz9et m\xC3\xBCtex");
+  IndexOptions add;
+  add.create = false;
+  ASSERT_EQ(IndexDocs(add), 0);
+  const char* const patterns[] = {
+      "sock*", "sock5*", "*lock", "*utex*", "*ex", "mu?ex*", "?ock*", "*1?3*", "*7",
+      "s*t",   "*et*x",  "a*",    "z*9et", "*9*",     "m?2*",   "*\xC3\xBCt*", "m??1*",
+      "*",     "aaa?lock", "zzz*", "q*",  "*qq*",    "sock500tex?", "*5*tex*"};
+  for (const char* pattern : patterns) {
+    SearchResult indexed = Search(pattern, {index_});
+    SearchResult read = Search(pattern, {}, std::string(), {{docs_, true}});
+    EXPECT_EQ(indexed.files, read.files) << pattern;
+    EXPECT_EQ(indexed.foundCount, read.foundCount) << pattern;
+    EXPECT_EQ(indexed.totalHits, read.totalHits) << pattern;
+  }
+  EXPECT_EQ(Find("aaa?lock"), Names{"added.txt"});
+}
+
 TEST_F(EngineTest, DeleteIndexRemovesItsFiles) {
   Doc("a.txt", "word");
   SetWriterParts(api_, 2);

@@ -2,14 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "file_system.h"
 #include "index_store.h"
 #include "page_checksums.h"
+#include "word_grams.h"
 
 namespace dtss {
 namespace {
@@ -40,6 +45,8 @@ class IndexCheck {
   void FullTextIntegrity(int part);
   void FilesAgainstStreams();
   void WordList();
+  // The word list in blocks: its order and the lists of its grams.
+  void WordBlocks();
 
   std::string folder_;
   IndexStore* store_;
@@ -190,10 +197,72 @@ void IndexCheck::FilesAgainstStreams() {
 
 void IndexCheck::WordList() {
   if (store_->WordListGeneration() == 0) return;
+  if (store_->KeepsWordBlocks()) {
+    WordBlocks();
+    return;
+  }
   std::string list;
   int64_t generation = 0;
   if (!store_->LoadWordList(&list, &generation)) {
     Problem(std::string(kIndexFileName) + ": the word list does not decode");
+  }
+}
+
+void IndexCheck::WordBlocks() {
+  const std::string file = kIndexFileName;
+  int64_t count = 0;
+  if (!store_->WordBlockCount(&count)) {
+    Problem(file + ": the word list does not decode");
+    return;
+  }
+  // The blocks in order, their words ascending; each gram's blocks made
+  // again from them, to be compared with the stored lists.
+  std::unordered_map<uint32_t, std::pair<int64_t, std::string>> expected;
+  std::string block, previous;
+  std::vector<uint32_t> grams;
+  for (int64_t id = 1; id <= count; ++id) {
+    if (!store_->ReadWordBlock(id, &block)) {
+      Problem(file + ": the word list does not decode (block " + std::to_string(id) + ")");
+      return;
+    }
+    grams.clear();
+    for (size_t pos = 0; pos < block.size();) {
+      size_t end = block.find('\n', pos);
+      std::string word = block.substr(pos, end - pos);
+      if (word.empty() || (!(id == 1 && pos == 0) && word <= previous)) {
+        Problem(file + ": the word list is out of order (block " + std::to_string(id) + ")");
+        return;
+      }
+      AppendWordGrams(word, &grams);
+      previous.swap(word);
+      pos = end + 1;
+    }
+    std::sort(grams.begin(), grams.end());
+    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+    for (uint32_t gram : grams) {
+      auto& list = expected[gram];
+      AppendBlockNumber(list.first, id, &list.second);
+      list.first = id;
+    }
+  }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT gram, blocks FROM wordgrams", -1, &stmt, nullptr);
+  size_t rows = 0;
+  bool same = true;
+  while (rc == SQLITE_OK && Step(stmt, &rc)) {
+    ++rows;
+    auto it = expected.find(static_cast<uint32_t>(sqlite3_column_int64(stmt, 0)));
+    const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, 1));
+    size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
+    if (it == expected.end() || it->second.second.size() != size ||
+        (size > 0 && std::memcmp(it->second.second.data(), data, size) != 0)) {
+      same = false;
+    }
+  }
+  sqlite3_finalize(stmt);
+  if (Failed(rc, file, "reading the word list's grams")) return;
+  if (!same || rows != expected.size()) {
+    Problem(file + ": the word list's grams do not match its words");
   }
 }
 

@@ -11,6 +11,7 @@
 #include "debug_log.h"
 #include "file_system.h"
 #include "page_checksums.h"
+#include "word_grams.h"
 
 namespace dtss {
 namespace {
@@ -101,7 +102,7 @@ int ErrorNumberFor(int sqliteResult) {
 IndexStore::~IndexStore() {
   for (sqlite3_stmt* s :
        {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
-        selectText_, listFile_, completeListed_}) {
+        selectText_, listFile_, completeListed_, selectBlock_, selectGram_}) {
     sqlite3_finalize(s);
   }
   if (db_ != nullptr) sqlite3_close_v2(db_);
@@ -151,6 +152,7 @@ JobError IndexStore::Create(const std::string& path, FoldSettings fold,
       "CREATE TABLE pending_removals(id INTEGER PRIMARY KEY,"
       " part INTEGER NOT NULL);"
       "CREATE TABLE wordlist(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
+      "CREATE TABLE wordgrams(gram INTEGER PRIMARY KEY, blocks BLOB NOT NULL);"
       "CREATE VIRTUAL TABLE fulltext USING fts5(body, content='',"
       " tokenize='" + tokenizer + "');"
       // Fewer, larger segments: less merging while a job stores words.
@@ -391,11 +393,11 @@ int IndexStore::AttachParts(const std::vector<std::string>& paths) {
 int IndexStore::DetachParts() {
   for (sqlite3_stmt* s :
        {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
-        selectText_, listFile_, completeListed_}) {
+        selectText_, listFile_, completeListed_, selectBlock_, selectGram_}) {
     sqlite3_finalize(s);
   }
   insertFile_ = insertText_ = insertPacked_ = deleteText_ = deleteFile_ =
-      selectText_ = listFile_ = completeListed_ = nullptr;
+      selectText_ = listFile_ = completeListed_ = selectBlock_ = selectGram_ = nullptr;
   while (attached_ > 0) {
     std::string sql = "DETACH DATABASE s" + std::to_string(attached_);
     int rc = Exec(sql.c_str());
@@ -659,11 +661,18 @@ int64_t NewGeneration() {
 // The word list is kept in chunks of about kChunkBytes of text, in order of
 // their ids, so that neither building nor updating it holds more than a
 // chunk or two in memory, and an update rewrites only the chunks it adds to.
+// Blocks (version 3) are uncompressed and sized to fit one page with their
+// row, so that reading one costs one page of the cache.
 constexpr size_t kChunkBytes = 64 << 10;
+constexpr size_t kBlockBytes = 3800;
 
 int IndexStore::WriteChunk(int64_t id, const std::string& text) {
   std::string packed;
-  if (!PackText(text, &packed, 1)) return SQLITE_NOMEM;
+  if (KeepsWordBlocks()) {
+    packed = text;
+  } else if (!PackText(text, &packed, 1)) {
+    return SQLITE_NOMEM;
+  }
   sqlite3_stmt* stmt = nullptr;
   const char* sql = id == 0 ? "INSERT INTO wordlist(data) VALUES(?2)"
                             : "UPDATE wordlist SET data=?2 WHERE id=?1";
@@ -705,8 +714,51 @@ bool IndexStore::HasTable(const std::string& schema, const char* table) {
   return found;
 }
 
+// The grams of a list being built: for each, its blocks so far.
+struct GramList {
+  int64_t last = 0;
+  std::string blocks;
+};
+
+namespace {
+
+using GramLists = std::unordered_map<uint32_t, GramList>;
+
+void NoteBlockGrams(const std::string& block, int64_t id, GramLists* lists,
+                    std::vector<uint32_t>* scratch) {
+  scratch->clear();
+  size_t pos = 0;
+  while (pos < block.size()) {
+    size_t end = block.find('\n', pos);
+    if (end == std::string::npos) end = block.size();
+    AppendWordGrams(block.substr(pos, end - pos), scratch);
+    pos = end + 1;
+  }
+  std::sort(scratch->begin(), scratch->end());
+  scratch->erase(std::unique(scratch->begin(), scratch->end()), scratch->end());
+  for (uint32_t gram : *scratch) {
+    GramList& list = (*lists)[gram];
+    AppendBlockNumber(list.last, id, &list.blocks);
+    list.last = id;
+  }
+}
+
+}  // namespace
+
 int IndexStore::RebuildWordList() {
   int rc = Exec("DELETE FROM wordlist");
+  const bool blocks = KeepsWordBlocks();
+  if (rc == SQLITE_OK && blocks) rc = Exec("DELETE FROM wordgrams");
+  GramLists grams;
+  std::vector<uint32_t> scratch;
+  auto writeChunk = [&](const std::string& chunk) {
+    int result = WriteChunk(0, chunk);
+    if (result == SQLITE_OK && blocks) {
+      NoteBlockGrams(chunk, sqlite3_last_insert_rowid(db_), &grams, &scratch);
+    }
+    return result;
+  };
+  const size_t chunkBytes = blocks ? kBlockBytes : kChunkBytes;
   // One sorted cursor over the words of each part, merged on the fly.
   std::vector<sqlite3_stmt*> cursors;
   for (int part = 0; rc == SQLITE_OK && part <= attached_; ++part) {
@@ -754,19 +806,39 @@ int IndexStore::RebuildWordList() {
     if (any && word == last) continue;
     any = true;
     last = word;
-    chunk += word;
-    chunk += '\n';
-    if (chunk.size() >= kChunkBytes) {
-      rc = WriteChunk(0, chunk);
+    if (!chunk.empty() && chunk.size() + word.size() + 1 > chunkBytes) {
+      rc = writeChunk(chunk);
       chunk.clear();
     }
+    chunk += word;
+    chunk += '\n';
   }
   for (sqlite3_stmt* stmt : cursors) sqlite3_finalize(stmt);
   for (int part = 0; part <= attached_; ++part) {
     Exec(("DROP TABLE IF EXISTS temp.jobvocab" + std::to_string(part)).c_str());
   }
-  if (rc == SQLITE_OK && !chunk.empty()) rc = WriteChunk(0, chunk);
+  if (rc == SQLITE_OK && !chunk.empty()) rc = writeChunk(chunk);
+  if (rc == SQLITE_OK && blocks) rc = WriteGramLists(grams);
   if (rc == SQLITE_OK) rc = NewWordListGeneration();
+  return rc;
+}
+
+int IndexStore::WriteGramLists(const GramLists& lists) {
+  std::vector<uint32_t> order;
+  order.reserve(lists.size());
+  for (const auto& entry : lists) order.push_back(entry.first);
+  std::sort(order.begin(), order.end());  // rows in key order: appended pages
+  sqlite3_stmt* write = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "INSERT INTO wordgrams VALUES(?1, ?2)", -1, &write, nullptr);
+  for (size_t i = 0; rc == SQLITE_OK && i < order.size(); ++i) {
+    const std::string& list = lists.at(order[i]).blocks;
+    sqlite3_bind_int64(write, 1, order[i]);
+    sqlite3_bind_blob(write, 2, list.data(), static_cast<int>(list.size()), SQLITE_STATIC);
+    rc = sqlite3_step(write);
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    sqlite3_reset(write);
+  }
+  sqlite3_finalize(write);
   return rc;
 }
 
@@ -818,12 +890,15 @@ int IndexStore::MergeWordList(const std::vector<std::string>& added) {
   if (rc != SQLITE_OK) return rc;
   while (sqlite3_step(stmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(stmt, 0));
   sqlite3_finalize(stmt);
+  if (ids.empty() && KeepsWordBlocks()) return RebuildWordList();  // a list in blocks
   if (ids.empty()) {
     rc = WriteChunk(0, MergeWords(std::string(), fresh, 0, fresh.size()));
     return rc == SQLITE_OK ? NewWordListGeneration() : rc;
   }
   // Chunk j takes the new words below the first word of chunk j + 1.
   size_t next = 0;
+  std::vector<std::pair<uint32_t, int64_t>> grams;
+  std::vector<uint32_t> scratch;
   std::string text, following;
   if (!ReadChunk(ids[0], &text)) return SQLITE_CORRUPT;
   for (size_t j = 0; j < ids.size() && next < fresh.size(); ++j) {
@@ -839,27 +914,112 @@ int IndexStore::MergeWordList(const std::vector<std::string>& added) {
     if (end > next) {
       rc = WriteChunk(ids[j], MergeWords(text, fresh, next, end));
       if (rc != SQLITE_OK) return rc;
+      // A block that grows keeps its number: the grams' lists only gain.
+      for (size_t k = next; KeepsWordBlocks() && k < end; ++k) {
+        scratch.clear();
+        AppendWordGrams(fresh[k], &scratch);
+        for (uint32_t gram : scratch) grams.emplace_back(gram, ids[j]);
+      }
       next = end;
     }
     text.swap(following);
   }
+  if (!grams.empty()) rc = AddGramBlocks(grams);
+  if (rc != SQLITE_OK) return rc;
   return NewWordListGeneration();
 }
 
 bool IndexStore::ReadChunk(int64_t id, std::string* text) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT data FROM wordlist WHERE id=?1", -1, &stmt,
-                         nullptr) != SQLITE_OK) {
+  if (Prepare(&selectBlock_, "SELECT data FROM wordlist WHERE id=?1") != SQLITE_OK) {
     return false;
   }
-  sqlite3_bind_int64(stmt, 1, id);
+  sqlite3_bind_int64(selectBlock_, 1, id);
   bool ok = false;
-  if (sqlite3_step(stmt) == SQLITE_ROW) {
-    ok = Uncompress(sqlite3_column_blob(stmt, 0),
-                    static_cast<size_t>(sqlite3_column_bytes(stmt, 0)), text);
+  if (sqlite3_step(selectBlock_) == SQLITE_ROW) {
+    const void* data = sqlite3_column_blob(selectBlock_, 0);
+    size_t size = static_cast<size_t>(sqlite3_column_bytes(selectBlock_, 0));
+    if (KeepsWordBlocks()) {
+      // A block is whole words, each ended by its line feed.
+      const char* bytes = static_cast<const char*>(data);
+      ok = size > 0 && bytes[size - 1] == '\n';
+      if (ok) text->assign(bytes, size);
+    } else {
+      ok = Uncompress(data, size, text);
+    }
   }
-  sqlite3_finalize(stmt);
+  sqlite3_reset(selectBlock_);
   return ok;
+}
+
+bool IndexStore::ReadWordBlock(int64_t id, std::string* words) {
+  return ReadChunk(id, words);
+}
+
+bool IndexStore::WordBlockCount(int64_t* count) {
+  sqlite3_stmt* stmt = nullptr;
+  *count = 0;
+  if (sqlite3_prepare_v2(db_, "SELECT max(id) FROM wordlist", -1, &stmt, nullptr) !=
+      SQLITE_OK) {
+    return false;
+  }
+  int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) *count = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_ROW;
+}
+
+bool IndexStore::GramBlocks(uint32_t gram, std::vector<int64_t>* blocks) {
+  blocks->clear();
+  if (Prepare(&selectGram_, "SELECT blocks FROM wordgrams WHERE gram=?1") != SQLITE_OK) {
+    return false;
+  }
+  sqlite3_bind_int64(selectGram_, 1, gram);
+  int rc = sqlite3_step(selectGram_);
+  bool ok = rc == SQLITE_DONE;
+  if (rc == SQLITE_ROW) {
+    ok = DecodeBlockNumbers(sqlite3_column_blob(selectGram_, 0),
+                            static_cast<size_t>(sqlite3_column_bytes(selectGram_, 0)), blocks);
+  }
+  sqlite3_reset(selectGram_);
+  return ok;
+}
+
+int IndexStore::AddGramBlocks(const std::vector<std::pair<uint32_t, int64_t>>& added) {
+  std::vector<std::pair<uint32_t, int64_t>> pairs(added);
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  sqlite3_stmt* write = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO wordgrams VALUES(?1, ?2)", -1,
+                              &write, nullptr);
+  std::vector<int64_t> blocks, merged;
+  for (size_t i = 0; rc == SQLITE_OK && i < pairs.size();) {
+    uint32_t gram = pairs[i].first;
+    if (!GramBlocks(gram, &blocks)) {
+      rc = SQLITE_CORRUPT;
+      break;
+    }
+    merged.clear();
+    size_t k = 0;
+    for (; i < pairs.size() && pairs[i].first == gram; ++i) {
+      while (k < blocks.size() && blocks[k] < pairs[i].second) merged.push_back(blocks[k++]);
+      if (k < blocks.size() && blocks[k] == pairs[i].second) ++k;
+      merged.push_back(pairs[i].second);
+    }
+    merged.insert(merged.end(), blocks.begin() + static_cast<std::ptrdiff_t>(k), blocks.end());
+    std::string list;
+    int64_t previous = 0;
+    for (int64_t block : merged) {
+      AppendBlockNumber(previous, block, &list);
+      previous = block;
+    }
+    sqlite3_bind_int64(write, 1, gram);
+    sqlite3_bind_blob(write, 2, list.data(), static_cast<int>(list.size()), SQLITE_STATIC);
+    rc = sqlite3_step(write);
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    sqlite3_reset(write);
+  }
+  sqlite3_finalize(write);
+  return rc;
 }
 
 bool IndexStore::LoadWordList(std::string* list, int64_t* generation) {
@@ -875,8 +1035,17 @@ bool IndexStore::LoadWordList(std::string* list, int64_t* generation) {
   std::string chunk;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    if (!Uncompress(sqlite3_column_blob(stmt, 0),
-                    static_cast<size_t>(sqlite3_column_bytes(stmt, 0)), &chunk)) {
+    const void* data = sqlite3_column_blob(stmt, 0);
+    size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 0));
+    if (KeepsWordBlocks()) {
+      if (size == 0 || static_cast<const char*>(data)[size - 1] != '\n') {
+        ok = false;
+        break;
+      }
+      list->append(static_cast<const char*>(data), size);
+      continue;
+    }
+    if (!Uncompress(data, size, &chunk)) {
       ok = false;
       break;
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "file_system.h"
@@ -28,10 +29,12 @@ constexpr const char* kIndexFileName = "index.ix";
 // \t, \n, \r). Absent when the last job passed over nothing.
 constexpr const char* kPassedOverFileName = "index-passed-over.txt";
 // The form of the index files. 1: pages without checksums; 2: every page of
-// index.ix and of its parts carries its checksum (page_checksums.h). Indexes
-// of both forms are read and updated, each in its own form; a create or
-// rebuild makes version 2.
-constexpr int kSchemaVersion = 2;
+// index.ix and of its parts carries its checksum (page_checksums.h); 3: the
+// word list is kept in small uncompressed blocks with an index of the
+// blocks holding each three-byte piece of a word (word_grams.h). Indexes of
+// every form are read and updated, each in its own form; a create or
+// rebuild makes version 3.
+constexpr int kSchemaVersion = 3;
 constexpr int kOldestSchemaVersion = 1;
 
 std::string IndexPath(const std::string& folder);
@@ -71,6 +74,8 @@ std::string FullTextTable(int part);
 // Makes an empty full-text part (journal off, as a scratch file).
 JobError CreateShardFile(const std::string& path, FoldSettings fold,
                          sqlite3** out);
+
+struct GramList;
 
 struct StoredFile {
   int64_t id = 0;
@@ -174,15 +179,27 @@ class IndexStore {
   int TouchFile(int64_t id, uint64_t size, int64_t mtime);
 
   // The index's word list: every word of the full-text data (and, after
-  // updates, some that are no longer there), sorted, one a line, kept
-  // compressed in chunks, with a random generation number in the settings
-  // that changes with every write. Run inside the job's transaction.
-  // RebuildWordList reads the words of index.ix and its attached parts.
+  // updates, some that are no longer there), sorted, one a line, kept in
+  // chunks numbered 1, 2, ... in word order, with a random generation
+  // number in the settings that changes with every write. Run inside the
+  // job's transaction. RebuildWordList reads the words of index.ix and its
+  // attached parts. From version 3 on a chunk is a block of about a page,
+  // uncompressed, and for each gram the blocks holding it are kept beside.
   int RebuildWordList();
   int MergeWordList(const std::vector<std::string>& words);
   // The whole list as one text. False when the index has none.
   bool LoadWordList(std::string* list, int64_t* generation);
   int64_t WordListGeneration();
+  // True when the word list is kept in blocks with their grams (version 3).
+  bool KeepsWordBlocks() const { return version_ >= 3; }
+  // The number of the last block (0 for none); false when it cannot be read.
+  bool WordBlockCount(int64_t* count);
+  // The words of block `id` (one a line): false when it is missing or
+  // does not decode.
+  bool ReadWordBlock(int64_t id, std::string* words);
+  // The blocks holding gram `gram`, ascending (none when no word has it);
+  // false when the list cannot be read or does not decode.
+  bool GramBlocks(uint32_t gram, std::vector<int64_t>* blocks);
   int64_t FreePages();
 
   // Makes a finished scratch index ready for use under its final name: WAL
@@ -200,6 +217,9 @@ class IndexStore {
   int InsertWords(int64_t id, const std::string& text, TokenHook* hook);
   int WriteChunk(int64_t id, const std::string& text);  // id 0: a new chunk
   bool ReadChunk(int64_t id, std::string* text);
+  int WriteGramLists(const std::unordered_map<uint32_t, GramList>& lists);
+  // Adds block numbers to the grams' lists (each list kept ascending).
+  int AddGramBlocks(const std::vector<std::pair<uint32_t, int64_t>>& grams);
   int NewWordListGeneration();
   bool HasTable(const std::string& schema, const char* table);
 
@@ -218,6 +238,8 @@ class IndexStore {
   sqlite3_stmt* selectText_ = nullptr;
   sqlite3_stmt* listFile_ = nullptr;
   sqlite3_stmt* completeListed_ = nullptr;
+  sqlite3_stmt* selectBlock_ = nullptr;
+  sqlite3_stmt* selectGram_ = nullptr;
 };
 
 }  // namespace dtss

@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "word_grams.h"
 
 namespace dtss {
 namespace {
@@ -250,9 +253,108 @@ std::string LongestLiteral(const std::string& pattern) {
 
 }  // namespace
 
+namespace {
+
+// Appends the words of `list` (one a line, sorted) that match `pattern`,
+// testing only those that hold `literal` (its longest literal run).
+void MatchListWords(const std::string& list, const std::string& pattern,
+                    const std::string& literal, std::vector<std::string>* words) {
+  size_t pos = 0;
+  while (pos < list.size()) {
+    size_t hit = literal.empty() ? pos : list.find(literal, pos);
+    if (hit == std::string::npos) break;
+    size_t start = list.rfind('\n', hit);
+    start = start == std::string::npos ? 0 : start + 1;
+    if (literal.empty()) start = pos;
+    size_t end = list.find('\n', hit);
+    if (end == std::string::npos) end = list.size();
+    std::string word = list.substr(start, end - start);
+    if (!word.empty() && WildcardMatch(pattern, word)) words->push_back(std::move(word));
+    pos = end + 1;
+  }
+}
+
+std::vector<int64_t> IntersectBlocks(const std::vector<int64_t>& a,
+                                     const std::vector<int64_t>& b) {
+  std::vector<int64_t> out;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+}  // namespace
+
+bool IndexTermSource::ExpandByBlocks(const std::string& pattern,
+                                     std::vector<std::string>* words,
+                                     std::string* error) {
+  const std::string kUnreadable = "the word list cannot be read";
+  int64_t count = 0;
+  if (!store_->WordBlockCount(&count)) {
+    *error = kUnreadable;
+    return false;
+  }
+  std::string literal = LongestLiteral(pattern);
+  std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
+  std::string block;
+  if (!prefix.empty()) {
+    // The words with the prefix lie together: from the last block that
+    // begins at or below it to the first that begins above all of them.
+    int64_t low = 1, high = count, start = 1;
+    while (low <= high) {
+      int64_t middle = low + (high - low) / 2;
+      if (!store_->ReadWordBlock(middle, &block)) {
+        *error = kUnreadable;
+        return false;
+      }
+      if (block.compare(0, block.find('\n'), prefix) <= 0) {
+        start = middle;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    for (int64_t id = start; id <= count; ++id) {
+      if (!store_->ReadWordBlock(id, &block)) {
+        *error = kUnreadable;
+        return false;
+      }
+      std::string first = block.substr(0, block.find('\n'));
+      if (id > start && first.compare(0, prefix.size(), prefix) > 0) break;
+      MatchListWords(block, pattern, literal, words);
+    }
+    return true;
+  }
+  // Otherwise the blocks that hold every gram of the pattern's literal
+  // runs, or all of them when it has none.
+  std::vector<uint32_t> grams = PatternGrams(pattern);
+  std::vector<int64_t> blocks, some;
+  for (size_t k = 0; k < grams.size(); ++k) {
+    if (!store_->GramBlocks(grams[k], &some)) {
+      *error = kUnreadable;
+      return false;
+    }
+    blocks = k == 0 ? some : IntersectBlocks(blocks, some);
+    if (blocks.empty()) return true;
+  }
+  if (grams.empty()) {
+    for (int64_t id = 1; id <= count; ++id) blocks.push_back(id);
+  }
+  for (int64_t id : blocks) {
+    if (!store_->ReadWordBlock(id, &block)) {
+      *error = kUnreadable;
+      return false;
+    }
+    MatchListWords(block, pattern, literal, words);
+  }
+  return true;
+}
+
 bool IndexTermSource::Expand(const std::string& pattern,
                              std::vector<std::string>* words,
                              std::string* error) {
+  if (store_->KeepsWordBlocks()) {
+    if (store_->WordListGeneration() == 0) return ExpandByVocabulary(pattern, words, error);
+    return ExpandByBlocks(pattern, words, error);
+  }
   if (!wordList_) {
     int64_t generation = store_->WordListGeneration();
     if (generation == 0) return ExpandByVocabulary(pattern, words, error);
@@ -278,21 +380,7 @@ bool IndexTermSource::Expand(const std::string& pattern,
   }
   // Scan for the pattern's longest literal part, then test each word that
   // holds it; a pattern of wildcards only tests every word.
-  const std::string& list = *wordList_;
-  std::string literal = LongestLiteral(pattern);
-  size_t pos = 0;
-  while (pos < list.size()) {
-    size_t hit = literal.empty() ? pos : list.find(literal, pos);
-    if (hit == std::string::npos) break;
-    size_t start = list.rfind('\n', hit);
-    start = start == std::string::npos ? 0 : start + 1;
-    if (literal.empty()) start = pos;
-    size_t end = list.find('\n', hit);
-    if (end == std::string::npos) end = list.size();
-    std::string word = list.substr(start, end - start);
-    if (!word.empty() && WildcardMatch(pattern, word)) words->push_back(std::move(word));
-    pos = end + 1;
-  }
+  MatchListWords(*wordList_, pattern, LongestLiteral(pattern), words);
   return true;
 }
 

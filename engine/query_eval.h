@@ -50,8 +50,8 @@ std::string RequiredLiteral(const QueryNode& node);
 bool ContainsNoCase(const std::string& bytes, const std::string& literal);
 
 // The words of an index. Wildcards are expanded against the index's word
-// list, kept in memory between searches of the process while the index's
-// list is unchanged.
+// list: read block by block where it is kept in blocks, else kept in memory
+// between searches of the process while the index's list is unchanged.
 class IndexTermSource : public TermSource {
  public:
   // `key` names the index (its folder) for the word list cache.
@@ -68,6 +68,10 @@ class IndexTermSource : public TermSource {
                  std::string* error);
   bool Expand(const std::string& pattern, std::vector<std::string>* words,
               std::string* error);
+  // Reads only the blocks of the word list that can hold a match: by the
+  // pattern's prefix, else by the grams of its literal runs.
+  bool ExpandByBlocks(const std::string& pattern, std::vector<std::string>* words,
+                      std::string* error);
   bool ExpandByVocabulary(const std::string& pattern,
                           std::vector<std::string>* words, std::string* error);
   IndexStore* store_;

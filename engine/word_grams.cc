@@ -1,0 +1,63 @@
+#include "word_grams.h"
+
+#include <algorithm>
+
+namespace dtss {
+
+void AppendWordGrams(const std::string& word, std::vector<uint32_t>* grams) {
+  const auto* b = reinterpret_cast<const unsigned char*>(word.data());
+  for (size_t i = 0; i + 3 <= word.size(); ++i) {
+    grams->push_back(static_cast<uint32_t>(b[i]) << 16 | static_cast<uint32_t>(b[i + 1]) << 8 |
+                     b[i + 2]);
+  }
+}
+
+std::vector<uint32_t> PatternGrams(const std::string& pattern) {
+  std::vector<uint32_t> grams;
+  std::string run;
+  for (size_t i = 0; i <= pattern.size(); ++i) {
+    if (i < pattern.size() && pattern[i] != '*' && pattern[i] != '?') {
+      run += pattern[i];
+      continue;
+    }
+    AppendWordGrams(run, &grams);
+    run.clear();
+  }
+  std::sort(grams.begin(), grams.end());
+  grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+  return grams;
+}
+
+void AppendBlockNumber(int64_t previous, int64_t block, std::string* list) {
+  uint64_t step = static_cast<uint64_t>(block - previous);
+  while (step >= 0x80) {
+    list->push_back(static_cast<char>((step & 0x7F) | 0x80));
+    step >>= 7;
+  }
+  list->push_back(static_cast<char>(step));
+}
+
+bool DecodeBlockNumbers(const void* data, size_t size, std::vector<int64_t>* blocks) {
+  blocks->clear();
+  const auto* b = static_cast<const unsigned char*>(data);
+  int64_t block = 0;
+  size_t i = 0;
+  while (i < size) {
+    uint64_t step = 0;
+    int shift = 0;
+    for (;;) {
+      if (i >= size || shift > 35) return false;
+      unsigned char byte = b[i++];
+      step |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      shift += 7;
+      if ((byte & 0x80) == 0) break;
+    }
+    if (step == 0) return false;
+    block += static_cast<int64_t>(step);
+    if (block > (int64_t{1} << 40)) return false;
+    blocks->push_back(block);
+  }
+  return true;
+}
+
+}  // namespace dtss

@@ -40,15 +40,21 @@ void DeleteIndexTempFiles(const IDXENGINECONTEXT* context, CIDXDEF* definition) 
   }
 }
 
+// Makes the index folder (one level only, as the registry write makes it)
+// when it is missing; *made tells whether it was made here.
+bool MakeIndexFolder(CIDXDEF* definition, bool* made) {
+  *made = false;
+  if (definition->IndexDir.GetStrLen() == 0) return false;
+  if (UTIL_DirExists(definition->IndexDir)) return true;
+  *made = CreateDirectoryA(definition->IndexDir, nullptr) != 0;
+  return *made;
+}
+
 // Writes a new definition as Reg_WriteDefinition does, the registry entry
 // last: the entry is what makes the index known, so a kill before it leaves
 // no entry, and one after it an entry whose definition file is whole.
+// REQUIRES: the index folder exists.
 bool WriteNewDefinition(CIDXDEF* definition) {
-  if (definition->IndexDir.GetStrLen() == 0) return false;
-  // One level only, as the registry write makes it.
-  if (!UTIL_DirExists(definition->IndexDir) && !CreateDirectoryA(definition->IndexDir, nullptr)) {
-    return false;
-  }
   return definition->Ini_WriteDefinition() && definition->Reg_SetDataFileName();
 }
 
@@ -116,18 +122,25 @@ CINDEXERR CINDEX::UpdateFiles(const char* name, const char* folder, const char* 
 }
 
 CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
+  bool made_folder = false;
   if (!IsValid() || !IsEngineInitialized() || !IsLiveDefinition(&definition) ||
-      !idxlib::WriteNewDefinition(&definition)) {
+      !idxlib::MakeIndexFolder(&definition, &made_folder)) {
     return CINDEXERR_FAILED;
   }
-  // The job runs under the index's lock, as updates and rebuilds do, so
-  // that a search meanwhile finds the new index busy rather than without
-  // its files.
+  // The lock is taken before the definition is registered and held through
+  // the job, as updates and rebuilds hold it: no search can find the new
+  // index without its files, and none can hold its lock before the create.
   CSTRING lock_path;
   HANDLE lock = idxlib::TakeUpdateLock(&definition, &lock_path);
   if (lock == INVALID_HANDLE_VALUE) {
-    DeleteIndexFile(definition.ShortIndexName);
-    return idxlib::ExclusiveLockFailure(GetLastError());
+    CINDEXERR busy = idxlib::ExclusiveLockFailure(GetLastError());
+    if (made_folder) RemoveDirectoryA(definition.IndexDir);
+    return busy;
+  }
+  if (!idxlib::WriteNewDefinition(&definition)) {
+    idxlib::ReleaseIndexLock(lock, lock_path);
+    if (made_folder) idxlib::RemoveIndexFolder(context, definition.IndexDir);
+    return CINDEXERR_FAILED;
   }
   int sensitivity = definition.Sensitivity;
   CINDEXERR result = CreateIndex(definition.ShortIndexName, definition.IndexDir,

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "engine_fixture.h"
 #include "index_store.h"
 #include "page_checksums.h"
+#include "text_codec.h"
 #include "tokenizer.h"
 
 namespace dtss_test {
@@ -376,30 +378,107 @@ void WriteVersion1Copy(const std::string& source, const std::string& target) {
   sqlite3_close(db);
 }
 
-TEST_F(DamageTest, IndexOfVersion1IsReadUpdatedAndCheckedInItsForm) {
+// Rewrites the stored word streams of the index file `path` (opened through
+// the checksum layer, which reads files of every version) in the zlib form
+// of versions 1 to 3, and sets its version.
+void WriteOlderTextForm(const std::string& path, int version) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, dtss::ChecksumVfsName()),
+            SQLITE_OK);
+  std::vector<std::pair<int64_t, std::string>> texts;
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT id, data FROM texts", -1, &stmt, nullptr);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::string text;
+    EXPECT_TRUE(dtss::UnpackText(sqlite3_column_blob(stmt, 1),
+                                 static_cast<size_t>(sqlite3_column_bytes(stmt, 1)), &text));
+    std::string packed;
+    EXPECT_TRUE(dtss::PackText(text, &packed));
+    texts.emplace_back(sqlite3_column_int64(stmt, 0), packed);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db, "UPDATE texts SET data=?2 WHERE id=?1", -1, &stmt, nullptr);
+  for (const auto& t : texts) {
+    sqlite3_bind_int64(stmt, 1, t.first);
+    sqlite3_bind_blob(stmt, 2, t.second.data(), static_cast<int>(t.second.size()),
+                      SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  std::string sql = "UPDATE settings SET value=" + std::to_string(version) +
+                    " WHERE key='schema_version'; COMMIT";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Word streams of the index file `path` in each form: {zlib, zstd}.
+std::pair<int, int> CountTextForms(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, dtss::ChecksumVfsName());
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT sum(substr(data, 1, 4) != x'28b52ffd'),"
+                     " sum(substr(data, 1, 4) = x'28b52ffd') FROM texts",
+                     -1, &stmt, nullptr);
+  std::pair<int, int> forms{-1, -1};
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    forms = {sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1)};
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return forms;
+}
+
+TEST_F(DamageTest, IndexesOfOlderVersionsAreReadUpdatedAndCheckedInTheirForm) {
   SetWriterParts(api_, 1);
   MakeDocs();
   ASSERT_EQ(IndexDocs(), 0);
+  EXPECT_EQ(CountTextForms(index_ + "/index.ix"), std::make_pair(0, 60));
   Answers expected = Ask(index_);
-  std::string old = root_ + "/old";
-  mkdir(old.c_str(), 0755);
-  WriteVersion1Copy(index_ + "/index.ix", old + "/index.ix");
-  ASSERT_EQ(ReadAll(old + "/index.ix")[20], 0);  // no room for checksums
-  EXPECT_EQ(Ask(old), expected);
-  std::string report;
-  EXPECT_EQ(Check(old, &report), 0) << report;
+  // Version 1 as WriteVersion1Copy makes it, version 3 (word list in blocks,
+  // as now) by a copy of the file.
+  for (int version : {1, 3}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    std::string old = root_ + "/old" + std::to_string(version);
+    mkdir(old.c_str(), 0755);
+    if (version == 1) {
+      WriteVersion1Copy(index_ + "/index.ix", old + "/index.ix");
+      ASSERT_EQ(ReadAll(old + "/index.ix")[20], 0);  // no room for checksums
+    } else {
+      std::ofstream(old + "/index.ix", std::ios::binary) << ReadAll(index_ + "/index.ix");
+    }
+    WriteOlderTextForm(old + "/index.ix", version);
+    EXPECT_EQ(CountTextForms(old + "/index.ix"), std::make_pair(60, 0));
+    EXPECT_EQ(Ask(old), expected);
+    std::string report;
+    EXPECT_EQ(Check(old, &report), 0) << report;
 
-  Doc("d60.txt", "w7 newcomer");
-  IndexOptions add;
-  add.create = false;
-  Selection all;
-  all.locations = {{docs_, true}};
-  ASSERT_EQ(Job([&] { Index(old, all, add); }), 0);
-  SearchResult found;
-  ASSERT_EQ(Job([&] { found = Search("newcomer", {old}); }), 0);
-  EXPECT_EQ(found.files.size(), 1u);
-  EXPECT_EQ(Check(old, &report), 0) << report;
-  EXPECT_EQ(ReadAll(old + "/index.ix")[20], 0);  // still in its own form
+    // A changed file's old words go, a new file's come, both in the old form.
+    std::string kept = ReadAll(docs_ + "/d0.txt");
+    Doc("d0.txt", "w7 replacement");
+    Doc("d60.txt", "w7 newcomer");
+    IndexOptions add;
+    add.create = false;
+    Selection all;
+    all.locations = {{docs_, true}};
+    ASSERT_EQ(Job([&] { Index(old, all, add); }), 0);
+    for (const char* word : {"newcomer", "replacement"}) {
+      SearchResult found;
+      ASSERT_EQ(Job([&] { found = Search(word, {old}); }), 0);
+      EXPECT_EQ(found.files.size(), 1u) << word;
+    }
+    SearchResult gone;
+    ASSERT_EQ(Job([&] { gone = Search("f0", {old}); }), 0);
+    EXPECT_TRUE(gone.files.empty());
+    EXPECT_EQ(Check(old, &report), 0) << report;
+    EXPECT_EQ(CountTextForms(old + "/index.ix"), std::make_pair(61, 0));
+    EXPECT_EQ(ReadAll(old + "/index.ix")[20], version == 1 ? 0 : dtss::kPageChecksumBytes);
+    Doc("d0.txt", kept);
+    std::remove((docs_ + "/d60.txt").c_str());
+  }
 }
 
 }  // namespace

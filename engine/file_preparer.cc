@@ -4,7 +4,6 @@
 
 #include "debug_log.h"
 #include "file_system.h"
-#include "index_store.h"
 
 namespace dtss {
 namespace {
@@ -20,8 +19,12 @@ unsigned PreparerThreads() {
 }
 
 FilePreparer::FilePreparer(bool skipBinary, uint32_t minTextRun, size_t maxBytes,
-                           FoldSettings fold, unsigned threads)
-    : skipBinary_(skipBinary), minTextRun_(minTextRun), maxBytes_(maxBytes), fold_(fold) {
+                           FoldSettings fold, TextForm form, unsigned threads)
+    : skipBinary_(skipBinary),
+      minTextRun_(minTextRun),
+      maxBytes_(maxBytes),
+      fold_(fold),
+      form_(form) {
   if (threads < 1) threads = 1;
   for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
 }
@@ -53,7 +56,7 @@ void FilePreparer::Add(const std::string& path, uint64_t size) {
   changed_.notify_all();
 }
 
-void FilePreparer::Prepare(const std::string& path, PreparedFile* file) {
+void FilePreparer::Prepare(const std::string& path, TextPacker* packer, PreparedFile* file) {
   std::string bytes;
   if (!ReadFileHead(path, maxBytes_, &bytes, &file->truncated)) {
     file->readFailed = true;
@@ -77,11 +80,12 @@ void FilePreparer::Prepare(const std::string& path, PreparedFile* file) {
   } else if (!text.skipped) {
     file->words = static_cast<int64_t>(MakeWordStream(text.text, fold_, &file->stream));
     text.text = std::string();
-    if (!PackText(file->stream, &file->packed)) file->extractFailed = true;
+    if (!packer->Pack(file->stream, &file->packed)) file->extractFailed = true;
   }
 }
 
 void FilePreparer::Work() {
+  TextPacker packer(form_);
   for (;;) {
     size_t i;
     std::string path;
@@ -99,7 +103,7 @@ void FilePreparer::Work() {
       path = slot.path;
     }
     auto file = std::make_unique<PreparedFile>();
-    Prepare(path, file.get());
+    Prepare(path, &packer, file.get());
     {
       // The slot is still there: the writer takes a file only once done.
       std::lock_guard<std::mutex> lock(mutex_);

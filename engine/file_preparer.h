@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "text_codec.h"
 #include "text_extraction.h"
 #include "tokenizer.h"
 
@@ -33,15 +34,15 @@ struct PreparedFile {
   size_t bytesRead = 0;
   int64_t words = 0;
   std::string stream;  // word stream (MakeWordStream)
-  std::string packed;  // the stream compressed (PackText)
+  std::string packed;  // the stream compressed in the preparer's form
 };
 
 class FilePreparer {
  public:
   // Starts `threads` threads (at least one). A file is read up to
-  // `maxBytes`.
+  // `maxBytes`; its word stream is compressed in `form`.
   FilePreparer(bool skipBinary, uint32_t minTextRun, size_t maxBytes, FoldSettings fold,
-               unsigned threads);
+               TextForm form, unsigned threads);
   ~FilePreparer();  // stops the threads and waits for them
 
   // Queues a file (its size as listed, for the budget) after those queued
@@ -63,12 +64,13 @@ class FilePreparer {
   };
   void Work();
   size_t Cost(uint64_t size) const;
-  void Prepare(const std::string& path, PreparedFile* file);
+  void Prepare(const std::string& path, TextPacker* packer, PreparedFile* file);
 
   bool skipBinary_;
   uint32_t minTextRun_;
   size_t maxBytes_;
   FoldSettings fold_;
+  TextForm form_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Slot> slots_;  // from the oldest file not yet taken

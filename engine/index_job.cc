@@ -489,7 +489,7 @@ JobError IndexJob::Apply() {
     if (!progress_.ContinueIfDue()) return JobError();
   }
   FilePreparer preparer(record_.skipBinary != 0, options_.minTextRun, options_.maxFileBytes,
-                        store_->fold(),
+                        store_->fold(), store_->wordStreamForm(),
                         ReaderThreads(work.size()));
   size_t fed = 0;
   for (size_t i = 0; i < work.size(); ++i) {
@@ -515,7 +515,7 @@ JobError IndexJob::ApplyCreate() {
   EngineProgressRecord& p = progress_.record();
   p.filesTotal = listed_;
   FilePreparer preparer(record_.skipBinary != 0, options_.minTextRun, options_.maxFileBytes,
-                        store_->fold(),
+                        store_->fold(), store_->wordStreamForm(),
                         ReaderThreads(listed_));
   // The window of listed files in hand, oldest first, in step with the
   // preparer's queue.

@@ -1,7 +1,6 @@
 #include "index_store.h"
 
 #include <sqlite3.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,43 +10,11 @@
 #include "debug_log.h"
 #include "file_system.h"
 #include "page_checksums.h"
+#include "text_codec.h"
 #include "word_grams.h"
 
 namespace dtss {
 namespace {
-
-// Compressed text: 4 bytes of uncompressed length (little-endian), then the
-// zlib stream.
-}  // namespace
-
-bool PackText(const std::string& text, std::string* out, int level) {
-  uLongf bound = compressBound(static_cast<uLong>(text.size()));
-  out->resize(4 + bound);
-  uint32_t n = static_cast<uint32_t>(text.size());
-  for (int i = 0; i < 4; ++i) (*out)[i] = static_cast<char>(n >> (8 * i));
-  int rc = compress2(reinterpret_cast<Bytef*>(&(*out)[4]), &bound,
-                     reinterpret_cast<const Bytef*>(text.data()),
-                     static_cast<uLong>(text.size()), level);
-  if (rc != Z_OK) return false;
-  out->resize(4 + bound);
-  return true;
-}
-
-namespace {
-
-bool Uncompress(const void* data, size_t size, std::string* out) {
-  if (size < 4) return false;
-  const auto* b = static_cast<const unsigned char*>(data);
-  uint32_t n = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-  if (n > (64u << 20)) return false;  // never trust a stored length blindly
-  out->resize(n);
-  uLongf length = n;
-  if (n == 0) return true;
-  int rc = uncompress(reinterpret_cast<Bytef*>(&(*out)[0]), &length, b + 4,
-                      static_cast<uLong>(size - 4));
-  if (rc != Z_OK || length != n) return false;
-  return true;
-}
 
 // Opens an index database through the page-checksum layer, with extended
 // result codes (a failed checksum is SQLITE_IOERR_DATA, not a write error).
@@ -468,7 +435,7 @@ int IndexStore::StoredText(int64_t id, std::string* text) {
   sqlite3_bind_int64(selectText_, 1, id);
   rc = sqlite3_step(selectText_);
   if (rc == SQLITE_ROW) {
-    rc = Uncompress(sqlite3_column_blob(selectText_, 0),
+    rc = UnpackText(sqlite3_column_blob(selectText_, 0),
                     static_cast<size_t>(sqlite3_column_bytes(selectText_, 0)), text)
              ? SQLITE_OK
              : SQLITE_CORRUPT;
@@ -944,7 +911,7 @@ bool IndexStore::ReadChunk(int64_t id, std::string* text) {
       ok = size > 0 && bytes[size - 1] == '\n';
       if (ok) text->assign(bytes, size);
     } else {
-      ok = Uncompress(data, size, text);
+      ok = UnpackText(data, size, text);
     }
   }
   sqlite3_reset(selectBlock_);
@@ -1045,7 +1012,7 @@ bool IndexStore::LoadWordList(std::string* list, int64_t* generation) {
       list->append(static_cast<const char*>(data), size);
       continue;
     }
-    if (!Uncompress(data, size, &chunk)) {
+    if (!UnpackText(data, size, &chunk)) {
       ok = false;
       break;
     }

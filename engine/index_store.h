@@ -15,6 +15,7 @@
 
 #include "file_system.h"
 #include "messages.h"
+#include "text_codec.h"
 #include "tokenizer.h"
 
 struct sqlite3;
@@ -31,10 +32,11 @@ constexpr const char* kPassedOverFileName = "index-passed-over.txt";
 // The form of the index files. 1: pages without checksums; 2: every page of
 // index.ix and of its parts carries its checksum (page_checksums.h); 3: the
 // word list is kept in small uncompressed blocks with an index of the
-// blocks holding each three-byte piece of a word (word_grams.h). Indexes of
-// every form are read and updated, each in its own form; a create or
-// rebuild makes version 3.
-constexpr int kSchemaVersion = 3;
+// blocks holding each three-byte piece of a word (word_grams.h); 4: as 3,
+// with the word streams of table texts in the zstd form (text_codec.h).
+// Indexes of every form are read and updated, each in its own form; a
+// create or rebuild makes version 4.
+constexpr int kSchemaVersion = 4;
 constexpr int kOldestSchemaVersion = 1;
 
 std::string IndexPath(const std::string& folder);
@@ -87,10 +89,6 @@ struct StoredFile {
 // 5 write failure, 6 memory, 9 other).
 int ErrorNumberFor(int sqliteResult);
 
-// Compresses a stored text (any thread) at a zlib level; false when memory
-// runs out.
-bool PackText(const std::string& text, std::string* packed, int level = 6);
-
 class IndexStore {
  public:
   ~IndexStore();
@@ -111,6 +109,9 @@ class IndexStore {
   sqlite3* db() const { return db_; }
   FoldSettings fold() const { return fold_; }
   const ShardLayout& layout() const { return layout_; }
+  // The form in which this index keeps the `packed` word streams that
+  // StoreFile and StoreListed take.
+  TextForm wordStreamForm() const { return WordStreamForm(version_); }
 
   // Records the layout of a build in the settings (inside its transaction).
   int SetLayout(const ShardLayout& layout);
@@ -147,7 +148,7 @@ class IndexStore {
   // `fullText` false the words are left to the caller (for another part):
   // only the rows are written. *idOut receives the file's id.
   // `text` is what the full-text table takes (a word stream, see
-  // MakeWordStream), `packed` the same compressed by PackText. `hook` (may
+  // MakeWordStream), `packed` the same compressed in wordStreamForm(). `hook` (may
   // be null) is asked every few thousand words whether to go on;
   // SQLITE_INTERRUPT when it said stop. Run inside a savepoint: a failure
   // leaves partial rows behind.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "dos_pattern.h"
 #include "search_job.h"
 #include "text_extraction.h"
@@ -34,6 +36,70 @@ TEST(TokenizerTest, WordsAreRunsOfLettersAndDigits) {
   EXPECT_EQ(Words("Caf\xC3\xA9", strict), (W{"Caf\xC3\xA9"}));
   std::string huge(1000, 'a');
   EXPECT_EQ(Words(huge, fold)[0].size(), kMaxWordBytes);
+}
+
+struct Token {
+  std::string word;
+  size_t start, end;
+  bool operator==(const Token& o) const {
+    return word == o.word && start == o.start && end == o.end;
+  }
+};
+
+std::vector<Token> Tokens(const std::string& text, FoldSettings fold, bool byCharacter) {
+  std::vector<Token> tokens;
+  WordScanner scanner(text.data(), text.size(), fold);
+  Token t;
+  while (byCharacter ? scanner.NextByCharacter(&t.word, &t.start, &t.end)
+                     : scanner.Next(&t.word, &t.start, &t.end)) {
+    tokens.push_back(t);
+  }
+  return tokens;
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F ? "%c" : "\\x%02X", c);
+    out += hex;
+  }
+  return out;
+}
+
+// The scanner takes ASCII runs a byte at a time; whatever the text, it must
+// find the same words at the same places as one character at a time.
+TEST(TokenizerTest, AsciiRunsGiveTheWordsOfTheCharacterByCharacterScan) {
+  const std::vector<std::string> pieces = {
+      "a", "Z", "q", "7", "_", " ", ".", "\n", std::string(1, '\0'), "\x7F",
+      "\xC3\xA9",          // é
+      "\xC3\x89",          // É
+      "\xCC\x81",          // combining acute accent
+      "\xE1\xBA\x9E",      // capital sharp s
+      "\xCE\xA3",          // Σ
+      "\xD0\x96",          // Ж
+      "\xE6\xBC\xA2",      // 漢
+      "\xF0\x9F\x98\x80",  // an emoji: no word character
+      "\xEF\xBC\xA1",      // fullwidth A
+      "\xC2\xA0",          // no-break space
+      "\xFF", "\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80",  // bad sequences
+      std::string(126, 'x'), std::string(127, 'Y'), std::string(128, 'z'),
+  };
+  const FoldSettings folds[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+  std::mt19937 random(12);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    size_t count = random() % 12;
+    for (size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    if (round % 3 == 0) {  // and bytes of any value
+      for (size_t i = random() % 40; i > 0; --i) text += static_cast<char>(random() & 0xFF);
+    }
+    for (const FoldSettings& fold : folds) {
+      ASSERT_EQ(Tokens(text, fold, false), Tokens(text, fold, true))
+          << Printable(text) << " case " << fold.caseSensitive << " accent "
+          << fold.accentSensitive;
+    }
+  }
 }
 
 // Escapes that name a surrogate or no code point at all still give valid

@@ -136,28 +136,93 @@ uint32_t FoldChar(uint32_t cp, FoldSettings fold) {
   return cp;
 }
 
+namespace {
+
+// For each ASCII byte: 0 when it separates words (see IsWordChar), else the
+// byte folded without case (lower) and with it (asIs), as FoldChar does.
+struct AsciiFold {
+  char lower[128] = {};
+  char asIs[128] = {};
+  constexpr AsciiFold() {
+    for (int c = 0; c < 128; ++c) {
+      bool upper = c >= 'A' && c <= 'Z';
+      bool word = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+      asIs[c] = word ? static_cast<char>(c) : 0;
+      lower[c] = word ? static_cast<char>(upper ? c + 32 : c) : 0;
+    }
+  }
+};
+constexpr AsciiFold kAsciiFold;
+
+}  // namespace
+
+void WordScanner::GatherWord(uint32_t cp, std::string* word, size_t* last) {
+  for (;;) {
+    uint32_t folded = FoldChar(cp, fold_);
+    if (folded != 0 && word->size() < kMaxWordBytes) {
+      size_t before = word->size();
+      AppendUtf8(folded, word);
+      if (word->size() > kMaxWordBytes) word->resize(before);
+    }
+    if (pos_ >= size_) return;
+    size_t next = pos_;
+    cp = DecodeUtf8(text_, size_, &next);
+    if (!IsWordChar(cp)) return;
+    pos_ = next;
+    *last = pos_;
+  }
+}
+
 bool WordScanner::Next(std::string* word, size_t* start, size_t* end) {
+  word->clear();
+  const auto* s = reinterpret_cast<const unsigned char*>(text_);
+  const char* table = fold_.caseSensitive ? kAsciiFold.asIs : kAsciiFold.lower;
+  while (pos_ < size_) {
+    size_t begin = pos_;
+    size_t last;
+    if (s[pos_] < 0x80) {
+      if (table[s[pos_]] == 0) {
+        ++pos_;
+        continue;
+      }
+      // A word that starts with ASCII: its ASCII run byte by byte, the rest
+      // (from its first other character on) one character at a time.
+      size_t runEnd = pos_;
+      while (runEnd < size_ && s[runEnd] < 0x80 && table[s[runEnd]] != 0) ++runEnd;
+      size_t keep = std::min(runEnd - pos_, kMaxWordBytes);
+      word->resize(keep);
+      for (size_t i = 0; i < keep; ++i) (*word)[i] = table[s[pos_ + i]];
+      pos_ = last = runEnd;
+      if (pos_ < size_ && s[pos_] >= 0x80) {
+        size_t next = pos_;
+        uint32_t cp = DecodeUtf8(text_, size_, &next);
+        if (IsWordChar(cp)) {
+          pos_ = last = next;
+          GatherWord(cp, word, &last);
+        }
+      }
+    } else {
+      uint32_t cp = DecodeUtf8(text_, size_, &pos_);
+      if (!IsWordChar(cp)) continue;
+      last = pos_;
+      GatherWord(cp, word, &last);
+    }
+    if (word->empty()) continue;  // only marks that folding removed
+    *start = begin;
+    *end = last;
+    return true;
+  }
+  return false;
+}
+
+bool WordScanner::NextByCharacter(std::string* word, size_t* start, size_t* end) {
   word->clear();
   while (pos_ < size_) {
     size_t begin = pos_;
     uint32_t cp = DecodeUtf8(text_, size_, &pos_);
     if (!IsWordChar(cp)) continue;
-    // A word: gather its characters until the first separator.
     size_t last = pos_;
-    for (;;) {
-      uint32_t folded = FoldChar(cp, fold_);
-      if (folded != 0 && word->size() < kMaxWordBytes) {
-        size_t before = word->size();
-        AppendUtf8(folded, word);
-        if (word->size() > kMaxWordBytes) word->resize(before);
-      }
-      if (pos_ >= size_) break;
-      size_t next = pos_;
-      cp = DecodeUtf8(text_, size_, &next);
-      if (!IsWordChar(cp)) break;
-      pos_ = next;
-      last = pos_;
-    }
+    GatherWord(cp, word, &last);
     if (word->empty()) continue;  // only marks that folding removed
     *start = begin;
     *end = last;

@@ -38,11 +38,19 @@ class WordScanner {
       : text_(text), size_(size), fold_(fold) {}
 
   // Next word into *word with its byte range [*start, *end) in the text;
-  // false at the end of the text.
+  // false at the end of the text. Takes runs of ASCII a byte at a time.
   bool Next(std::string* word, size_t* start, size_t* end);
+  // The same words and ranges as Next, found one character at a time: the
+  // definition that Next is held to.
+  bool NextByCharacter(std::string* word, size_t* start, size_t* end);
   size_t position() const { return pos_; }
 
  private:
+  // Adds the word character cp (just decoded; pos_ is past it) and those
+  // that follow it to *word, folded and cut at kMaxWordBytes; *last
+  // becomes the end of the word's last character.
+  void GatherWord(uint32_t cp, std::string* word, size_t* last);
+
   const char* text_;
   size_t size_;
   FoldSettings fold_;

@@ -36,7 +36,7 @@ FilePreparer::~FilePreparer() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  changed_.notify_all();
+  startable_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -47,13 +47,18 @@ size_t FilePreparer::Cost(uint64_t size) const {
   return static_cast<size_t>(size) * 3 + 4096;
 }
 
+bool FilePreparer::CanStart() const {
+  return next_ < added_ &&
+         (next_ == taken_ || reserved_ + Cost(slots_[next_ - taken_].size) <= kBudgetBytes);
+}
+
 void FilePreparer::Add(const std::string& path, uint64_t size) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slots_.push_back(Slot{path, size, nullptr});
     ++added_;
   }
-  changed_.notify_all();
+  startable_.notify_one();
 }
 
 void FilePreparer::Prepare(const std::string& path, TextPacker* packer, PreparedFile* file) {
@@ -91,16 +96,13 @@ void FilePreparer::Work() {
     std::string path;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] {
-        return stop_ || (next_ < added_ &&
-                         (next_ == taken_ ||
-                          reserved_ + Cost(slots_[next_ - taken_].size) <= kBudgetBytes));
-      });
+      startable_.wait(lock, [this] { return stop_ || CanStart(); });
       if (stop_) return;
       i = next_++;
       const Slot& slot = slots_[i - taken_];
       reserved_ += Cost(slot.size);
       path = slot.path;
+      if (CanStart()) startable_.notify_one();
     }
     auto file = std::make_unique<PreparedFile>();
     Prepare(path, &packer, file.get());
@@ -108,8 +110,9 @@ void FilePreparer::Work() {
       // The slot is still there: the writer takes a file only once done.
       std::lock_guard<std::mutex> lock(mutex_);
       slots_[i - taken_].done = std::move(file);
+      if (i != taken_) continue;  // not the file the writer waits for
     }
-    changed_.notify_all();
+    done_.notify_one();
   }
 }
 
@@ -118,7 +121,7 @@ bool FilePreparer::Take(PreparedFile* out, const std::function<bool()>& waiting)
   if (slots_.empty()) return false;
   auto start = std::chrono::steady_clock::now();
   while (!slots_.front().done) {
-    changed_.wait_for(lock, std::chrono::milliseconds(50));
+    done_.wait_for(lock, std::chrono::milliseconds(50));
     if (slots_.front().done) break;
     lock.unlock();
     bool goOn = waiting ? waiting() : true;
@@ -133,7 +136,7 @@ bool FilePreparer::Take(PreparedFile* out, const std::function<bool()>& waiting)
   slots_.pop_front();
   ++taken_;
   lock.unlock();
-  changed_.notify_all();
+  startable_.notify_one();
   return true;
 }
 

@@ -64,6 +64,7 @@ class FilePreparer {
   };
   void Work();
   size_t Cost(uint64_t size) const;
+  bool CanStart() const;  // with mutex_ held
   void Prepare(const std::string& path, TextPacker* packer, PreparedFile* file);
 
   bool skipBinary_;
@@ -72,7 +73,11 @@ class FilePreparer {
   FoldSettings fold_;
   TextForm form_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Threads wait on startable_ for a file they may start (each one woken
+  // wakes the next while more may start), the writer on done_ for the
+  // oldest file.
+  std::condition_variable startable_;
+  std::condition_variable done_;
   std::deque<Slot> slots_;  // from the oldest file not yet taken
   size_t added_ = 0;     // files queued so far
   size_t taken_ = 0;     // files the writer has taken (slots_ starts there)

@@ -68,7 +68,8 @@ std::string Printable(const std::string& text) {
 }
 
 // The scanner takes ASCII runs a byte at a time; whatever the text, it must
-// find the same words at the same places as one character at a time.
+// find the same words at the same places as one character at a time, and
+// the word stream must hold just those words.
 TEST(TokenizerTest, AsciiRunsGiveTheWordsOfTheCharacterByCharacterScan) {
   const std::vector<std::string> pieces = {
       "a", "Z", "q", "7", "_", " ", ".", "\n", std::string(1, '\0'), "\x7F",
@@ -95,9 +96,15 @@ TEST(TokenizerTest, AsciiRunsGiveTheWordsOfTheCharacterByCharacterScan) {
       for (size_t i = random() % 40; i > 0; --i) text += static_cast<char>(random() & 0xFF);
     }
     for (const FoldSettings& fold : folds) {
-      ASSERT_EQ(Tokens(text, fold, false), Tokens(text, fold, true))
+      std::vector<Token> expected = Tokens(text, fold, true);
+      ASSERT_EQ(Tokens(text, fold, false), expected)
           << Printable(text) << " case " << fold.caseSensitive << " accent "
           << fold.accentSensitive;
+      std::string stream(kWordStreamMark);
+      for (const Token& t : expected) stream += t.word + " ";
+      std::string made;
+      ASSERT_EQ(MakeWordStream(text, fold, &made), expected.size()) << Printable(text);
+      ASSERT_EQ(made, stream) << Printable(text);
     }
   }
 }

@@ -138,11 +138,12 @@ uint32_t FoldChar(uint32_t cp, FoldSettings fold) {
 
 namespace {
 
-// For each ASCII byte: 0 when it separates words (see IsWordChar), else the
-// byte folded without case (lower) and with it (asIs), as FoldChar does.
+// For each byte: 0 when it is an ASCII byte that separates words or not
+// ASCII at all, else the ASCII word character folded without case (lower)
+// and with it (asIs), as IsWordChar and FoldChar have it.
 struct AsciiFold {
-  char lower[128] = {};
-  char asIs[128] = {};
+  char lower[256] = {};
+  char asIs[256] = {};
   constexpr AsciiFold() {
     for (int c = 0; c < 128; ++c) {
       bool upper = c >= 'A' && c <= 'Z';
@@ -156,13 +157,13 @@ constexpr AsciiFold kAsciiFold;
 
 }  // namespace
 
-void WordScanner::GatherWord(uint32_t cp, std::string* word, size_t* last) {
+void WordScanner::GatherWord(uint32_t cp, size_t base, std::string* out, size_t* last) {
   for (;;) {
     uint32_t folded = FoldChar(cp, fold_);
-    if (folded != 0 && word->size() < kMaxWordBytes) {
-      size_t before = word->size();
-      AppendUtf8(folded, word);
-      if (word->size() > kMaxWordBytes) word->resize(before);
+    if (folded != 0 && out->size() - base < kMaxWordBytes) {
+      size_t before = out->size();
+      AppendUtf8(folded, out);
+      if (out->size() - base > kMaxWordBytes) out->resize(before);
     }
     if (pos_ >= size_) return;
     size_t next = pos_;
@@ -173,46 +174,53 @@ void WordScanner::GatherWord(uint32_t cp, std::string* word, size_t* last) {
   }
 }
 
-bool WordScanner::Next(std::string* word, size_t* start, size_t* end) {
-  word->clear();
+bool WordScanner::AppendNext(std::string* out, size_t* start, size_t* end) {
+  const size_t base = out->size();
   const auto* s = reinterpret_cast<const unsigned char*>(text_);
   const char* table = fold_.caseSensitive ? kAsciiFold.asIs : kAsciiFold.lower;
   while (pos_ < size_) {
     size_t begin = pos_;
     size_t last;
-    if (s[pos_] < 0x80) {
-      if (table[s[pos_]] == 0) {
-        ++pos_;
-        continue;
-      }
+    if (s[begin] < 0x80) {
+      size_t p = begin;
+      while (p < size_ && s[p] < 0x80 && table[s[p]] == 0) ++p;  // ASCII separators
+      pos_ = p;
+      if (p == size_ || s[p] >= 0x80) continue;
       // A word that starts with ASCII: its ASCII run byte by byte, the rest
       // (from its first other character on) one character at a time.
-      size_t runEnd = pos_;
-      while (runEnd < size_ && s[runEnd] < 0x80 && table[s[runEnd]] != 0) ++runEnd;
-      size_t keep = std::min(runEnd - pos_, kMaxWordBytes);
-      word->resize(keep);
-      for (size_t i = 0; i < keep; ++i) (*word)[i] = table[s[pos_ + i]];
+      begin = p;
+      size_t runEnd = p + 1;
+      while (runEnd < size_ && table[s[runEnd]] != 0) ++runEnd;
+      size_t keep = std::min(runEnd - p, kMaxWordBytes);
+      out->resize(base + keep);
+      char* to = &(*out)[base];
+      for (size_t i = 0; i < keep; ++i) to[i] = table[s[p + i]];
       pos_ = last = runEnd;
-      if (pos_ < size_ && s[pos_] >= 0x80) {
-        size_t next = pos_;
+      if (runEnd < size_ && s[runEnd] >= 0x80) {
+        size_t next = runEnd;
         uint32_t cp = DecodeUtf8(text_, size_, &next);
         if (IsWordChar(cp)) {
           pos_ = last = next;
-          GatherWord(cp, word, &last);
+          GatherWord(cp, base, out, &last);
         }
       }
     } else {
       uint32_t cp = DecodeUtf8(text_, size_, &pos_);
       if (!IsWordChar(cp)) continue;
       last = pos_;
-      GatherWord(cp, word, &last);
+      GatherWord(cp, base, out, &last);
     }
-    if (word->empty()) continue;  // only marks that folding removed
+    if (out->size() == base) continue;  // only marks that folding removed
     *start = begin;
     *end = last;
     return true;
   }
   return false;
+}
+
+bool WordScanner::Next(std::string* word, size_t* start, size_t* end) {
+  word->clear();
+  return AppendNext(word, start, end);
 }
 
 bool WordScanner::NextByCharacter(std::string* word, size_t* start, size_t* end) {
@@ -222,7 +230,7 @@ bool WordScanner::NextByCharacter(std::string* word, size_t* start, size_t* end)
     uint32_t cp = DecodeUtf8(text_, size_, &pos_);
     if (!IsWordChar(cp)) continue;
     size_t last = pos_;
-    GatherWord(cp, word, &last);
+    GatherWord(cp, 0, word, &last);
     if (word->empty()) continue;  // only marks that folding removed
     *start = begin;
     *end = last;
@@ -259,10 +267,8 @@ size_t MakeWordStream(const std::string& text, FoldSettings fold,
   stream->assign(kWordStreamMark, 2);
   stream->reserve(text.size() + 2);
   WordScanner scanner(text.data(), text.size(), fold);
-  std::string word;
   size_t start, end, count = 0;
-  while (scanner.Next(&word, &start, &end)) {
-    stream->append(word);
+  while (scanner.AppendNext(stream, &start, &end)) {
     stream->push_back(' ');
     ++count;
   }

@@ -40,16 +40,18 @@ class WordScanner {
   // Next word into *word with its byte range [*start, *end) in the text;
   // false at the end of the text. Takes runs of ASCII a byte at a time.
   bool Next(std::string* word, size_t* start, size_t* end);
+  // The same, appending the word to *out.
+  bool AppendNext(std::string* out, size_t* start, size_t* end);
   // The same words and ranges as Next, found one character at a time: the
   // definition that Next is held to.
   bool NextByCharacter(std::string* word, size_t* start, size_t* end);
   size_t position() const { return pos_; }
 
  private:
-  // Adds the word character cp (just decoded; pos_ is past it) and those
-  // that follow it to *word, folded and cut at kMaxWordBytes; *last
-  // becomes the end of the word's last character.
-  void GatherWord(uint32_t cp, std::string* word, size_t* last);
+  // Appends the word character cp (just decoded; pos_ is past it) and
+  // those that follow it to the word begun at (*out)[base], folded and cut
+  // at kMaxWordBytes; *last becomes the end of the word's last character.
+  void GatherWord(uint32_t cp, size_t base, std::string* out, size_t* last);
 
   const char* text_;
   size_t size_;

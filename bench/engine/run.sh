@@ -37,7 +37,7 @@ die() { say "run.sh: $*"; exit 1; }
 need_packages() {
   local missing=() pkg
   command -v dpkg-query >/dev/null || { say "no dpkg-query: not checking packages"; return; }
-  for pkg in cmake make g++ libsqlite3-dev zlib1g-dev libgtest-dev libgmock-dev \
+  for pkg in cmake make g++ libsqlite3-dev zlib1g-dev libzstd-dev libgtest-dev libgmock-dev \
              libbenchmark-dev ripgrep recoll; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$pkg")

@@ -183,12 +183,19 @@ measure() {
     rm -rf "$dir/engine-index" "$dir/engine-work"
     step "$label" engine-info "${drv[@]}" info
     if step "$label" engine-create "${drv[@]}" create; then
-      local i nothing=() touched=()
+      local i nothing=() touched=() walks=() peaks=()
+      # Each update beside a stat walk of the same files, interleaved.
       for ((i = 1; i <= UPDATE_RUNS; ++i)); do
         step "$label" "engine-update-$i" "${drv[@]}" update &&
-          nothing+=("$(get "$label.engine.update.seconds")")
+          nothing+=("$(get "$label.engine.update.seconds")") &&
+          peaks+=("$(get "$label.engine.update.peak_kib")")
+        step "$label" "find-walk-$i" "$BIN/run_timed" --name find.walk --runs 1 -- \
+          find "$corpus" -type f -printf '%s %T@\n' &&
+          walks+=("$(get "$label.find.walk.median_s")")
       done
       R["$label.engine.update_nothing.seconds"]=$(median "${nothing[@]}")
+      R["$label.engine.update_nothing.peak_kib"]=$(median "${peaks[@]}")
+      R["$label.find.walk.seconds"]=$(median "${walks[@]}")
       if [ -f "$corpus.stamp" ] || [ "${BENCH_TOUCH:-0}" = 1 ]; then
         for ((i = 1; i <= UPDATE_RUNS; ++i)); do
           step "$label" "engine-touch-$i" "${drv[@]}" touch 10 &&
@@ -276,6 +283,17 @@ table() {
   e_up10=$(get "$label.engine.update_ten.seconds")
   row "update, 10 files touched s" "$(or_failed "$e_up10" "$label" engine-update10-1)" "" "" \
     "< 0.4" "$(verdict "$e_up10" '<' 0.4)"
+  local walk up_walk up_ten up_peak
+  walk=$(get "$label.find.walk.seconds")
+  up_walk=$(calc 'e / b' e="$e_up" b="$walk")
+  row "update, nothing changed (find walk)" "${e_up:-n/a}" "${walk:-n/a}" \
+    "$(x "$up_walk")" "<= 1.0x walk" "$(verdict "$up_walk" '<=' 1.0)"
+  up_ten=$(calc 't / n' t="$e_up10" n="$e_up")
+  row "update, 10 touched / nothing" "${e_up10:-n/a}" "${e_up:-n/a}" "$(x "$up_ten")" \
+    "<= 1.2x" "$(verdict "$up_ten" '<=' 1.2)"
+  up_peak=$(calc 'k / 1024' k="$(get "$label.engine.update_nothing.peak_kib")")
+  row "peak MiB, update nothing changed" "${up_peak:-n/a}" "" "" "< 128" \
+    "$(verdict "$up_peak" '<' 128)"
 
   local rg_word rg_pat rg_phr e_w e_p e_f
   rg_word=$(calc 's * 1000' s="$(get "$label.rg.word.median_s")")

@@ -19,7 +19,10 @@ class UpdateCompareTest : public EngineTest {
   // Files indexed and removed, as the last progress of the job says.
   std::pair<uint32_t, uint32_t> Counts() const {
     for (auto it = status_.rbegin(); it != status_.rend(); ++it) {
-      if (it->hasProgress) return {it->progress.filesIndexed, it->progress.filesRemoved};
+      if (!it->hasProgress) continue;
+      uint32_t indexed = it->progress.filesIndexed;  // packed fields: copied, not bound
+      uint32_t removed = it->progress.filesRemoved;
+      return {indexed, removed};
     }
     return {0, 0};
   }

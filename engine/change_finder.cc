@@ -16,11 +16,11 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
                      static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
-// The folder part of a path with its separator ("/a/b.h" gives "/a/");
-// empty when the path has none.
-std::string FolderPrefix(const std::string& path) {
+// The length of the folder part of a path with its separator ("/a/b.h"
+// gives 3, for "/a/"); 0 when the path has none.
+size_t FolderPrefixLength(const std::string& path) {
   size_t cut = path.rfind(kPathSeparator);
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  return cut == std::string::npos ? 0 : cut + 1;
 }
 
 // The least string above every string that starts with `prefix`.
@@ -109,10 +109,10 @@ bool ChangeFinder::Add(std::vector<WalkedFile>* batch) {
 }
 
 void ChangeFinder::Compare(WalkedFile* file) {
-  std::string prefix = FolderPrefix(file->path);
-  if (prefix != prefix_) {
+  size_t length = FolderPrefixLength(file->path);
+  if (length != prefix_.size() || file->path.compare(0, length, prefix_) != 0) {
     EndFolder();
-    StartFolder(prefix);
+    StartFolder(file->path.substr(0, length));
   }
   // Rows before the file are stored files the walk did not meet here.
   while (haveRow_ && rowPath_ < file->path) PassRow();
@@ -179,7 +179,9 @@ void ChangeFinder::Step() {
   if (rc == SQLITE_ROW) {
     haveRow_ = true;
     rowId_ = sqlite3_column_int64(scan_, 0);
-    rowPath_ = ColumnText(scan_, 1);
+    const unsigned char* text = sqlite3_column_text(scan_, 1);
+    rowPath_.assign(text != nullptr ? reinterpret_cast<const char*>(text) : "",
+                    static_cast<size_t>(sqlite3_column_bytes(scan_, 1)));
     rowSize_ = static_cast<uint64_t>(sqlite3_column_int64(scan_, 2));
     rowMtime_ = sqlite3_column_int64(scan_, 3);
     return;

@@ -259,8 +259,12 @@ void ReleaseFreeMemory() {
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  if (folder.back() == kPathSeparator) return folder + name;
-  return folder + kPathSeparator + name;
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder;
+  if (folder.back() != kPathSeparator) path += kPathSeparator;
+  path += name;
+  return path;
 }
 
 void SplitPath(const std::string& path, std::string* folder,

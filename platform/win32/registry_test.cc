@@ -507,7 +507,10 @@ TEST_F(RegistryTest, ValuesSurviveInANewProcess) {
   for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
   env.push_back(const_cast<char*>(variable.c_str()));
   env.push_back(nullptr);
-  char program[] = "/proc/self/exe";
+  // The program's own path, not /proc/self/exe itself: under a memory
+  // checker that link names the checker.
+  char program[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
   char filter[] = "--gtest_filter=RegistryTest.ChildReadsValuesOfItsParent";
   char* argv[] = {program, filter, nullptr};
   pid_t child = 0;

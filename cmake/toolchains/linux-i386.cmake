@@ -1,6 +1,7 @@
 # 32-bit x86 Linux on a 64-bit Debian host: the multilib compilers with -m32
 # and the i386 libraries of Debian's multiarch layout (libsqlite3-dev:i386,
-# zlib1g-dev:i386, libgtest-dev:i386). The programs run on the host itself.
+# zlib1g-dev:i386, libzstd-dev:i386, libgtest-dev:i386). The programs run on
+# the host itself.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_FLAGS_INIT "-m32")
 set(CMAKE_CXX_FLAGS_INIT "-m32")

@@ -110,7 +110,8 @@ std::shared_ptr<ProfileSnapshot> Parse(std::string bytes) {
   return snapshot;
 }
 
-enum class ReadResult { kRead, kNoLines, kTooLarge };
+// kStream: too large to hold, or its size changed while it was read.
+enum class ReadResult { kRead, kNoLines, kStream };
 
 // Reads and parses the file; *settled tells whether this state may be kept.
 ReadResult ReadSnapshot(const char* path, std::shared_ptr<const ProfileSnapshot>* snapshot,
@@ -125,17 +126,16 @@ ReadResult ReadSnapshot(const char* path, std::shared_ptr<const ProfileSnapshot>
     close(fd);
     return ReadResult::kNoLines;
   }
-  if (before.st_size > kLargestSnapshot) {
-    close(fd);
-    return ReadResult::kTooLarge;
-  }
   std::string bytes;
-  bool whole = ReadWhole(fd, before.st_size, &bytes);
+  if (before.st_size > kLargestSnapshot || !ReadWhole(fd, before.st_size, &bytes)) {
+    close(fd);
+    return ReadResult::kStream;
+  }
   struct stat after;
-  bool unchanged = whole && fstat(fd, &after) == 0 && SameState(IdentityOf(before), IdentityOf(after));
+  bool unchanged = fstat(fd, &after) == 0 && SameState(IdentityOf(before), IdentityOf(after));
   close(fd);
-  // A file that changed while it was read is still answered from what was
-  // read (as a reader line by line would), but not kept.
+  // A file rewritten in place while it was read is still answered from
+  // what was read (as a reader line by line would), but not kept.
   *identity = IdentityOf(before);
   *settled = unchanged && IsSettled(*identity, read_start);
   *snapshot = Parse(std::move(bytes));
@@ -253,7 +253,7 @@ ProfileSource GetProfileSnapshot(const char* path,
   switch (ReadSnapshot(path, snapshot, &identity, &settled)) {
     case ReadResult::kNoLines:
       return ProfileSource::kNoLines;
-    case ReadResult::kTooLarge:
+    case ReadResult::kStream:
       return ProfileSource::kStream;
     case ReadResult::kRead:
       break;

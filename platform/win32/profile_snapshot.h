@@ -42,7 +42,7 @@ struct ProfileSnapshot {
 enum class ProfileSource {
   kSnapshot,  // *snapshot holds the file's lines
   kNoLines,   // no regular file that can be read: the file has no lines
-  kStream,    // too large to hold: read it line by line
+  kStream,    // too large to hold, or changing size: read it line by line
 };
 
 // The lines of the profile at `path` (relative to the current folder).

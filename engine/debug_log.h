@@ -9,7 +9,10 @@ namespace dtss {
 // printf-style; the line end is added. Failures to write are ignored: the
 // log never changes what a job does.
 void DebugLog(const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    // The build takes the C library's standard printf (%zu and the like).
+    __attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;

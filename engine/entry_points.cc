@@ -7,6 +7,7 @@
 
 #include "debug_log.h"
 #include "engine_state.h"
+#include "export.h"
 #include "file_system.h"
 #include "index_check.h"
 #include "index_job.h"
@@ -17,8 +18,6 @@
 #include "options.h"
 #include "search_job.h"
 #include "store_cache.h"
-
-#define DTSS_EXPORT extern "C" __attribute__((visibility("default")))
 
 using idxengine::EngineInitRecord;
 using idxengine::EngineOptionsRecord;

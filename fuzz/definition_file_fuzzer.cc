@@ -47,7 +47,7 @@ void WriteAndRead(CIDXDEF* definition, const std::string& path, CIDXDEF* read) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The reader touches no registry, but a slip must not reach the user's.
-  setenv("IDXLIB_REGISTRY", fuzz::Scratch().Path("registry.db").c_str(), 1);
+  fuzz::SetEnvironment("IDXLIB_REGISTRY", fuzz::Scratch().Path("registry.db"));
   return 0;
 }
 

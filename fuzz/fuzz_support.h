@@ -7,11 +7,11 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace fuzz {
@@ -27,13 +27,20 @@ namespace fuzz {
 
 class ScratchFolder {
  public:
+  // A new folder of a random name in the temporary folder; create_directory
+  // is false for a name that exists, so no other process's folder is taken.
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "idxlib-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      perror("mkdtemp");
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::filesystem::path candidate = std::filesystem::temp_directory_path() /
+                                        ("idxlib-fuzz-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+    }
+    if (path_.empty()) {
+      fprintf(stderr, "no scratch folder in the temporary folder\n");
       abort();
     }
-    path_ = pattern;
   }
   ~ScratchFolder() {
     std::error_code ignored;
@@ -42,7 +49,9 @@ class ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-  std::string Path(const char* name) const { return path_ + "/" + name; }
+  std::string Path(const char* name) const {
+    return (std::filesystem::path(path_) / name).string();
+  }
 
  private:
   std::string path_;
@@ -52,6 +61,16 @@ class ScratchFolder {
 inline const ScratchFolder& Scratch() {
   static const ScratchFolder folder;
   return folder;
+}
+
+// Sets an environment variable of the process for what it starts or reads
+// later.
+inline void SetEnvironment(const char* name, const std::string& value) {
+#if defined(_WIN32)
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
 }
 
 // Replaces the file at path with the bytes.

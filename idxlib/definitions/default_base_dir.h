@@ -1,5 +1,5 @@
 // The default index base directory that a new CIDXREG stores when none is
-// stored yet. The choice is the platform's; see default_base_dir_posix.cc.
+// stored yet. The choice is the platform's (default_base_dir_<system>.cc).
 // No state; it runs on the caller's thread.
 #ifndef IDXLIB_DEFINITIONS_DEFAULT_BASE_DIR_H_
 #define IDXLIB_DEFINITIONS_DEFAULT_BASE_DIR_H_

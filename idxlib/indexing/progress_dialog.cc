@@ -132,7 +132,7 @@ CSTRING FormatElapsedTime(unsigned int seconds) {
   return text;
 }
 
-INT_PTR ProgressDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
     UTIL_CenterPopup(dialog);
     SetWindowLongPtrA(dialog, DWLP_USER, lparam);

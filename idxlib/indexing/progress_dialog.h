@@ -18,8 +18,8 @@ namespace idxlib {
 // the creation parameter (the address of the progress record's
 // cancelRequested) as the dialog's user data; the Cancel command (ID 2,
 // also sent for Esc) stores 1 there and leaves the dialog open.
-IDXLIB_INTERNAL_API INT_PTR ProgressDialogProc(HWND dialog, UINT message, WPARAM wparam,
-                                               LPARAM lparam);
+IDXLIB_INTERNAL_API INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wparam,
+                                                        LPARAM lparam);
 
 // Shows `progress` in the context's dialog: 1 to go on, 0 once Cancel was
 // used. Answers 1 without doing anything for a context that is not usable,

@@ -8,7 +8,15 @@
 
 namespace {
 
+// Windows of a class of the test's own, registered once.
 HWND Create(DWORD style, RECT rect, HWND parent) {
+  static const ATOM registered = [] {
+    WNDCLASSA window_class = {};
+    window_class.lpfnWndProc = DefWindowProcA;
+    window_class.lpszClassName = "IdxCentreTest";
+    return RegisterClassA(&window_class);
+  }();
+  if (registered == 0) return nullptr;
   return CreateWindowExA(0, "IdxCentreTest", "", style, rect.left, rect.top,
                          rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, nullptr,
                          nullptr);
@@ -25,10 +33,15 @@ TEST(CenterPopupTest, CentresOverOwnerParentOrScreen) {
     RECT window;
     POINT expected;  // where the window's rect starts afterwards
   };
+  // The screen is the system's (1920 x 1080 in the POSIX layer).
+  const LONG width = GetSystemMetrics(SM_CXSCREEN);
+  const LONG height = GetSystemMetrics(SM_CYSCREEN);
   const Case cases[] = {
       {"over its owner", WS_POPUP, {100, 100, 900, 700}, {0, 0, 200, 100}, {400, 350}},
-      {"over the screen", WS_POPUP, {-1, 0, 0, 0}, {5, 5, 205, 105}, {860, 490}},
-      {"kept on the screen", WS_POPUP, {1800, 1000, 1900, 1050}, {0, 0, 400, 300}, {1520, 780}},
+      {"over the screen", WS_POPUP, {-1, 0, 0, 0}, {5, 5, 205, 105},
+       {(width - 200) / 2, (height - 100) / 2}},
+      {"kept on the screen", WS_POPUP, {width - 120, height - 80, width - 20, height - 30},
+       {0, 0, 400, 300}, {width - 400, height - 300}},
       {"bigger than the screen", WS_POPUP, {-1, 0, 0, 0}, {0, 0, 2000, 1200}, {0, 0}},
       // A child moves in its parent's client area (no frame here).
       {"in its parent", WS_CHILD, {50, 60, 350, 260}, {0, 0, 100, 50}, {50 + 100, 60 + 75}},

@@ -17,7 +17,15 @@ LRESULT CALLBACK UnderstatingProc(HWND window, UINT message, WPARAM wparam, LPAR
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
+// Windows of a class of the test's own, registered once.
 HWND CreateWithText(const char* text) {
+  static const ATOM registered = [] {
+    WNDCLASSA window_class = {};
+    window_class.lpfnWndProc = DefWindowProcA;
+    window_class.lpszClassName = "IdxTextTest";
+    return RegisterClassA(&window_class);
+  }();
+  if (registered == 0) return nullptr;
   return CreateWindowExA(0, "IdxTextTest", text, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                          nullptr, nullptr);
 }

@@ -2,15 +2,13 @@
 // and searches indexes through CINDEX, reads definitions through CIDXDEF,
 // and uses the user's registry store ($IDXLIB_REGISTRY when set).
 #include <errno.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "commands.h"
+#include "console.h"
 #include "exit_status.h"
 #include "help.h"
 #include "interrupt.h"
@@ -74,14 +72,6 @@ int Run(int argc, char** argv) {
   return entry->run(idx::Args(argv + 2, argv + argc));
 }
 
-// True when stdout is a pipe or socket that nobody reads any more. Asked
-// because the write that failed may have been an earlier one, whose errno
-// is gone.
-bool ReaderGone() {
-  struct pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-  return poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
-}
-
 // Writes out what stdout still holds and returns the exit status. A result
 // that could not be written is no success: status 3 with one line on
 // stderr. A reader that went away (`idx search x | head -1`) ends idx
@@ -93,7 +83,7 @@ int FinishOutput(int status) {
   int error = errno;
   if (flushed && !std::ferror(stdout)) return status;
   if (status != idx::kExitOk && status != idx::kExitNothingFound) return status;
-  if (error == EPIPE || ReaderGone()) return idx::kExitSignalBase + SIGPIPE;
+  if (idx::OutputReaderGone(error)) return idx::ReaderGoneStatus();
   std::string reason = error != 0 ? std::strerror(error) : "a write to it failed";
   return idx::Fail(idx::kExitFailed, "the output could not be written in full (" + reason +
                                          "); check where it goes");

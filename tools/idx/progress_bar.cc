@@ -1,21 +1,14 @@
 #include "progress_bar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "console.h"
 
 namespace idx {
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 20;
-
-size_t TerminalWidth() {
-  struct winsize size = {};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 20) return size.ws_col;
-  return 80;
-}
 
 std::string Elapsed(unsigned int seconds) {
   char text[32];
@@ -41,7 +34,7 @@ const char* StageName(int stage) {
   return kNames[stage];
 }
 
-ProgressBar::ProgressBar() : enabled_(isatty(STDERR_FILENO) == 1) {}
+ProgressBar::ProgressBar() : enabled_(ErrorIsTerminal()) {}
 
 ProgressBar::~ProgressBar() { Clear(); }
 
@@ -61,7 +54,7 @@ void ProgressBar::ShowIndex(const _CINDEX_IPROGRESS_CBDATA& status) {
     if (file.back() != '/') file += '/';
   }
   if (status.fileName != nullptr) file += status.fileName;
-  size_t width = TerminalWidth() - 1;
+  size_t width = TerminalColumns() - 1;
   if (!file.empty() && line.size() + 2 < width) line += "  " + FitEnd(file, width - line.size() - 2);
   bool stage_changed = status.stage != last_stage_;
   last_stage_ = status.stage;
@@ -71,7 +64,7 @@ void ProgressBar::ShowIndex(const _CINDEX_IPROGRESS_CBDATA& status) {
 void ProgressBar::ShowSearch(const char* text) {
   if (!enabled_) return;
   std::string line = "searching";
-  size_t width = TerminalWidth() - 1;
+  size_t width = TerminalColumns() - 1;
   if (text != nullptr && text[0] != '\0') line += " " + FitEnd(text, width - line.size() - 1);
   Draw(line.substr(0, width), false);
 }

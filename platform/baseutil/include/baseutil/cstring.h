@@ -13,8 +13,12 @@ constexpr unsigned int kLastPosition = 0xFFFFFFFFu;
 constexpr unsigned int kToEnd = 0xFFFFFFFFu;
 constexpr unsigned int kNotFound = 0xFFFFFFFFu;
 
-// The separator of path components on this platform ('\\' on Windows).
+// The separator of path components on this platform.
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
 constexpr char kPathSeparator = '/';
+#endif
 
 class BASEUTIL_API CSTRING : public CBASE {
  public:

@@ -3,7 +3,15 @@
 #ifndef FSUTIL_FSUTIL_H_
 #define FSUTIL_FSUTIL_H_
 
+#if defined(_WIN32)
+#ifdef IDXFSUTIL_BUILDING
+#define FSUTIL_API __declspec(dllexport)
+#else
+#define FSUTIL_API __declspec(dllimport)
+#endif
+#else
 #define FSUTIL_API __attribute__((visibility("default")))
+#endif
 
 #ifdef __cplusplus
 extern "C" {

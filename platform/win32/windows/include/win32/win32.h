@@ -1,0 +1,56 @@
+/* The one header through which idxlib and its platform layers reach the
+ * operating system services they are written against, on Windows: the
+ * system's own <windows.h>, and the few services this layer adds
+ * (libidxwin32, idxwin32.dll). */
+#ifndef WIN32_WIN32_H_
+#define WIN32_WIN32_H_
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <stddef.h>
+
+#include "win32/export.h"
+
+W32_BEGIN_DECLS
+
+/* Non-zero when name fits the DOS pattern, without regard to case, by the
+ * rules of FindFirstFileA ('*' any run, '?' one character, "*.*" every
+ * name, a trailing ".*" also the name without extension). */
+W32_API BOOL W32_MatchDosPattern(LPCSTR pattern, LPCSTR name);
+
+/* Non-zero when the first `count` bytes of a and b name the same thing to
+ * the file system: here without regard to case, as the file system folds
+ * it. REQUIRES: both hold at least `count` bytes; null texts give 0. */
+W32_API BOOL W32_SamePathText(LPCSTR a, LPCSTR b, size_t count);
+
+/* One value for W32_RegSetKeyValuesA: stored as RegSetValueExA stores it. */
+typedef struct W32_REGVALUEA {
+  LPCSTR name;
+  DWORD type;
+  const BYTE* data;
+  DWORD size;
+} W32_REGVALUEA;
+
+/* Creates sub_key below key (every missing level; an empty or null sub_key
+ * is key itself) and stores `count` values in it. Values are checked before
+ * anything is written; after a failure a key that had to be made is deleted
+ * again. A crash part way may leave the key with some of the values (see
+ * the porting notes). */
+W32_API LSTATUS WINAPI W32_RegSetKeyValuesA(HKEY key, LPCSTR sub_key, const W32_REGVALUEA* values,
+                                            DWORD count);
+
+/* The module that holds the address (a function or data of it), or null. */
+W32_API HMODULE W32_ModuleFromAddress(const void* address);
+
+/* The cursor now set for the calling thread's input. */
+W32_API HCURSOR W32_GetCurrentCursor(void);
+
+W32_END_DECLS
+
+#endif /* WIN32_WIN32_H_ */

@@ -1,0 +1,67 @@
+// Why a path cannot be reached, read or written, from the system's own
+// answers on Windows: the attributes, a look into the folder, and the free
+// space of its volume.
+#include <windows.h>
+
+#include "file_access.h"
+
+namespace idx {
+namespace {
+
+std::string AccessReason(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_WRITE_PROTECT: return "the file system is read-only";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: return "does not exist";
+    case ERROR_DIRECTORY: return "does not exist: a part of its path is a file";
+    case ERROR_FILENAME_EXCED_RANGE: return "its path is too long";
+    case ERROR_SHARING_VIOLATION: return "it is in use by another program";
+    default: return "error " + std::to_string(error);
+  }
+}
+
+}  // namespace
+
+std::string MissingReason(const std::string& path) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return std::string();
+  return AccessReason(GetLastError());
+}
+
+std::string ReadProblem(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  pattern += '*';
+  HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? std::string() : AccessReason(error);
+  }
+  FindClose(find);
+  return std::string();
+}
+
+// Access rights are the system's to decide at the write; the read-only
+// attribute and a full volume are told beforehand.
+std::string WriteProblem(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return MissingReason(path);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    return AccessReason(ERROR_ACCESS_DENIED);
+  }
+  std::string folder = path;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    size_t cut = folder.find_last_of("\\/");
+    if (cut != std::string::npos) folder.resize(cut + 1);
+  }
+  ULARGE_INTEGER available;
+  if (GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) &&
+      available.QuadPart == 0) {
+    return "the disk is full";
+  }
+  return std::string();
+}
+
+}  // namespace idx

@@ -119,27 +119,27 @@ bool RealPath(const std::string& path, std::string* out) {
   return !out->empty();
 }
 
-bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries) {
+namespace {
+
+// Every entry of the folder at `folder` (a wide path), each looked at once.
+bool ListWide(const std::wstring& folder, std::vector<DirEntry>* entries) {
   entries->clear();
-  std::wstring wide;
-  if (!ToWide(JoinPath(folder, "*"), &wide)) return false;
+  std::wstring prefix = folder;
+  if (!prefix.empty() && prefix.back() != L'\\' && prefix.back() != L'/') prefix += L'\\';
   WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found,
+  HANDLE find = FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &found,
                                  FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
     // An empty folder still answers; a missing or unreadable one does not.
     return GetLastError() == ERROR_FILE_NOT_FOUND;
   }
-  std::wstring folderWide;
-  ToWide(folder, &folderWide);
-  if (!folderWide.empty() && !IsSeparator(folder.back())) folderWide += L'\\';
   do {
     const wchar_t* n = found.cFileName;
     if (n[0] == L'.' && (n[1] == L'\0' || (n[1] == L'.' && n[2] == L'\0'))) continue;
     DirEntry entry;
     entry.name = ToUtf8(n, wcslen(n));
     entry.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (StatWide(folderWide + n, &entry.info)) {
+    if (StatWide(prefix + n, &entry.info)) {
       entry.statOk = true;
     } else {
       entry.gone = IsGoneError(GetLastError());
@@ -152,6 +152,67 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries) {
   std::sort(entries->begin(), entries->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return true;
+}
+
+bool IsFolder(const std::wstring& path, bool followLinks) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!followLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  FileInfo info;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) && StatWide(path, &info) && info.isDir;
+}
+
+}  // namespace
+
+bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries) {
+  entries->clear();
+  std::wstring wide;
+  return ToWide(folder, &wide) && !wide.empty() && ListWide(wide, entries);
+}
+
+// Windows lists a folder by its path: the open folder is its wide path,
+// checked to be a folder when it was opened.
+OpenFolder::~OpenFolder() { Close(); }
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = -1;
+}
+
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+void OpenFolder::Close() {
+  if (handle_ != -1) delete reinterpret_cast<std::wstring*>(handle_);
+  handle_ = -1;
+}
+
+bool OpenFolder::Open(const std::string& path) {
+  Close();
+  std::wstring wide;
+  if (!ToWide(path, &wide) || wide.empty() || !IsFolder(wide, true)) return false;
+  handle_ = reinterpret_cast<intptr_t>(new std::wstring(std::move(wide)));
+  return true;
+}
+
+bool OpenFolder::OpenBelow(const OpenFolder& parent, const std::string& name,
+                           const std::string& path) {
+  Close();
+  std::wstring wide;
+  if (!parent.isOpen() || name.empty() || !ToWide(path, &wide) || !IsFolder(wide, false)) {
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(new std::wstring(std::move(wide)));
+  return true;
+}
+
+bool OpenFolder::List(std::vector<DirEntry>* entries) const {
+  return ListWide(*reinterpret_cast<const std::wstring*>(handle_), entries);
 }
 
 bool ReadFileHead(const std::string& path, size_t maxBytes, std::string* out,
@@ -263,8 +324,12 @@ void ReleaseFreeMemory() {}
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  if (IsSeparator(folder.back())) return folder + name;
-  return folder + kPathSeparator + name;
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path += folder;
+  if (!IsSeparator(folder.back())) path += kPathSeparator;
+  path += name;
+  return path;
 }
 
 // Either separator splits; a root ("C:\", "\") stays with its separator.

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# idx.exe end to end under Wine, on a fixture tree of three files: create,
+# search (a word, a phrase, nothing), which, delete. Every step's exit status
+# and output are checked; the index base directory and the registry are
+# those of the test's own Wine prefix.
+# Usage: windows_smoke_test.sh RUNNER IDX.EXE
+set -euo pipefail
+runner="$1" idx="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export WINEPREFIX="$work/prefix"
+mkdir -p "$work/tree/sub"
+printf 'the quarterly budget review\n' >"$work/tree/notes.txt"
+printf 'deadline for the budget\n' >"$work/tree/sub/plan.txt"
+printf 'nothing of interest\n' >"$work/tree/sub/other.txt"
+tree="Z:${work//\//\\}\\tree"
+
+fail() { echo "windows smoke: $*" >&2; exit 1; }
+expect() {  # expect STATUS PATTERN ARGS...: runs idx, checks its status and output
+  local status="$1" pattern="$2"; shift 2
+  local out rc=0
+  out="$("$runner" "$idx" "$@" 2>&1)" || rc=$?
+  [[ $rc -eq $status ]] || fail "idx $*: status $rc, expected $status: $out"
+  grep -qE -- "$pattern" <<<"$out" || fail "idx $*: no '$pattern' in: $out"
+}
+
+expect 0 "created index" create "Smoke notes" --location "$tree" --subfolders
+expect 0 "2 files found" search budget
+expect 0 'notes\.txt' search '"budget review"'
+expect 1 "" search zebra
+expect 0 "covered outright" which "$tree\\sub\\plan.txt"
+expect 0 "deleted index" delete "smoke notes"
+expect 0 "no indexes" list
+echo "windows smoke: passed"

@@ -33,6 +33,7 @@ REQUESTS=(
   "word2|socket|-w socket"
   "prefix|sock*|-w sock\\w*"
   "inner|*utex*|utex"
+  "suffix|*lock|-w \\w*lock"
   "phrase|\"unsigned long int\"|-w unsigned\\s+long\\s+int"
   "boolean|socket AND mutex|AND -w socket -w mutex"
 )

@@ -539,9 +539,8 @@ constexpr LeftOut kLeftOut[] = {
     // location or the type set) and reports success.
     {"read definition", Family::kFile},
     // A create that fails leaves the new index's folder behind (file calls 3
-    // to 5, CreateFileA and WriteFile of the definition; registry call 1).
+    // to 5: GetShortPathNameA and DeleteFileA, result -7).
     {"create", Family::kFile},
-    {"create", Family::kRegistry},
     // A delete whose definition read fails (file calls 1 to 3) or whose
     // folder check fails (file calls 14 and 15, GetFileAttributesA) reports
     // success and leaves the index folder; one whose allocation fails
@@ -550,12 +549,11 @@ constexpr LeftOut kLeftOut[] = {
     {"delete", Family::kFile},
     {"delete", Family::kAllocation},
     // A search whose definition read fails (registry calls 1 to 3, file
-    // calls 1 to 3 and 11, allocation call 1) answers success with nothing
-    // found; one whose listing cannot be opened or read (file calls 26 and
-    // 27) answers success with the totals but no files.
+    // calls 1 to 3) answers success with nothing found; one whose listing
+    // cannot be opened or read (file calls 15 to 17) answers success with
+    // the totals but no files.
     {"search", Family::kFile},
     {"search", Family::kRegistry},
-    {"search", Family::kAllocation},
     // A lookup whose definition list or read fails (registry calls 1 to 3,
     // file calls 1 to 4 and 11, allocation call 1) answers "no index covers
     // it".

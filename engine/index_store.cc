@@ -411,24 +411,6 @@ int IndexStore::ApplyPendingRemovals() {
   return SQLITE_OK;
 }
 
-int IndexStore::LoadFiles(std::unordered_map<std::string, StoredFile>* files) {
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT id, path, size, mtime FROM files",
-                              -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) return rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const char* path = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-    if (path == nullptr) continue;
-    StoredFile f;
-    f.id = sqlite3_column_int64(stmt, 0);
-    f.size = static_cast<uint64_t>(sqlite3_column_int64(stmt, 2));
-    f.mtime = sqlite3_column_int64(stmt, 3);
-    (*files)[path] = f;
-  }
-  sqlite3_finalize(stmt);
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 int IndexStore::StoredText(int64_t id, std::string* text) {
   int rc = Prepare(&selectText_, "SELECT data FROM texts WHERE id=?1");
   if (rc != SQLITE_OK) return rc;

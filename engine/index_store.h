@@ -79,12 +79,6 @@ JobError CreateShardFile(const std::string& path, FoldSettings fold,
 
 struct GramList;
 
-struct StoredFile {
-  int64_t id = 0;
-  uint64_t size = 0;
-  int64_t mtime = 0;
-};
-
 // Maps an SQLite result to the engine's error numbers (1 busy, 3 damaged,
 // 5 write failure, 6 memory, 9 other).
 int ErrorNumberFor(int sqliteResult);
@@ -137,7 +131,6 @@ class IndexStore {
   int Exec(const char* sql);
   std::string LastError() const;
 
-  int LoadFiles(std::unordered_map<std::string, StoredFile>* files);
   // The stored text of a file, uncompressed: SQLITE_OK, SQLITE_NOTFOUND
   // when the file has none, SQLITE_CORRUPT when it does not decode, or the
   // error of the read.

@@ -1,6 +1,9 @@
 // The index operations that hosts call on a CINDEX: the definition level
 // (create, update, rebuild, delete, keeping the registry entry and the
 // definition file in step) and the raw level (one index job each).
+#include <chrono>
+#include <thread>
+
 #include "baseutil/cfilestr.h"
 #include "baseutil/cstring.h"
 #include "baseutil/util.h"
@@ -86,6 +89,22 @@ HANDLE TakeUpdateLock(CIDXDEF* definition, CSTRING* lock_path) {
   return TakeExclusiveIndexLock(*lock_path);
 }
 
+// TakeUpdateLock for a folder that this create has just made. Only a search
+// that read the definitions before an index of the same name was deleted
+// can hold its lock, and such a search lets go as soon as it finds no
+// entry: the lock is tried again for a short, bounded while.
+HANDLE TakeLockOfNewFolder(CIDXDEF* definition, CSTRING* lock_path) {
+  constexpr int kAttempts = 50;
+  constexpr auto kPause = std::chrono::milliseconds(10);
+  HANDLE lock = TakeUpdateLock(definition, lock_path);
+  for (int attempt = 1; lock == INVALID_HANDLE_VALUE && attempt < kAttempts; ++attempt) {
+    if (ExclusiveLockFailure(GetLastError()) != CINDEXERR_INDEX_BUSY) break;
+    std::this_thread::sleep_for(kPause);
+    lock = TakeUpdateLock(definition, lock_path);
+  }
+  return lock;
+}
+
 }  // namespace
 }  // namespace idxlib
 
@@ -131,7 +150,8 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
   // the job, as updates and rebuilds hold it: no search can find the new
   // index without its files, and none can hold its lock before the create.
   CSTRING lock_path;
-  HANDLE lock = idxlib::TakeUpdateLock(&definition, &lock_path);
+  HANDLE lock = made_folder ? idxlib::TakeLockOfNewFolder(&definition, &lock_path)
+                            : idxlib::TakeUpdateLock(&definition, &lock_path);
   if (lock == INVALID_HANDLE_VALUE) {
     CINDEXERR busy = idxlib::ExclusiveLockFailure(GetLastError());
     if (made_folder) RemoveDirectoryA(definition.IndexDir);

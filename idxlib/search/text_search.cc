@@ -11,6 +11,7 @@
 #include "core/engine_context.h"
 #include "core/host_arguments.h"
 #include "core/locked_block.h"
+#include "definitions/definition_entry.h"
 #include "idxlib/cindex.h"
 #include "indexing/file_selection.h"
 #include "indexing/index_lock.h"
@@ -18,6 +19,7 @@
 #include "search/found_file_checks.h"
 #include "search/listing_file.h"
 #include "search/string_list.h"
+#include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/probes.h"
 
@@ -114,10 +116,18 @@ void GatherIndexFolders(const CIDXDEFLIST& known, const char* index_names, Searc
     index_dir.GetShortPathNameA();
     CSTRING lock_path = idxlib::IndexLockPath(index_dir);
     HANDLE lock = idxlib::OpenSharedIndexLock(lock_path);
-    if (lock != INVALID_HANDLE_VALUE) {
-      if (!locks->Keep(lock, lock_path)) continue;
-    } else if (UTIL_FileExists(lock_path)) {
-      *busy = true;
+    if (lock == INVALID_HANDLE_VALUE) {
+      // Held for sole use: an update, rebuild or create is at work on it.
+      if (GetLastError() == ERROR_SHARING_VIOLATION || UTIL_FileExists(lock_path)) {
+        *busy = true;
+        continue;
+      }
+    } else if (idxlib::RegisteredIndexDir(name).GetStrLen() == 0) {
+      // Deleted since the definitions were read: its folder may already be
+      // another create's, which must not meet this lock. Let go at once.
+      idxlib::ReleaseIndexLock(lock, lock_path);
+      continue;
+    } else if (!locks->Keep(lock, lock_path)) {
       continue;
     }
     auto* folder = static_cast<CSTRING*>(folders->New());

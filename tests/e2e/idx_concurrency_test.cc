@@ -182,15 +182,10 @@ constexpr Check kDefinitionChanged = {"a definition changed but for its owner's 
 constexpr Check kNamelessEntry = {"a listing without an index or with a nameless entry", true};
 constexpr Check kLeftoverFolder = {"a folder left by a successful delete", true};
 constexpr Check kWrongSearch = {"a search that neither answered right nor said busy", true};
-// Off: a search of every index that meets one whose create is still running
-// (registered, no index files yet) answers "no index files, run idx
-// rebuild" (7) instead of leaving it out as busy.
-constexpr Check kSearchOfAllWrong = {"a search of every index that failed but for busy", false};
+// An index being created is busy; one deleted meanwhile is left out.
+constexpr Check kSearchOfAllWrong = {"a search of every index that failed but for busy", true};
 constexpr Check kOwnerRefused = {"an owner's update, rebuild or delete failed", true};
-// Off: a create beside a search of every index can fail (3, "could not
-// write index"): the search opens the index that the create is still
-// writing, which nothing keeps apart.
-constexpr Check kCreateBesideSearch = {"a create failed beside a search of every index", false};
+constexpr Check kCreateBesideSearch = {"a create failed beside a search of every index", true};
 
 class Findings {
  public:

@@ -193,7 +193,7 @@ int RunSearch(const Args& args) {
     // The index it stopped at is named, so that its cause can be found.
     return ReportJobResult(Job::kSearch, outcome.failure, outcome.failed_index);
   }
-  status = ReportSkippedAndStale(outcome, plan.names.size());
+  status = ReportSkippedAndStale(outcome, plan.names.size() - outcome.deleted.size());
   if (parsed.Has("json")) {
     PrintJson(plan, outcome);
   } else if (status == kExitOk) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "definitions.h"
 #include "messages.h"
 
 namespace idx {
@@ -17,6 +18,14 @@ std::vector<FoundFile> Ranked(const std::map<std::string, long>& most_hits) {
   std::stable_sort(files.begin(), files.end(),
                    [](const FoundFile& a, const FoundFile& b) { return a.hits > b.hits; });
   return files;
+}
+
+// True when the index `name` has no registry entry any more: deleted
+// while the search ran, so that whatever its search met (a folder moved
+// aside, files being removed) is no fault of the index.
+bool DeletedMeanwhile(const std::string& name) {
+  CIDXDEF definition;
+  return !definition.Reg_ReadDefinition(name.c_str()) && UnreadableReason(name).empty();
 }
 
 }  // namespace
@@ -69,6 +78,10 @@ SearchOutcome SearchIndexByIndex(IndexSession* session, const SearchQuery& query
                                                    name.c_str(), query.type_set,
                                                    query.location_set, nullptr, nullptr, nullptr);
     std::vector<FoundFile> found = session->TakeFound();
+    if (result < CINDEXERR_OK && result != CINDEXERR_INDEX_BUSY && DeletedMeanwhile(name)) {
+      outcome.deleted.push_back(name);
+      continue;
+    }
     if (LeavesIndexOut(result)) {
       outcome.skipped.push_back(SkippedIndex{name, result});
       continue;

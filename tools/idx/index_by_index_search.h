@@ -39,6 +39,8 @@ struct SearchOutcome {
   long hits = 0;                 // the sum of the files' hits
   std::vector<SkippedIndex> skipped;
   std::vector<StaleIndex> stale;
+  // Indexes deleted while the search ran: left out without a word.
+  std::vector<std::string> deleted;
   // A result that ends the whole search (cancelled, a request that does
   // not parse, a failure that is no index's own), else CINDEXERR_OK.
   CINDEXERR failure = CINDEXERR_OK;

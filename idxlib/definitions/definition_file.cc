@@ -104,18 +104,41 @@ CSTRING TimeText(const SYSTEMTIME& t) {
 }
 
 // Reads a text value whole: the buffer grows until the value fits, so long
-// location sets and descriptions arrive uncut. False when memory runs out.
+// location sets and descriptions arrive uncut. False when memory runs out or
+// the file cannot be read (a missing key reads as ""); the last error then
+// says why.
 bool ReadProfileText(const char* section, const char* key, const char* file, CSTRING* value) {
   constexpr DWORD kFirstSize = 276;
   constexpr DWORD kLargestSize = 0x40000000;
   for (DWORD size = kFirstSize;; size *= 2) {
-    if (value->GetBufLen(size - 1) == 0) return false;
+    if (value->GetBufLen(size - 1) == 0) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
     char* buffer = *value;
+    // The reader sets the last error only when the file cannot be read.
+    SetLastError(ERROR_SUCCESS);
     DWORD copied = GetPrivateProfileStringA(section, key, "", buffer, size, file);
+    if (GetLastError() != ERROR_SUCCESS) {
+      buffer[0] = '\0';
+      return false;
+    }
     // The reader cuts a value to size - 1 characters; fewer means whole.
     if (copied < size - 1) return true;
-    if (size >= kLargestSize) return false;
+    if (size >= kLargestSize) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
   }
+}
+
+// Reads a number; false when the file cannot be read (a missing key reads
+// as default_value), with the last error saying why.
+bool ReadProfileNumber(const char* section, const char* key, int default_value, const char* file,
+                       int32_t* value) {
+  SetLastError(ERROR_SUCCESS);
+  *value = static_cast<int32_t>(GetPrivateProfileIntA(section, key, default_value, file));
+  return GetLastError() == ERROR_SUCCESS;
 }
 
 // Reads a list of comma-separated numbers into values[0..count). An item
@@ -250,10 +273,9 @@ int CIDXDEF::Ini_ReadDefinition() {
   ok = ReadProfileText(section, key(idxlib::kIdsIniIndexLocation), file, &IndexLocation) && ok;
   ok = ReadProfileText(section, key(idxlib::kIdsIniFileTypeSet), file, &FileTypeSet) && ok;
   ok = ReadProfileText(section, key(idxlib::kIdsIniFileLocationSet), file, &FileLocationSet) && ok;
-  Sensitivity = static_cast<int32_t>(
-      GetPrivateProfileIntA(section, key(idxlib::kIdsIniSensitivity), 1, file));
-  ScanBinaryFiles = static_cast<int32_t>(
-      GetPrivateProfileIntA(section, key(idxlib::kIdsIniScanBinaryFiles), 1, file));
+  ok = ReadProfileNumber(section, key(idxlib::kIdsIniSensitivity), 1, file, &Sensitivity) && ok;
+  ok = ReadProfileNumber(section, key(idxlib::kIdsIniScanBinaryFiles), 1, file, &ScanBinaryFiles) &&
+       ok;
   ok = ReadSchedule(section, key(idxlib::kIdsIniScheduledUpdate), file, &ScheduledUpdate) && ok;
   ok = ReadSchedule(section, key(idxlib::kIdsIniScheduledRebuild), file, &ScheduledRebuild) && ok;
   ok = ReadTime(section, key(idxlib::kIdsIniLastUpdate), file, &LastUpdate) && ok;

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "posix_error.h"
 #include "profile_snapshot.h"
 #include "win32/errors.h"
 #include "win32/profile.h"
@@ -74,6 +76,10 @@ class ProfileStream {
     return file;
   }
 
+  bool IsOpen() const { return file_ != nullptr; }
+  // True when reading stopped at an error, not at the end of the file.
+  bool Failed() const { return file_ != nullptr && ferror(file_) != 0; }
+
   bool Next(ProfileLine* line) {
     if (file_ == nullptr) return false;
     ssize_t length = getline(&buffer_, &capacity_, file_);
@@ -91,13 +97,31 @@ class ProfileStream {
   bool first_ = true;
 };
 
+// Sets the last error for a file that yields no lines: ERROR_FILE_NOT_FOUND
+// or ERROR_PATH_NOT_FOUND when it is not there, another code when it is
+// there but cannot be read (a folder, a device, no permission).
+void SetNoLinesError(const char* path) {
+  struct stat info;
+  if (path == nullptr || stat(path, &info) != 0) {
+    SetLastError(path == nullptr ? ERROR_FILE_NOT_FOUND : Win32ErrorFromErrno(errno));
+  } else if (!S_ISREG(info.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+  } else if (access(path, R_OK) != 0) {
+    SetLastErrorFromErrno();
+  } else {
+    SetLastError(ERROR_READ_FAULT);
+  }
+}
+
 // Calls visit(line) for each line of the file, in order, until it returns
-// false; a file that cannot be read has no lines.
+// false; a file that cannot be read has no lines and sets the last error
+// (SetNoLinesError). A file read to its end leaves the last error as it was.
 template <typename Visit>
 void VisitLines(const char* path, Visit visit) {
   std::shared_ptr<const ProfileSnapshot> snapshot;
   switch (GetProfileSnapshot(path, &snapshot)) {
     case ProfileSource::kNoLines:
+      SetNoLinesError(path);
       return;
     case ProfileSource::kSnapshot:
       for (const ProfileLine& line : snapshot->lines) {
@@ -106,10 +130,15 @@ void VisitLines(const char* path, Visit visit) {
       return;
     case ProfileSource::kStream: {
       ProfileStream stream(path);
+      if (!stream.IsOpen()) {
+        SetNoLinesError(path);
+        return;
+      }
       ProfileLine line;
       while (stream.Next(&line)) {
         if (!visit(line)) return;
       }
+      if (stream.Failed()) SetLastError(ERROR_READ_FAULT);
       return;
     }
   }

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "win32/errors.h"
+
 namespace {
 
 const char kSample[] =
@@ -227,6 +229,39 @@ TEST_F(ProfileTest, FilesThatAreNoProfilesGiveDefaults) {
   std::string fifo = folder_ + "/fifo.ini";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(Read("S", "k", "dflt", fifo), "dflt");
+}
+
+// The last error tells a file that is not there, or not readable, from one
+// that was read and lacks the value: only a read that happened leaves it.
+TEST_F(ProfileTest, LastErrorTellsAFailedReadFromAMissingValue) {
+  const std::string fifo = folder_ + "/fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = Write("huge.ini", std::string(4 << 20, 'x') + "\n[S]\nk = 1\n");
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* key;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"missing key", sample_, "no such key", ERROR_SUCCESS},
+      {"missing section", sample_, nullptr, ERROR_SUCCESS},
+      {"missing key of a file read line by line", huge, "no such key", ERROR_SUCCESS},
+      {"missing file", folder_ + "/absent.ini", "k", ERROR_FILE_NOT_FOUND},
+      {"missing folder", folder_ + "/absent/x.ini", "k", ERROR_FILE_NOT_FOUND},
+      {"a folder", folder_, "k", ERROR_ACCESS_DENIED},
+      {"a FIFO", fifo, "k", ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    const char* section = c.key == nullptr ? "no such section" : "S";
+    const char* key = c.key == nullptr ? "k" : c.key;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(Read(section, key, "dflt", c.file), "dflt") << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what << ", string";
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetPrivateProfileIntA(section, key, 7, c.file.c_str()), 7u) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what << ", number";
+  }
 }
 
 // Each way a file can change after it was read (and kept: its times are

@@ -534,10 +534,6 @@ struct LeftOut {
   Family family;
 };
 constexpr LeftOut kLeftOut[] = {
-    // A profile read that fails (file calls 1 to 3, GetPrivateProfileStringA)
-    // gives a definition with that member empty (the description, the index
-    // location or the type set) and reports success.
-    {"read definition", Family::kFile},
     // A create that fails leaves the new index's folder behind (file calls 3
     // to 5: GetShortPathNameA and DeleteFileA, result -7).
     {"create", Family::kFile},

@@ -203,19 +203,25 @@ BOOL WINAPI FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
   return platform(find, data);
 }
 
-// A profile file that cannot be read reads as missing: the default.
+// A profile file that is there but cannot be read reads as missing (the
+// default) and sets the last error.
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
                                       LPSTR buffer, DWORD size, LPCSTR file) {
   PLATFORM(GetPrivateProfileStringA);
   if (ShouldFail(Family::kFile, "GetPrivateProfileStringA")) {
-    return platform(section, key, default_value, buffer, size, "");
+    DWORD copied = platform(section, key, default_value, buffer, size, "");
+    SetLastError(ERROR_READ_FAULT);
+    return copied;
   }
   return platform(section, key, default_value, buffer, size, file);
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR file) {
   PLATFORM(GetPrivateProfileIntA);
-  if (ShouldFail(Family::kFile, "GetPrivateProfileIntA")) return static_cast<UINT>(default_value);
+  if (ShouldFail(Family::kFile, "GetPrivateProfileIntA")) {
+    SetLastError(ERROR_READ_FAULT);
+    return static_cast<UINT>(default_value);
+  }
   return platform(section, key, default_value, file);
 }
 

@@ -17,13 +17,18 @@ W32_BEGIN_DECLS
  * null-terminated, the list ending in an extra null; a list that does
  * not fit is cut to size - 2 characters, closed with two nulls, and size - 2
  * returned. A null buffer or size 0 returns 0. A file that is not a regular
- * file reads as missing. */
+ * file reads as missing. A file that cannot be read sets the last error
+ * (ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it is not there, another
+ * code when it is there but unreadable); a file that was read leaves the last
+ * error as it was, so that a caller who clears it first can tell a missing
+ * value from a failed read. */
 W32_API DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
                                               LPSTR buffer, DWORD size, LPCSTR file);
 
 /* The value read as leading decimal digits with an optional sign (taken
  * modulo 2^32); 0 when there are none, default_value when the file, section
- * or key is missing or section or key is null. */
+ * or key is missing or section or key is null. Sets the last error as
+ * GetPrivateProfileStringA does. */
 W32_API UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value,
                                           LPCSTR file);
 

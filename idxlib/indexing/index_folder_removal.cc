@@ -32,11 +32,19 @@ bool ParentFolder(const char* path, CSTRING* parent) {
   return parent->GetStrLen() != 0 || parent->Append(kPathSeparator);
 }
 
-}  // namespace
+// True only when `path` is known to be missing: a check that fails for any
+// other reason (no access, a read error) tells nothing, and whatever may be
+// there must be dealt with as present.
+bool KnownMissing(const char* path) {
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
-bool MoveIndexFolderAside(const char* index_dir, CSTRING* aside) {
+// Renames the folder `index_dir` to a free scratch name in its parent,
+// stored in *aside; false, with nothing changed, when it cannot be moved.
+bool MoveToScratchName(const char* index_dir, CSTRING* aside) {
   *aside = "";
-  if (!UTIL_DirExists(index_dir)) return true;
   CSTRING parent;
   if (!ParentFolder(index_dir, &parent)) return false;
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -55,8 +63,38 @@ bool MoveIndexFolderAside(const char* index_dir, CSTRING* aside) {
   return false;
 }
 
+}  // namespace
+
+bool MoveIndexFolderAside(const char* index_dir, CSTRING* aside) {
+  *aside = "";
+  const DWORD attributes = GetFileAttributesA(index_dir);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return KnownMissing(index_dir);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return true;
+  return MoveToScratchName(index_dir, aside);
+}
+
+void EmptyFolderSetAside(const IDXENGINECONTEXT* context, const char* aside,
+                         const char* index_dir) {
+  RemoveIndexFolder(context, aside);
+  if (!HoldsOtherFiles(aside)) return;
+  // A step of the first pass that failed (a check, a search, one delete)
+  // leaves files of the index's own; they get a second pass before the
+  // folder is taken for one that holds the user's.
+  RemoveIndexFolder(context, aside);
+  if (HoldsOtherFiles(aside)) MoveFileExA(aside, index_dir, 0);
+}
+
+void DiscardIndexFolder(const IDXENGINECONTEXT* context, const char* index_dir) {
+  CSTRING aside;
+  if (MoveToScratchName(index_dir, &aside)) {
+    EmptyFolderSetAside(context, aside, index_dir);
+  } else {
+    RemoveIndexFolder(context, index_dir);
+  }
+}
+
 void RemoveIndexFolder(const IDXENGINECONTEXT* context, const char* folder) {
-  if (!UTIL_DirExists(folder)) return;
+  if (KnownMissing(folder)) return;
   int16_t result = -1;
   context->engine.deleteIndex(folder, &result);
   DeleteMatchingFiles(folder, "*.ini");

@@ -13,14 +13,29 @@
 namespace idxlib {
 
 // Renames the folder `index_dir` to a free scratch name in its own parent,
-// stored in *aside. True with an empty *aside when there is no such folder;
-// false, with nothing changed, when the folder cannot be moved (its parent
-// cannot be written, or, on Windows, a file in it is open).
+// stored in *aside. True with an empty *aside when there is surely no such
+// folder; false, with nothing changed, when the folder cannot be moved (its
+// parent cannot be written, or, on Windows, a file in it is open) or when
+// whether it is there cannot be told.
 bool MoveIndexFolderAside(const char* index_dir, CSTRING* aside);
+
+// Empties the folder `aside` that MoveIndexFolderAside made of `index_dir`
+// as RemoveIndexFolder does, in a second pass when the first left files;
+// one that still holds files of the user's goes back to its name with them.
+void EmptyFolderSetAside(const IDXENGINECONTEXT* context, const char* aside,
+                         const char* index_dir);
+
+// Removes the folder `index_dir` that the caller knows to be there (made by
+// a create that failed), with no check that could fail first: it leaves its
+// name for a scratch one and is emptied there, or, when it cannot be moved,
+// emptied in place. Files of the user's keep it at its name; what cannot be
+// deleted now under the scratch name is swept later.
+void DiscardIndexFolder(const IDXENGINECONTEXT* context, const char* index_dir);
 
 // Deletes what the library and the engine keep in `folder` (the engine's
 // index through `context`, "*.ix" and "*.ini" files, the lock file, scratch
-// files), then the folder when nothing else is left in it. Files of other
+// files), then the folder when nothing else is left in it. Only a folder
+// known to be missing is skipped; one whose check fails is still emptied. Files of other
 // kinds stay, and so does the folder that holds them.
 void RemoveIndexFolder(const IDXENGINECONTEXT* context, const char* folder);
 

@@ -154,12 +154,14 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
                             : idxlib::TakeUpdateLock(&definition, &lock_path);
   if (lock == INVALID_HANDLE_VALUE) {
     CINDEXERR busy = idxlib::ExclusiveLockFailure(GetLastError());
-    if (made_folder) RemoveDirectoryA(definition.IndexDir);
+    if (made_folder) idxlib::DiscardIndexFolder(context, definition.IndexDir);
     return busy;
   }
   if (!idxlib::WriteNewDefinition(&definition)) {
     idxlib::ReleaseIndexLock(lock, lock_path);
-    if (made_folder) idxlib::RemoveIndexFolder(context, definition.IndexDir);
+    // The entry may be written though its folder step failed.
+    definition.Reg_DeleteDefinition();
+    if (made_folder) idxlib::DiscardIndexFolder(context, definition.IndexDir);
     return CINDEXERR_FAILED;
   }
   int sensitivity = definition.Sensitivity;
@@ -169,7 +171,10 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
   // Released before a failed create is deleted: the folder goes with it.
   idxlib::ReleaseIndexLock(lock, lock_path);
   if (result < 1) {
-    DeleteIndexFile(definition.ShortIndexName);
+    // Taken back as it was made, the entry first: the create knows its
+    // folder, so no check that could fail stands before the removal.
+    definition.Reg_DeleteDefinition();
+    idxlib::DiscardIndexFolder(context, definition.IndexDir);
   } else {
     GetLocalTime(&definition.LastUpdate);
     GetLocalTime(&definition.LastRebuild);
@@ -243,12 +248,14 @@ CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
   // deletion into another folder.
   if (!idxlib::IsUsableShortName(short_name)) return CINDEXERR_FAILED;
   CIDXDEF definition;
+  if (!definition.IsValid()) return CINDEXERR_FAILED;
   bool registered = definition.Reg_ReadDefinition(short_name) != 0;
   CSTRING recorded = idxlib::RegisteredIndexDir(short_name);
-  if (!registered && recorded.GetStrLen() != 0) {
-    // An entry whose definition file cannot be read (gone with its folder,
-    // for instance): the folder is the one that the entry records.
-    registered = definition.Reg_GetDataFileName(short_name) != 0;
+  if (recorded.GetStrLen() != 0) {
+    // The folder is the one that the entry records, also when the
+    // definition file cannot be read (gone with its folder, for instance)
+    // or a read of it failed part way and named another.
+    if (!registered) registered = definition.Reg_GetDataFileName(short_name) != 0;
     definition.ShortIndexName = short_name;
     definition.IndexDir = recorded;
   } else if (!registered) {
@@ -278,10 +285,7 @@ CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
   }
   // 3. What is left is ours alone, under a scratch name; a folder that
   // also holds files of the user's goes back to its name with them.
-  if (aside.GetStrLen() != 0) {
-    idxlib::RemoveIndexFolder(context, aside);
-    if (idxlib::HoldsOtherFiles(aside)) MoveFileExA(aside, definition.IndexDir, 0);
-  }
+  if (aside.GetStrLen() != 0) idxlib::EmptyFolderSetAside(context, aside, definition.IndexDir);
   idxlib::DeleteIndexTempFiles(context, &definition);
   if (registered) return CINDEXERR_OK;
   return definition.Reg_DeleteDefinition() ? CINDEXERR_OK : CINDEXERR_FAILED;

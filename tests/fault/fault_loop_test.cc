@@ -534,16 +534,6 @@ struct LeftOut {
   Family family;
 };
 constexpr LeftOut kLeftOut[] = {
-    // A create that fails leaves the new index's folder behind (file calls 3
-    // to 5: GetShortPathNameA and DeleteFileA, result -7).
-    {"create", Family::kFile},
-    // A delete whose definition read fails (file calls 1 to 3) or whose
-    // folder check fails (file calls 14 and 15, GetFileAttributesA) reports
-    // success and leaves the index folder; one whose allocation fails
-    // (allocation call 1) reports failure with the definition already gone
-    // and the index no longer searchable.
-    {"delete", Family::kFile},
-    {"delete", Family::kAllocation},
     // A search whose definition read fails (registry calls 1 to 3, file
     // calls 1 to 3) answers success with nothing found; one whose listing
     // cannot be opened or read (file calls 15 to 17) answers success with

@@ -221,14 +221,24 @@ constexpr unsigned int kKeyIds[] = {
 
 // True when the section of `file` holds each of the ten keys. A missing
 // file or section, or one cut short, lacks some: reading it would give
-// defaults that a later write would store as the definition.
-bool HasEveryKey(HINSTANCE instance, const char* section, const char* file) {
+// defaults that a later write would store as the definition. False with
+// *failure set (a nonzero last error) when the key list cannot be read.
+bool HasEveryKey(HINSTANCE instance, const char* section, const char* file, DWORD* failure) {
   CSTRING names;
   for (DWORD size = 1024;; size *= 2) {
-    if (size > 0x40000000 || names.GetBufLen(size - 1) == 0) return false;
+    if (size > 0x40000000 || names.GetBufLen(size - 1) == 0) {
+      *failure = ERROR_NOT_ENOUGH_MEMORY;
+      return false;
+    }
     char* buffer = names;
+    SetLastError(ERROR_SUCCESS);
     // A list that does not fit comes back cut to size - 2 characters.
-    if (GetPrivateProfileStringA(section, nullptr, "", buffer, size, file) < size - 2) break;
+    const DWORD copied = GetPrivateProfileStringA(section, nullptr, "", buffer, size, file);
+    if (GetLastError() != ERROR_SUCCESS) {
+      *failure = GetLastError();
+      return false;
+    }
+    if (copied < size - 2) break;
   }
   for (unsigned int id : kKeyIds) {
     const CSTRING key = LoadResourceText(instance, id);
@@ -263,27 +273,46 @@ int CIDXDEF::Ini_WriteDefinition() {
 }
 
 int CIDXDEF::Ini_ReadDefinition() {
-  if (!IsValid() || DataFileName.GetStrLen() == 0) return 0;
+  if (!IsValid()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  if (DataFileName.GetStrLen() == 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
   HINSTANCE instance = Private->Instance;
   const CSTRING section = LoadResourceText(instance, idxlib::kIdsIniSectionGeneral);
+  if (section.GetStrLen() == 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
   const char* file = DataFileName;
   auto key = [instance](unsigned int id) { return LoadResourceText(instance, id); };
 
-  bool ok = ReadProfileText(section, key(idxlib::kIdsIniIndexDescription), file, &IndexDescription);
-  ok = ReadProfileText(section, key(idxlib::kIdsIniIndexLocation), file, &IndexLocation) && ok;
-  ok = ReadProfileText(section, key(idxlib::kIdsIniFileTypeSet), file, &FileTypeSet) && ok;
-  ok = ReadProfileText(section, key(idxlib::kIdsIniFileLocationSet), file, &FileLocationSet) && ok;
-  ok = ReadProfileNumber(section, key(idxlib::kIdsIniSensitivity), 1, file, &Sensitivity) && ok;
-  ok = ReadProfileNumber(section, key(idxlib::kIdsIniScanBinaryFiles), 1, file, &ScanBinaryFiles) &&
-       ok;
-  ok = ReadSchedule(section, key(idxlib::kIdsIniScheduledUpdate), file, &ScheduledUpdate) && ok;
-  ok = ReadSchedule(section, key(idxlib::kIdsIniScheduledRebuild), file, &ScheduledRebuild) && ok;
-  ok = ReadTime(section, key(idxlib::kIdsIniLastUpdate), file, &LastUpdate) && ok;
-  ok = ReadTime(section, key(idxlib::kIdsIniLastRebuild), file, &LastRebuild) && ok;
-
-  ok = ok && HasEveryKey(instance, section, file);
+  // The first failed read says why the definition did not read.
+  DWORD failure = ERROR_SUCCESS;
+  auto note = [&failure](bool read) {
+    if (!read && failure == ERROR_SUCCESS) failure = GetLastError();
+  };
+  note(ReadProfileText(section, key(idxlib::kIdsIniIndexDescription), file, &IndexDescription));
+  note(ReadProfileText(section, key(idxlib::kIdsIniIndexLocation), file, &IndexLocation));
+  note(ReadProfileText(section, key(idxlib::kIdsIniFileTypeSet), file, &FileTypeSet));
+  note(ReadProfileText(section, key(idxlib::kIdsIniFileLocationSet), file, &FileLocationSet));
+  note(ReadProfileNumber(section, key(idxlib::kIdsIniSensitivity), 1, file, &Sensitivity));
+  note(ReadProfileNumber(section, key(idxlib::kIdsIniScanBinaryFiles), 1, file, &ScanBinaryFiles));
+  note(ReadSchedule(section, key(idxlib::kIdsIniScheduledUpdate), file, &ScheduledUpdate));
+  note(ReadSchedule(section, key(idxlib::kIdsIniScheduledRebuild), file, &ScheduledRebuild));
+  note(ReadTime(section, key(idxlib::kIdsIniLastUpdate), file, &LastUpdate));
+  note(ReadTime(section, key(idxlib::kIdsIniLastRebuild), file, &LastRebuild));
+  const bool complete = failure == ERROR_SUCCESS && HasEveryKey(instance, section, file, &failure);
 
   IndexDir = IndexLocation;
   IndexDir.AppendSubdir(ShortIndexName);
-  return ok && idxlib::IsUsableShortName(ShortIndexName) ? 1 : 0;
+  if (complete && idxlib::IsUsableShortName(ShortIndexName)) return 1;
+  // A file that is not there is a definition that is not there.
+  const bool absent = failure == ERROR_SUCCESS || failure == ERROR_FILE_NOT_FOUND ||
+                      failure == ERROR_PATH_NOT_FOUND;
+  SetLastError(absent ? ERROR_FILE_NOT_FOUND : failure);
+  return 0;
 }

@@ -11,10 +11,17 @@ bool DefinitionKeyAt(HINSTANCE instance, unsigned int position, CSTRING* name) {
   *name = "";
   HKEY key = Reg_OpenExistingIndexingKey(
       instance, MAKEINTRESOURCEA(kIdsKeyIndexDefinitions), nullptr, nullptr);
-  if (key == nullptr) return false;
-  name->RegEnumKeyA(key, position);
+  if (key == nullptr) {
+    // No definitions key: no definitions.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) SetLastError(ERROR_NO_MORE_ITEMS);
+    return false;
+  }
+  const bool found = name->RegEnumKeyA(key, position) != 0;
+  const DWORD error = GetLastError();
   Reg_CloseIndexingKey(key);
-  return name->GetStrLen() != 0;
+  if (found) return name->GetStrLen() != 0;
+  SetLastError(error);
+  return false;
 }
 
 }  // namespace idxlib

@@ -28,14 +28,25 @@ W32_REGVALUEA TextValue(const char* name, const CSTRING& text) {
 }  // namespace
 
 int CIDXDEF::Reg_GetDataFileName(const char* name) {
-  if (!IsValid() || !idxlib::IsHostText(name) || !IsUsableShortName(name)) return 0;
+  if (!IsValid()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  if (!idxlib::IsHostText(name) || !IsUsableShortName(name)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
   HKEY key =
       idxlib::Reg_OpenExistingIndexingKey(Private->Instance, DefinitionsKeyPart(), name, nullptr);
   if (key == nullptr) return 0;
-  DataFileName.RegQueryValueA(key, name);
+  const bool queried = DataFileName.RegQueryValueA(key, name) != 0;
+  // An empty path value is no entry either.
+  if (queried && DataFileName.GetStrLen() == 0) SetLastError(ERROR_FILE_NOT_FOUND);
+  const DWORD error = GetLastError();
   int found = DataFileName.GetStrLen() != 0 ? 1 : 0;
   if (found) ShortIndexName = name;
   Reg_CloseIndexingKey(key);
+  if (!found) SetLastError(error);
   return found;
 }
 

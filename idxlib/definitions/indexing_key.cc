@@ -51,15 +51,24 @@ HKEY Reg_OpenIndexingKey(HINSTANCE instance, const char* part1, const char* part
 HKEY Reg_OpenExistingIndexingKey(HINSTANCE instance, const char* part1, const char* part2,
                                  const char* part3) {
   HKEY root = Reg_OpenIndexingKey(instance, nullptr, nullptr, nullptr);
-  if (root == nullptr) return nullptr;
+  // The Indexing key is made when missing: failing to open it is a failure.
+  if (root == nullptr) {
+    SetLastError(ERROR_REGISTRY_IO_FAILED);
+    return nullptr;
+  }
   CSTRING below;
   if (!PartsPath(instance, {part1, part2, part3}, &below)) {
     Reg_CloseIndexingKey(root);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   if (below.GetStrLen() == 0) return root;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(root, below, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) key = nullptr;
+  const LSTATUS status = RegOpenKeyExA(root, below, 0, KEY_ALL_ACCESS, &key);
+  if (status != ERROR_SUCCESS) {
+    key = nullptr;
+    SetLastError(static_cast<DWORD>(status));
+  }
   Reg_CloseIndexingKey(root);
   return key;
 }

@@ -19,7 +19,8 @@ IDXLIB_INTERNAL_API HKEY Reg_OpenIndexingKey(HINSTANCE instance, const char* par
                                              const char* part2, const char* part3);
 
 // The same key when it exists already; creates nothing below the Indexing
-// key. Null when it is missing. Reads and deletions use this, so that
+// key. Null when it is missing (last error ERROR_FILE_NOT_FOUND) or the
+// registry refuses (another code). Reads and deletions use this, so that
 // asking for a definition that is not there leaves no empty key behind.
 HKEY Reg_OpenExistingIndexingKey(HINSTANCE instance, const char* part1, const char* part2,
                                  const char* part3);

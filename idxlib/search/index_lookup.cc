@@ -81,15 +81,18 @@ CINDEXERR CINDEX::FindIndexByFileInfo(const char* file_spec, const char* folder_
   folders.RemoveBackslashes();
   CFILESTR answer;
   bool outright = false;
-  idxlib::ForEachReadableDefinition(idxlib::ModuleInstance(), [&](const CIDXDEF& definition) {
-    Degree type = TypeMatch(names, definition);
-    if (type == kNoMatch) return true;
-    Degree location = LocationMatch(folders, definition);
-    if (location == kNoMatch) return true;
-    answer.AppendFileSpec(definition.ShortIndexName, kFileSpecLookupEntry);
-    if (type == kOutright && location == kOutright) outright = true;
-    return true;
-  });
+  // A definition that fails to read might cover the names: no answer then.
+  const bool walked =
+      idxlib::ForEachReadableDefinition(idxlib::ModuleInstance(), [&](const CIDXDEF& definition) {
+        Degree type = TypeMatch(names, definition);
+        if (type == kNoMatch) return true;
+        Degree location = LocationMatch(folders, definition);
+        if (location == kNoMatch) return true;
+        answer.AppendFileSpec(definition.ShortIndexName, kFileSpecLookupEntry);
+        if (type == kOutright && location == kOutright) outright = true;
+        return true;
+      });
+  if (!walked) return CINDEXERR_FAILED;
   // An answer buffer that is not writable for its size is not given.
   if (index_names_out != nullptr && out_size != 0 && !IsBadWritePtr(index_names_out, out_size)) {
     idxlib::CopyTextField(index_names_out, out_size, answer);

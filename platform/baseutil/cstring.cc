@@ -393,11 +393,17 @@ int CSTRING::RegQueryValueA(HKEY key, const char* name) {
     return 1;
   }
   *this = "";
+  if (status != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(status));
+  } else {
+    SetLastError(type != REG_SZ ? ERROR_FILE_NOT_FOUND : ERROR_NOT_ENOUGH_MEMORY);
+  }
   return 0;
 }
 
 int CSTRING::RegEnumKeyA(HKEY key, DWORD index) {
   CSTRING result;
+  DWORD failure = ERROR_NOT_ENOUGH_MEMORY;
   for (unsigned int size = 256; size <= kMaxSystemText; size *= 2) {
     if (!result.Reserve(size)) break;
     const LSTATUS status = ::RegEnumKeyA(key, index, result.text_, size);
@@ -406,9 +412,11 @@ int CSTRING::RegEnumKeyA(HKEY key, DWORD index) {
       TakeText(&result);
       return 1;
     }
+    failure = static_cast<DWORD>(status);
     if (status != ERROR_MORE_DATA) break;
   }
   *this = "";
+  SetLastError(failure);
   return 0;
 }
 

@@ -540,12 +540,6 @@ constexpr LeftOut kLeftOut[] = {
     // the totals but no files.
     {"search", Family::kFile},
     {"search", Family::kRegistry},
-    // A lookup whose definition list or read fails (registry calls 1 to 3,
-    // file calls 1 to 4 and 11, allocation call 1) answers "no index covers
-    // it".
-    {"which", Family::kFile},
-    {"which", Family::kRegistry},
-    {"which", Family::kAllocation},
 };
 
 bool IsLeftOut(const char* operation, Family family) {

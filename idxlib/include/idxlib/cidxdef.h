@@ -54,9 +54,11 @@ class IDXLIB_API CIDXDEF : public CBASE {
   CSTRING GetShortIndexName(const char* text);
 
   // Reads the definition file at DataFileName into the members and rebuilds
-  // IndexDir. Non-zero when ShortIndexName is afterwards a usable short
-  // name. A missing file or key gives the defaults; a schedule or time list
-  // that is missing or short leaves the members it lacks unchanged.
+  // IndexDir. Non-zero when the file was read, holds every key and
+  // ShortIndexName is a usable short name; a schedule or time list that is
+  // short leaves the members it lacks unchanged. After 0 the last error is
+  // ERROR_FILE_NOT_FOUND when no definition is there (no file, a key
+  // missing, an unusable name), another code when reading failed.
   int Ini_ReadDefinition();
   // Writes the definition file at DataFileName anew (its folder must
   // exist). Non-zero when the file was created and every write succeeded.
@@ -67,13 +69,17 @@ class IDXLIB_API CIDXDEF : public CBASE {
   //
   // Reads the definition-file path of definition `name` into DataFileName
   // and, on success, sets ShortIndexName to name. Never creates a key. A
-  // key without its path value leaves DataFileName empty.
+  // key without its path value leaves DataFileName empty. After 0 the last
+  // error is ERROR_FILE_NOT_FOUND when no such entry is there (an unusable
+  // name, no key, no path value), another code when the registry failed.
   int Reg_GetDataFileName(const char* name);
   // Writes this definition's key (file path and IndexDir), then creates the
   // folder IndexDir (its last level only) when missing. A failed folder
   // leaves both values written and gives 0.
   int Reg_SetDataFileName();
-  // Reg_GetDataFileName(name), then Ini_ReadDefinition().
+  // Reg_GetDataFileName(name), then Ini_ReadDefinition(); the last error
+  // after 0 tells a definition that is not there from a failed read as
+  // theirs do.
   int Reg_ReadDefinition(const char* name);
   // Reads the definition registered at position `index` of the registry's
   // enumeration order; 0 at or past the end.

@@ -101,10 +101,12 @@ class BASEUTIL_API CSTRING : public CBASE {
   int GetWindowTextA(HWND window);
   // The REG_SZ value `name` of key, read whole (a stored value without
   // its terminator is taken as it is); empty (and 0) when missing or of
-  // another type.
+  // another type. After 0 the last error is ERROR_FILE_NOT_FOUND when the
+  // value is missing or of another type, the registry's code when it fails.
   int RegQueryValueA(HKEY key, const char* name);
   // The name of the sub-key of key at position `index`; empty (and 0) past
-  // the last.
+  // the last. After 0 the last error is ERROR_NO_MORE_ITEMS past the last,
+  // the registry's code when it fails.
   int RegEnumKeyA(HKEY key, DWORD index);
 
   // printf-style formatting into this string, whole whatever its length.

@@ -20,10 +20,18 @@ HKEY OpenEntry(const char* short_name) {
 
 CSTRING RegisteredIndexDir(const char* short_name) {
   CSTRING folder;
+  if (!IsUsableShortName(short_name)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return folder;
+  }
   HKEY key = OpenEntry(short_name);
   if (key == nullptr) return folder;
-  folder.RegQueryValueA(key, LoadResourceText(ModuleInstance(), kIdsIniIndexLocation));
+  const bool queried =
+      folder.RegQueryValueA(key, LoadResourceText(ModuleInstance(), kIdsIniIndexLocation)) != 0;
+  if (queried && folder.GetStrLen() == 0) SetLastError(ERROR_FILE_NOT_FOUND);
+  const DWORD error = GetLastError();
   Reg_CloseIndexingKey(key);
+  SetLastError(error);
   return folder;
 }
 

@@ -11,7 +11,8 @@ namespace idxlib {
 
 // The index folder recorded in the registry entry of `short_name` (its
 // "Index Location" value), which survives a lost definition file. Empty
-// when there is no entry or no such value.
+// when there is no entry or no such value (last error ERROR_FILE_NOT_FOUND)
+// or when the registry fails (another code).
 CSTRING RegisteredIndexDir(const char* short_name);
 
 // True when the registry entry of `short_name` exists and can be written:

@@ -4,11 +4,20 @@
 #include <utility>
 
 #include "baseutil/util.h"
+#include "win32/errors.h"
 
 namespace idxlib {
 
 bool FoundFileChecks::LookUp(const char* path, int64_t hits) {
+  SetLastError(ERROR_SUCCESS);
   bool exists = UTIL_FileExists(path) != 0;
+  // Only a file that is not there is stale; one whose check fails was found
+  // by the index and stays in the answer.
+  const DWORD error = GetLastError();
+  if (!exists && error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND &&
+      error != ERROR_PATH_NOT_FOUND) {
+    exists = true;
+  }
   if (!exists) {
     ++stale_files_;
     stale_hits_ += hits > 0 ? hits : 0;

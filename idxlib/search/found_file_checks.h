@@ -21,8 +21,10 @@ class IDXLIB_INTERNAL_API FoundFileChecks {
   // are kept (they are few).
   explicit FoundFileChecks(bool remember) : remember_(remember) {}
 
-  // True when `path` names an existing file (UTIL_FileExists). A stale
-  // path is counted once, with `hits`, however often it is asked about.
+  // True when `path` names an existing file (UTIL_FileExists), and when
+  // the look-up itself fails (the file was found; it is not taken for
+  // gone). A stale path is counted once, with `hits`, however often it is
+  // asked about.
   // Throws nothing: short of memory, a path is looked up again.
   bool Exists(const char* path, int64_t hits);
 

@@ -56,11 +56,14 @@ void AcceptLine(std::string* line, CLIST* list, FoundFileChecks* checks) {
   line->clear();
 }
 
-void ReadLines(HANDLE file, CLIST* list, FoundFileChecks* checks) {
+// False when a read fails.
+bool ReadLines(HANDLE file, CLIST* list, FoundFileChecks* checks) {
   char chunk[kReadChunk];
   std::string line;
-  DWORD read = 0;
-  while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read != 0) {
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file, chunk, sizeof(chunk), &read, nullptr)) return false;
+    if (read == 0) return true;
     DWORD start = 0;
     for (DWORD i = 0; i < read; ++i) {
       if (chunk[i] != '\n') continue;
@@ -89,23 +92,25 @@ bool ParseListingLine(std::string line, std::string* path, int64_t* hits) {
   return true;
 }
 
-void ReadListingFile(const char* path, CLIST* list, FoundFileChecks* checks) {
-  if (path == nullptr || checks == nullptr || (list != nullptr && !list->IsValid())) return;
+bool ReadListingFile(const char* path, CLIST* list, FoundFileChecks* checks) {
+  if (path == nullptr || checks == nullptr || (list != nullptr && !list->IsValid())) return false;
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool whole = false;
   try {
-    ReadLines(file, list, checks);
+    whole = ReadLines(file, list, checks);
   } catch (const std::bad_alloc&) {
     // A line too long for memory ends the reading; the lines before it stay.
   }
   CloseHandle(file);
+  return whole;
 }
 
-void ReadListingFile(const char* path, CLIST* list) {
-  if (list == nullptr) return;
+bool ReadListingFile(const char* path, CLIST* list) {
+  if (list == nullptr) return false;
   FoundFileChecks checks(false);
-  ReadListingFile(path, list, &checks);
+  return ReadListingFile(path, list, &checks);
 }
 
 }  // namespace idxlib

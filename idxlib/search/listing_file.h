@@ -25,12 +25,14 @@ IDXLIB_INTERNAL_API bool ParseListingLine(std::string line, std::string* path, i
 // one item per line whose path names an existing file, asking `checks`,
 // in file order. Empty lines, lines naming no existing file (counted stale
 // by `checks`), escaped paths that do not decode and text after the last
-// LF are passed over; lines may be of any length. Does nothing for a null
-// path or null checks, an invalid list, or a file that cannot be opened.
-IDXLIB_INTERNAL_API void ReadListingFile(const char* path, CLIST* list, FoundFileChecks* checks);
+// LF are passed over; lines may be of any length. False, with the lines
+// before the failure kept, when the file cannot be opened or read or memory
+// runs out; false and nothing done for a null path or null checks or an
+// invalid list.
+IDXLIB_INTERNAL_API bool ReadListingFile(const char* path, CLIST* list, FoundFileChecks* checks);
 
-// The same with checks of its own; does nothing for a null list.
-IDXLIB_INTERNAL_API void ReadListingFile(const char* path, CLIST* list);
+// The same with checks of its own; false and nothing done for a null list.
+IDXLIB_INTERNAL_API bool ReadListingFile(const char* path, CLIST* list);
 
 }  // namespace idxlib
 

@@ -88,29 +88,35 @@ const char* MakeFolderList(const CSTRINGLIST& folders) {
 
 // The folder of the index named `name`: taken from `known` (the
 // definitions just read) where one carries exactly that name, else read
-// from the registry. Empty when no definition of that name can be read.
-CSTRING IndexFolderOf(const CIDXDEFLIST& known, const CSTRING& name) {
+// from the registry. Empty when no definition of that name can be read,
+// with *failed set when a registry or file call failed (the definition may
+// be there).
+CSTRING IndexFolderOf(const CIDXDEFLIST& known, const CSTRING& name, bool* failed) {
   for (unsigned int i = 0; i < known.GetCount(); ++i) {
     const auto* item = static_cast<const CIDXDEF*>(known.GetItem(i));
     if (item != nullptr && std::strcmp(item->ShortIndexName, name) == 0) return item->IndexDir;
   }
   // The read refuses a hostile name before it reaches the registry.
   CIDXDEF definition;
-  if (!definition.Reg_ReadDefinition(static_cast<const char*>(name))) return CSTRING();
+  if (!definition.Reg_ReadDefinition(static_cast<const char*>(name))) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) *failed = true;
+    return CSTRING();
+  }
   return definition.IndexDir;
 }
 
 // Gathers the folders of the named indexes, holding each one's lock.
-// *busy is set when an index was left out because its lock is held.
+// *busy is set when an index was left out because its lock is held,
+// *failed when one was left out because its definition failed to read.
 void GatherIndexFolders(const CIDXDEFLIST& known, const char* index_names, SearchLocks* locks,
-                        CSTRINGLIST* folders, bool* busy) {
+                        CSTRINGLIST* folders, bool* busy, bool* failed) {
   CFILESTR names;
   names.AppendFileSpec(index_names, 0);
   CSTRING name;
   DWORD flags = 0;
   unsigned int cursor = 0;
   while (names.EnumFileSpecs(&cursor, &name, &flags)) {
-    CSTRING index_dir = IndexFolderOf(known, name);
+    CSTRING index_dir = IndexFolderOf(known, name, failed);
     // Without a folder the lock would land in the current folder.
     if (index_dir.GetStrLen() == 0) continue;
     index_dir.GetShortPathNameA();
@@ -125,6 +131,8 @@ void GatherIndexFolders(const CIDXDEFLIST& known, const char* index_names, Searc
     } else if (idxlib::RegisteredIndexDir(name).GetStrLen() == 0) {
       // Deleted since the definitions were read: its folder may already be
       // another create's, which must not meet this lock. Let go at once.
+      // An entry that failed to read may still be there: the search fails.
+      if (GetLastError() != ERROR_FILE_NOT_FOUND) *failed = true;
       idxlib::ReleaseIndexLock(lock, lock_path);
       continue;
     } else if (!locks->Keep(lock, lock_path)) {
@@ -165,18 +173,19 @@ bool Writable(const long* total) {
 // is not given). Files gone since the index's last update are left out of
 // both and counted stale; the listing is read, and each of its files looked
 // up, only when the list or a total is wanted and the file-found reports
-// did not already check every file.
-void DeliverResults(IDXENGINECONTEXT* context, const idxengine::SearchJobRecord& job,
+// did not already check every file. False, with nothing handed over, when
+// the listing is wanted and cannot be read whole.
+bool DeliverResults(IDXENGINECONTEXT* context, const idxengine::SearchJobRecord& job,
                     CLIST* results, long* found_count, long* second_count,
                     idxlib::FoundFileChecks* checks) {
   bool wants_list = idxlib::IsLiveList(results);
   bool wants_totals = Writable(found_count) || Writable(second_count);
   if (wants_list) {
     CSTRINGLIST found;
-    idxlib::ReadListingFile(context->listingListPath, &found, checks);
+    if (!idxlib::ReadListingFile(context->listingListPath, &found, checks)) return false;
     *results = found;
   } else if (wants_totals && context->fileFoundCallback == nullptr) {
-    idxlib::ReadListingFile(context->listingListPath, nullptr, checks);
+    if (!idxlib::ReadListingFile(context->listingListPath, nullptr, checks)) return false;
   }
   context->staleFileCount = checks->stale_files();
   if (Writable(found_count)) {
@@ -185,6 +194,7 @@ void DeliverResults(IDXENGINECONTEXT* context, const idxengine::SearchJobRecord&
   if (Writable(second_count)) {
     *second_count = static_cast<long>(std::max<int64_t>(0, job.totalHits - checks->stale_hits()));
   }
+  return true;
 }
 
 }  // namespace
@@ -196,6 +206,9 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   bool restricted = type_set != nullptr && location_set != nullptr;
   SearchLocks locks;
   bool busy = false;
+  // A named index whose definition failed to read is not searched in
+  // silence: the search fails.
+  bool unread = false;
   if (!IsValid() || !IsEngineInitialized() || request == nullptr || !(names_given || restricted) ||
       !locks.Ready() || !idxlib::IsHostText(request) || !idxlib::IsHostTextOrNull(index_names) ||
       !idxlib::IsHostTextOrNull(type_set) || !idxlib::IsHostTextOrNull(location_set)) {
@@ -227,7 +240,7 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   const char* folder_list = nullptr;
   if (names_given) {
     CSTRINGLIST folders;
-    GatherIndexFolders(context->definitions, index_names, &locks, &folders, &busy);
+    GatherIndexFolders(context->definitions, index_names, &locks, &folders, &busy, &unread);
     folder_list = MakeFolderList(folders);
     if (folder_list != nullptr) {
       job.indexFolderList = folder_list;
@@ -253,7 +266,10 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   idxlib::FreeLockedBlock(folder_list);
 
   int result = context->cancelled != 0 ? CINDEXERR_CANCELLED : context->jobResult;
-  if (result >= 1) DeliverResults(context, job, results, found_count, second_count, &checks);
+  if (result >= 1 && unread) result = CINDEXERR_FAILED;
+  if (result >= 1 && !DeliverResults(context, job, results, found_count, second_count, &checks)) {
+    result = CINDEXERR_FAILED;
+  }
   if (result == CINDEXERR_OK && busy) result = CINDEXERR_INDEX_BUSY;
   return static_cast<CINDEXERR>(result);
 }

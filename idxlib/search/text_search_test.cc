@@ -291,7 +291,7 @@ TEST_F(ListingFileTest, LinesAreCutCheckedAndTheLastOneNeedsItsLineEnd) {
   WriteFileBytes(listing, a + " -> 3\n" + arrow + "\n" + root_ + "\n\n\r\n" + long_name + "\r\n" +
                          long_name + "\r\r\n" + a + "\n" + partial);
   CSTRINGLIST list;
-  idxlib::ReadListingFile(listing.c_str(), &list);
+  EXPECT_TRUE(idxlib::ReadListingFile(listing.c_str(), &list));
   EXPECT_EQ(Items(list), (std::vector<std::string>{a, root_ + "/x", long_name, a}));
 
   // Escaped paths decode to the names that the plain line cannot carry;
@@ -309,9 +309,11 @@ TEST_F(ListingFileTest, LinesAreCutCheckedAndTheLastOneNeedsItsLineEnd) {
   EXPECT_EQ(Items(decoded), (std::vector<std::string>{line_end, starred, a}));
 
   CSTRINGLIST untouched;
-  idxlib::ReadListingFile((root_ + "/missing.lst").c_str(), &untouched);
-  idxlib::ReadListingFile(nullptr, &untouched);
-  idxlib::ReadListingFile(listing.c_str(), nullptr);
+  // A listing that cannot be read is a failure, not a listing of nothing.
+  EXPECT_FALSE(idxlib::ReadListingFile((root_ + "/missing.lst").c_str(), &untouched));
+  EXPECT_FALSE(idxlib::ReadListingFile(root_.c_str(), &untouched));
+  EXPECT_FALSE(idxlib::ReadListingFile(nullptr, &untouched));
+  EXPECT_FALSE(idxlib::ReadListingFile(listing.c_str(), nullptr));
   EXPECT_EQ(untouched.GetCount(), 0u);
 }
 

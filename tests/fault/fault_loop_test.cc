@@ -534,12 +534,6 @@ struct LeftOut {
   Family family;
 };
 constexpr LeftOut kLeftOut[] = {
-    // A search whose definition read fails (registry calls 1 to 3, file
-    // calls 1 to 3) answers success with nothing found; one whose listing
-    // cannot be opened or read (file calls 15 to 17) answers success with
-    // the totals but no files.
-    {"search", Family::kFile},
-    {"search", Family::kRegistry},
 };
 
 bool IsLeftOut(const char* operation, Family family) {

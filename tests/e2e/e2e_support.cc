@@ -281,4 +281,23 @@ std::string IdxTest::CreateIndex(const std::string& description,
   return name;
 }
 
+std::vector<std::string> FoundNames(const std::string& out) {
+  std::vector<std::string> names;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    long hits = 0;
+    std::string path;
+    if (!(fields >> hits >> path) || path.empty() || path[0] != '/') continue;
+    names.push_back(path.substr(path.rfind('/') + 1));
+  }
+  return names;
+}
+
+std::set<std::string> FoundNameSet(const std::string& out) {
+  const std::vector<std::string> names = FoundNames(out);
+  return std::set<std::string>(names.begin(), names.end());
+}
+
 }  // namespace e2e

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ void WriteFile(const std::string& path, const std::string& content);
 // Writes `content` gzip-compressed.
 void WriteGzipFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
+
+// The file names (last path component) of a search's result lines
+// ("  HITS  PATH"), in output order; other lines are passed over.
+std::vector<std::string> FoundNames(const std::string& out);
+// The same names as a set.
+std::set<std::string> FoundNameSet(const std::string& out);
 
 // A test's private world: a temporary folder with the registry store and
 // the index base directory in it, both set before the test body runs.

@@ -16,21 +16,6 @@
 namespace e2e {
 namespace {
 
-// The file names of a search's result lines ("  HITS  PATH"), in order.
-std::vector<std::string> FoundNames(const std::string& out) {
-  std::vector<std::string> names;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    long hits = 0;
-    std::string path;
-    if (!(fields >> hits >> path) || path.empty() || path[0] != '/') continue;
-    names.push_back(path.substr(path.rfind('/') + 1));
-  }
-  return names;
-}
-
 // The arguments for a trace line, each cut short.
 std::string Shown(const std::vector<std::string>& args) {
   std::string shown;

@@ -14,20 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> FoundNames(const std::string& out) {
-  std::set<std::string> names;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    long hits = 0;
-    std::string path;
-    if (!(fields >> hits >> path) || path.empty() || path[0] != '/') continue;
-    names.insert(path.substr(path.rfind('/') + 1));
-  }
-  return names;
-}
-
 class IdxIndexFilesTest : public IdxTest {};
 
 // Files of the user's that look like scratch lie in the base directory and
@@ -70,7 +56,7 @@ TEST_F(IdxIndexFilesTest, CreateAndRebuildReadBinaryFilesAsTheDefinitionSays) {
       ASSERT_EQ(RunIdx({"rebuild", name}).status, 0);
     }
     IdxRun run = RunIdx({"search", "walrus", "-i", name});
-    EXPECT_EQ(FoundNames(run.out), std::set<std::string>{"text.txt"}) << command << run.out;
+    EXPECT_EQ(FoundNameSet(run.out), std::set<std::string>{"text.txt"}) << command << run.out;
   }
 }
 
@@ -85,7 +71,7 @@ TEST_F(IdxIndexFilesTest, RebuildWithAnUnreachableLocationKeepsTheOldIndex) {
   EXPECT_NE(run.err.find(Path("more")), std::string::npos) << run.err;
   fs::rename(Path("unmounted"), Path("more"));
   IdxRun search = RunIdx({"search", "walrus", "-i", name});
-  EXPECT_EQ(FoundNames(search.out), (std::set<std::string>{"a.txt", "b.txt"})) << search.err;
+  EXPECT_EQ(FoundNameSet(search.out), (std::set<std::string>{"a.txt", "b.txt"})) << search.err;
 }
 
 // A definition whose file is kept outside its index folder (as a host may
@@ -113,7 +99,7 @@ TEST_F(IdxIndexFilesTest, DefinitionWhoseFolderIsGoneIsShownAndMended) {
             std::string::npos)
       << list.out;
   ASSERT_EQ(RunIdx({"rebuild", "Kept apart"}).status, 0);
-  EXPECT_EQ(FoundNames(RunIdx({"search", "walrus", "-i", "KEPT"}).out),
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "walrus", "-i", "KEPT"}).out),
             std::set<std::string>{"a.txt"});
   EXPECT_EQ(RunIdx({"list"}).out.find("is missing"), std::string::npos);
 

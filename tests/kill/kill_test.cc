@@ -69,21 +69,6 @@ HostRun RunHost(const std::vector<std::string>& args, const std::string& out_pat
   return run;
 }
 
-// The file names of a search's result lines ("  HITS  PATH").
-std::set<std::string> FoundNames(const std::string& out) {
-  std::set<std::string> names;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    long hits = 0;
-    std::string path;
-    if (!(fields >> hits >> path) || path.empty() || path[0] != '/') continue;
-    names.insert(path.substr(path.rfind('/') + 1));
-  }
-  return names;
-}
-
 bool IsScratchName(const std::string& name) {
   return name.rfind("~idxlib-", 0) == 0 || name.rfind("ixnew-", 0) == 0;
 }
@@ -218,7 +203,7 @@ class KillTest : public IdxTest, public ::testing::WithParamInterface<Operation>
 
   void ExpectSearch(long point, int version, const std::string& when) {
     IdxRun run = Search();
-    std::set<std::string> found = FoundNames(run.out);
+    std::set<std::string> found = FoundNameSet(run.out);
     if (run.status != 0 || found != Expected(version)) {
       Fault(point, when + ": search status " + std::to_string(run.status) + ", " +
                        std::to_string(found.size()) + " files found: " + run.err);
@@ -274,7 +259,7 @@ class KillTest : public IdxTest, public ::testing::WithParamInterface<Operation>
       case Operation::kRebuild: {
         if (!listed) Fault(point, "the definition is gone");
         IdxRun run = Search();
-        std::set<std::string> found = FoundNames(run.out);
+        std::set<std::string> found = FoundNameSet(run.out);
         std::set<std::string> either = Expected(1);
         for (const std::string& name : Expected(2)) either.insert(name);
         if (run.status != 0 || !std::includes(either.begin(), either.end(), found.begin(),

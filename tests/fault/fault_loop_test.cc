@@ -526,28 +526,11 @@ TEST_P(FaultLoopTest, RightAnswerOrCleanErrorAtEveryFailingCall) {
   }
 }
 
-// Loops left out until the fault they find is mended; each line names the
-// fault as the loop reports it (the first failing call and what was lost).
-// Take a line out to run its loop again.
-struct LeftOut {
-  const char* operation;
-  Family family;
-};
-constexpr LeftOut kLeftOut[] = {
-};
-
-bool IsLeftOut(const char* operation, Family family) {
-  for (const LeftOut& out : kLeftOut) {
-    if (std::string(out.operation) == operation && out.family == family) return true;
-  }
-  return false;
-}
-
 std::vector<LoopCase> AllCases() {
   std::vector<LoopCase> cases;
   for (const Operation& operation : Operations()) {
     for (Family family : {Family::kFile, Family::kRegistry, Family::kAllocation}) {
-      if (!IsLeftOut(operation.name, family)) cases.push_back({operation.name, family});
+      cases.push_back({operation.name, family});
     }
   }
   return cases;

@@ -103,7 +103,7 @@ std::string EncodeSpec(const char* spec, size_t length) {
   return out;
 }
 
-// The spec that a stored piece stands for, its escapes decoded.
+// The file spec that a stored piece stands for, its escapes decoded.
 std::string DecodeSpec(Piece piece) {
   std::string out;
   for (size_t i = 0; i < piece.length; ++i) {

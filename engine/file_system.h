@@ -50,9 +50,16 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries);
 class OpenFolder {
  public:
   OpenFolder() = default;
-  ~OpenFolder();
-  OpenFolder(OpenFolder&& other) noexcept;
-  OpenFolder& operator=(OpenFolder&& other) noexcept;
+  ~OpenFolder() { Close(); }
+  OpenFolder(OpenFolder&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+  OpenFolder& operator=(OpenFolder&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = other.handle_;
+      other.handle_ = -1;
+    }
+    return *this;
+  }
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;
 
@@ -69,7 +76,7 @@ class OpenFolder {
   bool isOpen() const { return handle_ != -1; }
 
  private:
-  void Close();
+  void Close();  // per system: releases the handle, leaves -1
   intptr_t handle_ = -1;  // the system's handle of the folder
 };
 // Reads at most maxBytes from the start of the file; *truncated tells

@@ -116,21 +116,6 @@ bool ReadNames(int dirFd, std::vector<DirEntry>* entries) {
 
 }  // namespace
 
-OpenFolder::~OpenFolder() { Close(); }
-
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 void OpenFolder::Close() {
   if (handle_ != -1) close(static_cast<int>(handle_));
   handle_ = -1;

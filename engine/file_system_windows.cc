@@ -172,21 +172,6 @@ bool ListFolder(const std::string& folder, std::vector<DirEntry>* entries) {
 
 // Windows lists a folder by its path: the open folder is its wide path,
 // checked to be a folder when it was opened.
-OpenFolder::~OpenFolder() { Close(); }
-
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = -1;
-}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
 void OpenFolder::Close() {
   if (handle_ != -1) delete reinterpret_cast<std::wstring*>(handle_);
   handle_ = -1;

@@ -38,6 +38,17 @@ class DefinitionFileTest : public ::testing::Test {
  protected:
   std::string file() const { return temp_.Path("def.ini"); }
 
+  // Writes `written` to file(), expects `line` among the bytes written,
+  // and reads the file back into `read` as the definition named N.
+  void WriteAndReadBack(CIDXDEF* written, const char* line, CIDXDEF* read) {
+    written->DataFileName = file().c_str();
+    ASSERT_NE(written->Ini_WriteDefinition(), 0);
+    EXPECT_NE(ReadFileBytes(file()).find(line), std::string::npos);
+    read->DataFileName = file().c_str();
+    read->ShortIndexName = "N";
+    ASSERT_NE(read->Ini_ReadDefinition(), 0);
+  }
+
   TempFolder temp_;
 };
 
@@ -159,14 +170,9 @@ TEST_F(DefinitionFileTest, DescriptionsThatTheReaderWouldChangeAreQuoted) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.description);
     CIDXDEF written;
-    written.DataFileName = file().c_str();
     written.IndexDescription = c.description;
-    ASSERT_NE(written.Ini_WriteDefinition(), 0);
-    EXPECT_NE(ReadFileBytes(file()).find(c.line), std::string::npos);
     CIDXDEF read;
-    read.DataFileName = file().c_str();
-    read.ShortIndexName = "N";
-    ASSERT_NE(read.Ini_ReadDefinition(), 0);
+    WriteAndReadBack(&written, c.line, &read);
     EXPECT_EQ(Text(read.IndexDescription), c.description);
   }
 }
@@ -270,14 +276,9 @@ TEST_F(DefinitionFileTest, IndexLocationIsKeptAsThePathItIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.location);
     CIDXDEF written;
-    written.DataFileName = file().c_str();
     written.IndexLocation = c.location;
-    ASSERT_NE(written.Ini_WriteDefinition(), 0);
-    EXPECT_NE(ReadFileBytes(file()).find(c.line), std::string::npos);
     CIDXDEF read;
-    read.DataFileName = file().c_str();
-    read.ShortIndexName = "N";
-    ASSERT_NE(read.Ini_ReadDefinition(), 0);
+    WriteAndReadBack(&written, c.line, &read);
     EXPECT_EQ(Text(read.IndexLocation), c.location);
     EXPECT_EQ(Text(read.IndexDir), std::string(c.location) + kPathSeparator + "N");
   }

@@ -1,9 +1,12 @@
-// The nine exported entry points of the engine. Each checks what it is
+// The exported entry points of the engine: the nine that every engine has
+// and the file text of version 4.1. Each checks what it is
 // given, never lets an exception out, and reports through its last argument.
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "debug_log.h"
 #include "engine_state.h"
@@ -12,6 +15,9 @@
 #include "index_check.h"
 #include "index_job.h"
 #include "index_store.h"
+#include "match_places.h"
+#include "request_parser.h"
+#include "text_extraction.h"
 #include "interfaces/engine_records.h"
 #include "interfaces/scratch_names.h"
 #include "messages.h"
@@ -51,7 +57,7 @@ dtss::JobError Guarded(Body body) {
 
 DTSS_EXPORT void _dtssVersion(int16_t* major, int16_t* minor) {
   if (major != nullptr) *major = 4;
-  if (minor != nullptr) *minor = 0;
+  if (minor != nullptr) *minor = 1;
 }
 
 DTSS_EXPORT void _dtssDoInit(const EngineInitRecord* record, int16_t* result) {
@@ -194,4 +200,59 @@ DTSS_EXPORT void _dtssDebugLog(const char* text, int16_t* result) {
     dtss::DebugLog("host: %.*s", static_cast<int>(strnlen(text, 4096)), text);
   }
   Put(result, 0);
+}
+
+namespace {
+
+// The text of one file as an index job reads it (the engine's options:
+// the most bytes read, the shortest text run of a binary file), with the
+// places of the request in it.
+int16_t GiveFileMatches(const idxengine::FileMatchRecord& record) {
+  std::string why;
+  std::unique_ptr<dtss::QueryNode> query =
+      dtss::ParseRequest(std::string(record.request, strnlen(record.request, 4096)), &why);
+  if (!query) return 7;
+  dtss::EngineOptions options = dtss::EngineState::Get().options();
+  std::string path(record.path, strnlen(record.path, 4096));
+  std::string bytes;
+  bool truncated = false;
+  if (!dtss::ReadFileHead(path, options.maxFileBytes, &bytes, &truncated)) return 9;
+  dtss::ExtractOptions extract;
+  extract.minTextRun = options.minTextRun;
+  extract.maxBytes = options.maxFileBytes;
+  std::string folder, name;
+  dtss::SplitPath(path, &folder, &name);
+  dtss::Extracted text = dtss::ExtractText(bytes, name, extract);
+  bytes = std::string();
+  if (!text.ok || text.text.size() > UINT32_MAX) return 9;
+  dtss::FoldSettings fold;
+  fold.caseSensitive = record.caseSensitive != 0;
+  fold.accentSensitive = record.accentSensitive != 0;
+  dtss::TextPlaces found = dtss::FindMatchPlaces(*query, text.text, fold);
+  std::vector<idxengine::FileMatchPlace> places;
+  places.reserve(found.size());
+  for (const auto& place : found) {
+    places.push_back({static_cast<uint32_t>(place.first), static_cast<uint32_t>(place.second)});
+  }
+  record.callback(record.userData, text.text.data(), static_cast<uint32_t>(text.text.size()),
+                  places.data(), static_cast<uint32_t>(places.size()), text.typeCode);
+  return 0;
+}
+
+}  // namespace
+
+DTSS_EXPORT void _dtssGetFileMatches(const idxengine::FileMatchRecord* record,
+                                     int16_t* result) {
+  if (record == nullptr || record->size != sizeof(idxengine::FileMatchRecord) ||
+      record->path == nullptr || record->request == nullptr || record->callback == nullptr) {
+    Put(result, 9);
+    return;
+  }
+  try {
+    Put(result, GiveFileMatches(*record));
+  } catch (const std::bad_alloc&) {
+    Put(result, 6);
+  } catch (...) {
+    Put(result, 9);
+  }
 }

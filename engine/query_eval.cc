@@ -64,18 +64,6 @@ DocHits Subtract(const DocHits& all, const DocHits& b) {
   return out;
 }
 
-// The folded form of a request word: a plain word as the tokenizer makes
-// it (cut to the longest word kept), a pattern folded character by
-// character.
-std::string FoldRequestWord(const std::string& word, FoldSettings fold) {
-  if (HasWildcard(word)) return FoldPattern(word, fold);
-  WordScanner scanner(word.data(), word.size(), fold);
-  std::string folded;
-  size_t start, end;
-  if (!scanner.Next(&folded, &start, &end)) return std::string();
-  return folded;
-}
-
 bool OnlyStars(const std::string& pattern) {
   return !pattern.empty() && pattern.find_first_not_of('*') == std::string::npos;
 }
@@ -90,6 +78,15 @@ std::string Quote(const std::string& word) {
 }
 
 }  // namespace
+
+std::string FoldRequestWord(const std::string& word, FoldSettings fold) {
+  if (HasWildcard(word)) return FoldPattern(word, fold);
+  WordScanner scanner(word.data(), word.size(), fold);
+  std::string folded;
+  size_t start, end;
+  if (!scanner.Next(&folded, &start, &end)) return std::string();
+  return folded;
+}
 
 bool Evaluate(const QueryNode& node, TermSource* source, DocHits* out,
               std::string* error, bool* badRequest) {

@@ -35,6 +35,11 @@ class TermSource {
   virtual bool AllDocuments(DocHits* out, std::string* error) = 0;
 };
 
+// The folded form of a request word: a plain word as the tokenizer makes
+// it (cut to the longest word kept), a pattern folded character by
+// character; empty for a word of separators only.
+std::string FoldRequestWord(const std::string& word, FoldSettings fold);
+
 // False with *error set when the source failed or a wildcard phrase is too
 // broad to expand (*badRequest then true).
 bool Evaluate(const QueryNode& node, TermSource* source, DocHits* out,

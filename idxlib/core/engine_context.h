@@ -36,6 +36,8 @@ struct EngineEntryTable {
   idxengine::DtssGetOptionsFn getOptions;
   idxengine::DtssSetOptionsFn setOptions;
   idxengine::DtssDebugLogFn debugLog;  // looked up, never required or called
+  // Looked up, not required: null in engines before 4.1.
+  idxengine::DtssGetFileMatchesFn getFileMatches;
   HMODULE module;                      // null when loading failed
 };
 

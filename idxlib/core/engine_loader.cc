@@ -38,6 +38,9 @@ void LoadEngine(EngineEntryTable* table) {
   table->getOptions = Lookup<idxengine::DtssGetOptionsFn>(module, "_dtssGetOptions");
   table->setOptions = Lookup<idxengine::DtssSetOptionsFn>(module, "_dtssSetOptions");
   table->debugLog = Lookup<idxengine::DtssDebugLogFn>(module, "_dtssDebugLog");
+  table->getFileMatches =
+      Lookup<idxengine::DtssGetFileMatchesFn>(module, "_dtssGetFileMatches");
+  if (!IsCode(table->getFileMatches)) table->getFileMatches = nullptr;
   if (IsCode(table->version) && IsCode(table->doInit) && IsCode(table->doShutDown) &&
       IsCode(table->doIndexJob) && IsCode(table->doSearchJob) && IsCode(table->deleteIndex) &&
       IsCode(table->getOptions) && IsCode(table->setOptions)) {

@@ -1,5 +1,6 @@
 // Loading and releasing the text-retrieval engine module ("dtsdll.dll",
-// found by the system's library search) and its nine entry points. The
+// found by the system's library search), its nine entry points and the
+// optional file text. The
 // entry table is owned by the engine context. Not thread-safe.
 #ifndef IDXLIB_CORE_ENGINE_LOADER_H_
 #define IDXLIB_CORE_ENGINE_LOADER_H_

@@ -3,9 +3,11 @@
 #include <new>
 
 #include "core/host_arguments.h"
+#include "idxlib/cidxdef.h"
 #include "idxlib/cindex.h"
 #include "idxlib/idxlib_c.h"
 
+using idxlib::IsLiveDefinition;
 using idxlib::IsLiveHandle;
 
 extern "C" {
@@ -46,6 +48,50 @@ CINDEXERR INDEX_FindIndexByFileInfo(CINDEX* handle, const char* file_spec, const
                                     char* index_names_out, unsigned int out_size) {
   if (!IsLiveHandle(handle)) return CINDEXERR_FAILED;
   return handle->FindIndexByFileInfo(file_spec, folder_spec, index_names_out, out_size);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+CINDEXERR INDEX_TextSearchWithin(CINDEX* handle, const char* request, long match_mode,
+                                 const char* index_names, const char* type_set,
+                                 const char* location_set, long* found_count, long* hit_count) {
+  if (!IsLiveHandle(handle)) return CINDEXERR_FAILED;
+  return handle->TextSearch(request, match_mode, index_names, type_set, location_set, nullptr,
+                            found_count, hit_count);
+}
+
+long INDEX_GetStaleFileCount(CINDEX* handle) {
+  if (!IsLiveHandle(handle)) return 0;
+  return handle->GetStaleFileCount();
+}
+
+CINDEXERR INDEX_GetFileMatches(CINDEX* handle, const char* path, const char* request,
+                               long sensitivity, CINDEX_FILEMATCH_CALLBACK callback,
+                               void* user_data) {
+  if (!IsLiveHandle(handle)) return CINDEXERR_FAILED;
+  return handle->GetFileMatches(path, request, sensitivity, callback, user_data);
+}
+
+CINDEXERR INDEX_CreateIndexFile(CINDEX* handle, CIDXDEF* definition) {
+  if (!IsLiveHandle(handle) || !IsLiveDefinition(definition)) return CINDEXERR_FAILED;
+  return handle->CreateIndexFile(*definition);
+}
+
+CINDEXERR INDEX_UpdateIndexFile(CINDEX* handle, CIDXDEF* definition) {
+  if (!IsLiveHandle(handle) || !IsLiveDefinition(definition)) return CINDEXERR_FAILED;
+  return handle->UpdateIndexFile(*definition);
+}
+
+CINDEXERR INDEX_RebuildIndexFile(CINDEX* handle, CIDXDEF* definition) {
+  if (!IsLiveHandle(handle) || !IsLiveDefinition(definition)) return CINDEXERR_FAILED;
+  return handle->RebuildIndexFile(*definition);
+}
+
+CINDEXERR INDEX_DeleteIndexFile(CINDEX* handle, const char* short_name) {
+  if (!IsLiveHandle(handle)) return CINDEXERR_FAILED;
+  return handle->DeleteIndexFile(short_name);
 }
 
 }  // extern "C"

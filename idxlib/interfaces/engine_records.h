@@ -295,6 +295,35 @@ struct EngineStatusMessage {
   int32_t code;                       // 20: kStatus...
 };
 
+// ---------------------------------------------------------------------------
+// File text record, handed to _dtssGetFileMatches: one file's text as an
+// index job reads it, with the places where a request matches in it.
+
+// One place where a request term (a word, or a phrase as a whole) stands:
+// bytes [start, end) of the text.
+struct FileMatchPlace {
+  uint32_t start;
+  uint32_t end;
+};
+
+// Receives the UTF-8 text of the file (`length` bytes, not NUL-terminated)
+// and its match places in text order, not overlapping; all valid only
+// during the call. `typeCode` is the file's type code as an index job
+// reports it.
+using FileMatchCallback = void (*)(void* userData, const char* text, uint32_t length,
+                                   const FileMatchPlace* places, uint32_t placeCount,
+                                   uint16_t typeCode);
+
+struct FileMatchRecord {
+  uint32_t size;               // sizeof(FileMatchRecord)
+  const char* path;            // the file to read
+  const char* request;         // a request in the search's language
+  uint16_t caseSensitive;      // words compared as an index with these
+  uint16_t accentSensitive;    //   settings compares them
+  FileMatchCallback callback;  // called once when the text could be had
+  void* userData;              // handed to the callback
+};
+
 #pragma pack(pop)
 
 // ---------------------------------------------------------------------------
@@ -323,6 +352,13 @@ using DtssSetOptionsFn = void (*)(const EngineOptionsRecord* record,
                                   int16_t* result);
 // Writes a text to the engine's diagnostics log (see IDXLIB_ENGINE_LOG): 0.
 using DtssDebugLogFn = void (*)(const char* text, int16_t* result);
+// Reads one file as index jobs read it and hands its text and the places
+// where the record's request matches to the record's callback. 0 when the
+// callback was called; else an error number as the message handler reads
+// them (7: the request does not parse, 6: out of memory, 9: a record of the
+// wrong size or a file that cannot be read). Optional: engines before 4.1
+// lack it.
+using DtssGetFileMatchesFn = void (*)(const FileMatchRecord* record, int16_t* result);
 
 constexpr uint32_t kInitRecordSize = sizeof(EngineInitRecord);
 constexpr uint32_t kOptionsRecordSize = sizeof(EngineOptionsRecord);

@@ -41,6 +41,56 @@ static int OnFileFound(_CINDEX_SFILEFOUND_CBDATA* data, void* user_data) {
   return 1;
 }
 
+static void OnFileText(const char* text, uint32_t length, const CINDEX_MATCHPLACE* places,
+                       uint32_t place_count, void* user_data) {
+  (void)text;
+  (void)length;
+  (void)places;
+  (void)place_count;
+  (void)user_data;
+}
+
+/* A definition made and read back through the plain functions alone. */
+static void CheckDefinitionFromC(void) {
+  CIDXDEF* definition = INDEXDEF_New();
+  char spec[16];
+  unsigned int cursor = 0, flags = 99;
+  const char* types;
+  Check(INDEXDEF_SetUp(definition, "Notes from C", "/srv/indexes") == 1, "INDEXDEF_SetUp");
+  Check(strlen(INDEXDEF_GetShortIndexName(definition)) == 7, "a seven-character short name");
+  Check(strncmp(INDEXDEF_GetIndexDir(definition), "/srv/indexes/", 13) == 0 &&
+            strcmp(INDEXDEF_GetIndexDir(definition) + 13, INDEXDEF_GetShortIndexName(definition)) == 0,
+        "the index folder is the location with the short name");
+  Check(strcmp(INDEXDEF_GetIndexDescription(definition), "Notes from C") == 0, "the description");
+  Check(INDEXDEF_SetUp(definition, "", NULL) == 0, "an empty description gives no short name");
+  Check(INDEXDEF_AddFileType(definition, "*.txt", 0) == 1 &&
+            INDEXDEF_AddFileType(definition, "a;b|c.md", 0) == 1 &&
+            INDEXDEF_AddFileType(definition, "*.tmp", 2) == 1,
+        "patterns are appended");
+  Check(INDEXDEF_AddFileType(definition, "", 0) == 0, "an empty pattern is refused");
+  Check(INDEXDEF_AddFileLocation(definition, "/home/me/notes", 1) == 1, "a folder is appended");
+  Check(INDEXDEF_SetOptions(definition, 2, 0) == 1 && INDEXDEF_GetSensitivity(definition) == 2,
+        "the sensitivity is set");
+  /* Each spec comes back whole with its flags; one that does not fit is
+   * measured and left for a larger buffer. */
+  types = INDEXDEF_GetFileTypeSet(definition);
+  Check(IDXUTIL_EnumFileSpecs(types, &cursor, spec, sizeof(spec), &flags) == 6 &&
+            strcmp(spec, "*.txt") == 0 && flags == 0,
+        "the first pattern");
+  Check(IDXUTIL_EnumFileSpecs(types, &cursor, spec, 4, &flags) == 9, "a long spec is measured");
+  Check(IDXUTIL_EnumFileSpecs(types, &cursor, spec, sizeof(spec), &flags) == 9 &&
+            strcmp(spec, "a;b|c.md") == 0,
+        "and then given whole, escapes undone");
+  Check(IDXUTIL_EnumFileSpecs(types, &cursor, spec, sizeof(spec), &flags) == 6 && flags == 2,
+        "an exclusion keeps its flag");
+  Check(IDXUTIL_EnumFileSpecs(types, &cursor, spec, sizeof(spec), &flags) == 0, "the end");
+  Check(IDXUTIL_EnumFileSpecs(types, NULL, spec, sizeof(spec), &flags) == 0, "no cursor");
+  Check(INDEXDEF_Reg_ReadDefinitionAt(definition, 0) == 0, "an empty registry has no entry 0");
+  INDEXDEF_Delete(definition);
+  Check(strcmp(INDEXDEF_GetShortIndexName(NULL), "") == 0 && INDEXDEF_GetSensitivity(NULL) == 0,
+        "a null handle has empty members");
+}
+
 static int OnIdle(void* user_data) {
   (void)user_data;
   return 1;
@@ -57,6 +107,15 @@ static void CheckIndexHandle(void) {
         "INDEX_SetCallbacks takes the callbacks");
   Check(INDEX_TextSearch(index, "word", 0, NULL) == CINDEXERR_FAILED,
         "a search without index names fails");
+  Check(INDEX_TextSearchWithin(index, "word", 0, NULL, "*.*", NULL, NULL, NULL) ==
+            CINDEXERR_FAILED,
+        "a search with half a restriction and no index names fails");
+  Check(INDEX_GetFileMatches(index, "/etc/hostname", "word", 0, OnFileText, NULL) ==
+            CINDEXERR_FAILED,
+        "an engine without the file text service gives no text");
+  Check(INDEX_GetStaleFileCount(index) == 0, "no stale files before a search");
+  Check(INDEX_DeleteIndexFile(index, "../x") == CINDEXERR_FAILED, "a hostile name is refused");
+  Check(INDEX_CreateIndexFile(index, NULL) == CINDEXERR_FAILED, "a null definition is refused");
   INDEX_Delete(index);
   INDEX_Delete(NULL);
 }
@@ -99,6 +158,27 @@ static int ReadThrough(void* p) { return INDEXDEF_Reg_ReadDefinition((CIDXDEF*)p
 static int ReadName(void* p) {
   return INDEXDEF_Reg_ReadDefinition(live_definition, (const char*)p);
 }
+static int SetUpThrough(void* p) { return INDEXDEF_SetUp((CIDXDEF*)p, "d", "/x"); }
+static int SetUpDescription(void* p) {
+  return INDEXDEF_SetUp(live_definition, (const char*)p, "/x");
+}
+static int AddTypeText(void* p) { return INDEXDEF_AddFileType(live_definition, (const char*)p, 0); }
+static int AddLocationThrough(void* p) { return INDEXDEF_AddFileLocation((CIDXDEF*)p, "/x", 0); }
+static int ReadAtThrough(void* p) { return INDEXDEF_Reg_ReadDefinitionAt((CIDXDEF*)p, 0); }
+static int TypeSetOf(void* p) { return INDEXDEF_GetFileTypeSet((CIDXDEF*)p)[0] == '\0' ? 0 : 1; }
+static int EnumSet(void* p) {
+  unsigned int cursor = 0;
+  char spec[16];
+  return (int)IDXUTIL_EnumFileSpecs((const char*)p, &cursor, spec, sizeof(spec), NULL);
+}
+static int CreateThrough(void* p) { return INDEX_CreateIndexFile(live_index, (CIDXDEF*)p); }
+static int UpdateThrough(void* p) { return INDEX_UpdateIndexFile((CINDEX*)p, live_definition); }
+static int SearchWithinTypes(void* p) {
+  return INDEX_TextSearchWithin(live_index, "word", 0, NULL, (const char*)p, "/", NULL, NULL);
+}
+static int MatchesPath(void* p) {
+  return INDEX_GetFileMatches(live_index, (const char*)p, "word", 0, OnFileText, NULL);
+}
 static int DescriptionOf(void* p) {
   return INDEXDEF_GetIndexDescription((CIDXDEF*)p)[0] == '\0' ? 0 : 1;
 }
@@ -124,6 +204,17 @@ static const struct Trial kTrials[] = {
     {"INDEXDEF_Reg_ReadDefinition handle", ReadThrough, 0},
     {"INDEXDEF_Reg_ReadDefinition name", ReadName, 1},
     {"INDEXDEF_GetIndexDescription", DescriptionOf, 0},
+    {"INDEXDEF_SetUp handle", SetUpThrough, 0},
+    {"INDEXDEF_SetUp description", SetUpDescription, 1},
+    {"INDEXDEF_AddFileType pattern", AddTypeText, 1},
+    {"INDEXDEF_AddFileLocation handle", AddLocationThrough, 0},
+    {"INDEXDEF_Reg_ReadDefinitionAt handle", ReadAtThrough, 0},
+    {"INDEXDEF_GetFileTypeSet", TypeSetOf, 0},
+    {"IDXUTIL_EnumFileSpecs set", EnumSet, 1},
+    {"INDEX_CreateIndexFile definition", CreateThrough, 0},
+    {"INDEX_UpdateIndexFile handle", UpdateThrough, 0},
+    {"INDEX_TextSearchWithin types", SearchWithinTypes, 1},
+    {"INDEX_GetFileMatches path", MatchesPath, 1},
 };
 
 static int AnswerInChild(int (*call)(void*), void* pointer) {
@@ -202,6 +293,7 @@ int main(void) {
   Check(IDXUTIL_ShowScheduler() == 0, "a fresh registry hides the scheduler");
   Check(IDXUTIL_ShowScheduler() == 0, "the created switch is off");
   Check(ok == 1 && CINDEXERR_INDEX_BUSY == -3, "result values");
+  CheckDefinitionFromC();
   CheckIndexHandle();
   CheckBadPointers();
 

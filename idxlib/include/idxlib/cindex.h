@@ -104,6 +104,19 @@ class IDXLIB_API CINDEX {
   // and on a handle that is not valid.
   long GetStaleFileCount() const;
 
+  // Reads the file at `path` as the engine reads it for an index (its text
+  // in UTF-8, whatever format and encoding the engine takes it from) and
+  // finds the places where `request` (the search's language, no match
+  // mode) matches in it, words compared as in an index of `sensitivity`
+  // (a definition's Sensitivity: 2 case, 1 accents). Calls `callback` once
+  // with the text and the places, on the caller's thread. CINDEXERR_OK when
+  // it was called; CINDEXERR_ENGINE_7 for a request that does not parse,
+  // CINDEXERR_ENGINE_6 when memory ran out; CINDEXERR_FAILED for a handle
+  // that is not valid, an engine without this service, a missing argument,
+  // or a file that cannot be read. Needs no index and no running engine.
+  CINDEXERR GetFileMatches(const char* path, const char* request, long sensitivity,
+                           CINDEX_FILEMATCH_CALLBACK callback, void* user_data) const;
+
   // The definitions whose type and location sets cover the given names and
   // folders: CINDEXERR_OK (one covers them outright), CINDEXERR_PARTIAL_MATCH
   // or CINDEXERR_NO_INDEX. index_names_out (out_size characters, 0: none)

@@ -56,6 +56,20 @@ typedef struct _CINDEX_SFILEFOUND_CBDATA {
   int32_t fileValue;    /* the engine's value for it, passed on unread */
 } _CINDEX_SFILEFOUND_CBDATA;
 
+/* One place of a file's text where a request matches: bytes
+ * [start, end) of the text handed to a CINDEX_FILEMATCH_CALLBACK. */
+typedef struct _CINDEX_MATCHPLACE {
+  uint32_t start;
+  uint32_t end;
+} CINDEX_MATCHPLACE;
+
+/* Receives a file's text (UTF-8, `length` bytes, not NUL-terminated) and
+ * the places where the request matches, in text order and not
+ * overlapping; all valid only during the call. */
+typedef void (*CINDEX_FILEMATCH_CALLBACK)(const char* text, uint32_t length,
+                                          const CINDEX_MATCHPLACE* places, uint32_t place_count,
+                                          void* user_data);
+
 /* Each callback returns non-zero to let the job go on, 0 to stop it. */
 typedef int (*CINDEX_IPROGRESS_CALLBACK)(_CINDEX_IPROGRESS_CBDATA* data, void* user_data);
 typedef int (*CINDEX_SPROGRESS_CALLBACK)(_CINDEX_SPROGRESS_CBDATA* data, void* user_data);

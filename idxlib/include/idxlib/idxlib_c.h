@@ -34,6 +34,39 @@ IDXLIB_API int INDEXDEF_Reg_ReadDefinition(CIDXDEF* definition, const char* shor
  * lives and its description is unchanged. A null or invalid handle gives an
  * empty text that is read-only and always valid. Never null. */
 IDXLIB_API char* INDEXDEF_GetIndexDescription(CIDXDEF* definition);
+/* Reads the definition registered at `position` of the registry's order
+ * (0, 1, 2, ...): 1 when read, 0 at or past the end, for an invalid handle,
+ * and for an entry that cannot be read (the next position may still be). */
+IDXLIB_API int INDEXDEF_Reg_ReadDefinitionAt(CIDXDEF* definition, unsigned int position);
+/* Readies a new definition for INDEX_CreateIndexFile: the description, the
+ * short name made from it, the folder that holds the index's own folder
+ * (`index_location`; null: the index base directory), the index folder and
+ * the definition file SHORTNAME.ini in it. 1 on success; 0 for an invalid
+ * handle, a text that cannot be read, or a description that gives no short
+ * name. */
+IDXLIB_API int INDEXDEF_SetUp(CIDXDEF* definition, const char* description,
+                              const char* index_location);
+/* Appends a file pattern (`*.txt`) to the type set with `flags` (2: an
+ * exclusion), or a folder to the location set with `flags` (1: with its
+ * subfolders, 2: left out); the text is taken whole, whatever it holds. 1
+ * on success; 0 for an invalid handle, an empty or unreadable text, or one
+ * with a line break. */
+IDXLIB_API int INDEXDEF_AddFileType(CIDXDEF* definition, const char* pattern, unsigned int flags);
+IDXLIB_API int INDEXDEF_AddFileLocation(CIDXDEF* definition, const char* folder,
+                                        unsigned int flags);
+/* Sets how words are compared (Sensitivity: 2 case, 1 accents; fixed when
+ * the index is made) and whether binary files are read. 0 for an invalid
+ * handle. */
+IDXLIB_API int INDEXDEF_SetOptions(CIDXDEF* definition, int sensitivity, int scan_binary);
+/* The members of a definition, pointing into it: valid while it lives and
+ * the member is unchanged. An invalid handle gives an empty read-only text
+ * (never null) and 0. The two sets are file-spec text: read them with
+ * IDXUTIL_EnumFileSpecs. */
+IDXLIB_API const char* INDEXDEF_GetShortIndexName(CIDXDEF* definition);
+IDXLIB_API const char* INDEXDEF_GetIndexDir(CIDXDEF* definition);
+IDXLIB_API const char* INDEXDEF_GetFileTypeSet(CIDXDEF* definition);
+IDXLIB_API const char* INDEXDEF_GetFileLocationSet(CIDXDEF* definition);
+IDXLIB_API int INDEXDEF_GetSensitivity(CIDXDEF* definition);
 
 /* A new index handle with its engine started, or null when memory runs
  * out. A handle whose engine is missing is returned all the same: check it
@@ -57,10 +90,44 @@ IDXLIB_API int INDEX_SetCallbacks(CINDEX* index, CINDEX_IPROGRESS_CALLBACK index
  * callback one by one. */
 IDXLIB_API CINDEXERR INDEX_TextSearch(CINDEX* index, const char* request, long match_mode,
                                       const char* index_names);
+/* Searches as INDEX_TextSearch does, optionally restricted to `type_set`
+ * and `location_set` (file-spec texts; both or neither); with both given,
+ * `index_names` may be null: the files under the locations are then
+ * searched without an index. The found files reach the file-found
+ * callback one by one, most hits first, with their hits in fileValue; the
+ * totals (files and hits) go to found_count and hit_count when given. */
+IDXLIB_API CINDEXERR INDEX_TextSearchWithin(CINDEX* index, const char* request, long match_mode,
+                                            const char* index_names, const char* type_set,
+                                            const char* location_set, long* found_count,
+                                            long* hit_count);
+/* CINDEX::GetStaleFileCount: found files of the last search that were gone
+ * since their index's last update. 0 for an invalid handle. */
+IDXLIB_API long INDEX_GetStaleFileCount(CINDEX* index);
+/* CINDEX::GetFileMatches: the file's text as the engine reads it and the
+ * places where the request matches, handed to `callback` once. */
+IDXLIB_API CINDEXERR INDEX_GetFileMatches(CINDEX* index, const char* path, const char* request,
+                                          long sensitivity, CINDEX_FILEMATCH_CALLBACK callback,
+                                          void* user_data);
+/* CINDEX::CreateIndexFile, UpdateIndexFile, RebuildIndexFile (the
+ * definition is changed in place as they change it) and DeleteIndexFile.
+ * CINDEXERR_FAILED for an invalid handle or definition. */
+IDXLIB_API CINDEXERR INDEX_CreateIndexFile(CINDEX* index, CIDXDEF* definition);
+IDXLIB_API CINDEXERR INDEX_UpdateIndexFile(CINDEX* index, CIDXDEF* definition);
+IDXLIB_API CINDEXERR INDEX_RebuildIndexFile(CINDEX* index, CIDXDEF* definition);
+IDXLIB_API CINDEXERR INDEX_DeleteIndexFile(CINDEX* index, const char* short_name);
 /* CINDEX::FindIndexByFileInfo. */
 IDXLIB_API CINDEXERR INDEX_FindIndexByFileInfo(CINDEX* index, const char* file_spec,
                                                const char* folder_spec, char* index_names_out,
                                                unsigned int out_size);
+
+/* Reads the next spec of a file-spec text. *cursor starts at 0 and is
+ * advanced past each spec read. Returns 0 at the end (or for a null or
+ * unreadable argument); else the size the spec needs with its terminator:
+ * when that is at most `size` the spec is copied into `spec`, its flag word
+ * into *flags (may be null) and the cursor advanced; when it is larger,
+ * nothing is copied nor advanced, so a larger buffer can be offered. */
+IDXLIB_API unsigned int IDXUTIL_EnumFileSpecs(const char* set, unsigned int* cursor, char* spec,
+                                              unsigned int size, unsigned int* flags);
 
 /* 1 when the scheduler is to be shown (the registry switch is on), else 0,
  * also on every failure. Creates the switch, off, when it is missing. */

@@ -12,6 +12,9 @@ namespace idx {
 // sequences (carriage return, erase to the end of the line).
 bool ErrorIsTerminal();
 
+// True when stdout is a terminal (for colour and the default context lines).
+bool OutputIsTerminal();
+
 // Columns of the terminal on stderr; 80 when unknown or narrower than 20.
 size_t TerminalColumns();
 

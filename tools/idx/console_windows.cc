@@ -17,6 +17,14 @@ bool ErrorIsTerminal() {
                                    ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+bool OutputIsTerminal() {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode)) return false;
+  return SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT |
+                                    ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
 size_t TerminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {

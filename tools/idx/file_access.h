@@ -4,6 +4,7 @@
 #ifndef IDX_FILE_ACCESS_H_
 #define IDX_FILE_ACCESS_H_
 
+#include <cstdint>
 #include <string>
 
 namespace idx {
@@ -22,6 +23,10 @@ std::string ReadProblem(const std::string& folder);
 // disk is full", or the reason the path cannot be reached. Empty when a
 // write there would seem to succeed.
 std::string WriteProblem(const std::string& path);
+
+// The last modification of the file at `path`, in seconds since 1970
+// (UTC). False when it cannot be had.
+bool ModifiedSeconds(const std::string& path, int64_t* seconds);
 
 }  // namespace idx
 

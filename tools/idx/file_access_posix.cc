@@ -51,4 +51,11 @@ std::string WriteProblem(const std::string& path) {
   return std::string();
 }
 
+bool ModifiedSeconds(const std::string& path, int64_t* seconds) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  *seconds = static_cast<int64_t>(info.st_mtime);
+  return true;
+}
+
 }  // namespace idx

@@ -64,4 +64,14 @@ std::string WriteProblem(const std::string& path) {
   return std::string();
 }
 
+bool ModifiedSeconds(const std::string& path, int64_t* seconds) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  // FILETIME counts 100 ns steps since 1601.
+  const int64_t ticks = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                        data.ftLastWriteTime.dwLowDateTime;
+  *seconds = ticks / 10000000 - INT64_C(11644473600);
+  return true;
+}
+
 }  // namespace idx

@@ -11,10 +11,10 @@ namespace {
 
 // Each file once, with its most hits (a file can lie in two indexes), most
 // hits first and ties by path, as one engine search of several ranks them.
-std::vector<FoundFile> Ranked(const std::map<std::string, long>& most_hits) {
+std::vector<FoundFile> Ranked(const std::map<std::string, FoundFile>& most_hits) {
   std::vector<FoundFile> files;
   files.reserve(most_hits.size());
-  for (const auto& file : most_hits) files.push_back(FoundFile{file.first, file.second});
+  for (const auto& file : most_hits) files.push_back(file.second);
   std::stable_sort(files.begin(), files.end(),
                    [](const FoundFile& a, const FoundFile& b) { return a.hits > b.hits; });
   return files;
@@ -72,7 +72,7 @@ const char* SkipReason(CINDEXERR result) {
 SearchOutcome SearchIndexByIndex(IndexSession* session, const SearchQuery& query,
                                  const std::vector<std::string>& names) {
   SearchOutcome outcome;
-  std::map<std::string, long> most_hits;
+  std::map<std::string, FoundFile> most_hits;
   for (const std::string& name : names) {
     CINDEXERR result = session->index().TextSearch(query.request.c_str(), query.match_mode,
                                                    name.c_str(), query.type_set,
@@ -92,8 +92,9 @@ SearchOutcome SearchIndexByIndex(IndexSession* session, const SearchQuery& query
       break;
     }
     for (const FoundFile& file : found) {
-      long& hits = most_hits.emplace(file.path, file.hits).first->second;
-      hits = std::max(hits, file.hits);
+      FoundFile& kept = most_hits.emplace(file.path, FoundFile{file.path, file.hits, name})
+                            .first->second;
+      if (file.hits > kept.hits) kept = FoundFile{file.path, file.hits, name};
     }
     long stale = session->index().GetStaleFileCount();
     if (stale > 0) outcome.stale.push_back(StaleIndex{name, stale});

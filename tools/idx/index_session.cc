@@ -69,7 +69,7 @@ int IndexSession::OnSearchProgress(_CINDEX_SPROGRESS_CBDATA* status, void* sessi
 int IndexSession::OnFileFound(_CINDEX_SFILEFOUND_CBDATA* file, void* session) {
   if (file != nullptr && file->filePath != nullptr) {
     static_cast<IndexSession*>(session)->found_.push_back(
-        FoundFile{file->filePath, static_cast<long>(file->fileValue)});
+        FoundFile{file->filePath, static_cast<long>(file->fileValue), std::string()});
   }
   return Interrupted() ? 0 : 1;
 }

@@ -18,6 +18,7 @@ namespace idx {
 struct FoundFile {
   std::string path;
   long hits;
+  std::string index;  // the index whose hits these are; empty without one
 };
 
 class IndexSession {

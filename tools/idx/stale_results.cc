@@ -1,0 +1,25 @@
+#include "stale_results.h"
+
+#include <cstdint>
+#include <ctime>
+
+#include "file_access.h"
+
+namespace idx {
+
+bool ChangedSinceUpdate(const std::string& path, const SYSTEMTIME& last_update) {
+  if (last_update.wYear == 0) return false;
+  std::tm local = {};
+  local.tm_year = last_update.wYear - 1900;
+  local.tm_mon = last_update.wMonth - 1;
+  local.tm_mday = last_update.wDay;
+  local.tm_hour = last_update.wHour;
+  local.tm_min = last_update.wMinute;
+  local.tm_isdst = -1;
+  const std::time_t minute = std::mktime(&local);
+  int64_t modified = 0;
+  if (minute == static_cast<std::time_t>(-1) || !ModifiedSeconds(path, &modified)) return false;
+  return modified >= static_cast<int64_t>(minute) + 60;
+}
+
+}  // namespace idx

@@ -106,7 +106,7 @@ TEST_F(IdxCliTest, LifecycleOverMixedTree) {
   EXPECT_NE(ranked.out.find("5 files found, 6 hits"), std::string::npos) << ranked.out;
   IdxRun json = RunIdx({"search", "walrus", "--json"});
   EXPECT_NE(json.out.find("\"found\":5,\"hits\":6"), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("{\"path\":\"" + tree_ + "/notes.txt\",\"hits\":2}"), std::string::npos);
+  EXPECT_NE(json.out.find("{\"path\":\"" + tree_ + "/notes.txt\",\"hits\":2,"), std::string::npos);
 
   // Change, add and delete files; the update sees all three.
   WriteFile(tree_ + "/notes.txt", "alpha kettle\n");

@@ -32,7 +32,8 @@ TEST_F(IdxSearchTest, StaleFilesAreLeftOutCountedAndSaid) {
   EXPECT_NE(text.err.find("run 'idx update " + name + "'"), std::string::npos) << text.err;
   IdxRun json = RunIdx({"search", "walrus", "--json"});
   EXPECT_NE(json.out.find("\"found\":1,\"hits\":1,\"stale\":1,\"update_due\":[\"" + name +
-                          "\"],\"results\":[{\"path\":\"" + Path("docs/kept.txt") + "\",\"hits\":1}]"),
+                          "\"],\"results\":[{\"path\":\"" + Path("docs/kept.txt") + "\",\"hits\":1,\"index\":\"" +
+                          name + "\",\"changed\":false}]"),
             std::string::npos)
       << json.out;
 

@@ -311,7 +311,6 @@ void PrintJson(const SearchPlan& plan, const SearchOutcome& outcome,
   JsonWriter json;
   json.BeginObject();
   json.StringField("request", plan.request);
-  json.BoolField("no_index", plan.no_index);
   json.Key("indexes");
   json.BeginArray();
   for (const std::string& name : plan.names) json.String(name);
@@ -337,9 +336,6 @@ void PrintJson(const SearchPlan& plan, const SearchOutcome& outcome,
   json.BeginArray();
   for (const StaleIndex& index : outcome.stale) json.String(index.name);
   json.EndArray();
-  long changed = 0;
-  for (const ShownResult& result : shown) changed += result.changed ? 1 : 0;
-  json.NumberField("changed", changed);
   json.Key("results");
   json.BeginArray();
   for (size_t i = 0; i < outcome.files.size(); ++i) {
@@ -358,6 +354,10 @@ void PrintJson(const SearchPlan& plan, const SearchOutcome& outcome,
     json.EndObject();
   }
   json.EndArray();
+  long changed = 0;
+  for (const ShownResult& result : shown) changed += result.changed ? 1 : 0;
+  json.NumberField("changed", changed);
+  json.BoolField("no_index", plan.no_index);
   json.EndObject();
   std::printf("%s\n", json.Text().c_str());
 }

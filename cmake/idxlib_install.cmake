@@ -12,6 +12,10 @@ if(TARGET dtsdll)
   # The engine is loaded at run time, found beside libidxlib.so.
   install(TARGETS dtsdll LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
+if(TARGET dtss-extract)
+  # The engine starts its extractor worker from beside itself.
+  install(TARGETS dtss-extract RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 install(DIRECTORY
   ${CMAKE_SOURCE_DIR}/idxlib/include/idxlib

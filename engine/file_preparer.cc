@@ -4,6 +4,7 @@
 
 #include "debug_log.h"
 #include "file_system.h"
+#include "file_text.h"
 
 namespace dtss {
 namespace {
@@ -61,7 +62,8 @@ void FilePreparer::Add(const std::string& path, uint64_t size) {
   startable_.notify_one();
 }
 
-void FilePreparer::Prepare(const std::string& path, TextPacker* packer, PreparedFile* file) {
+void FilePreparer::Prepare(const std::string& path, TextPacker* packer, ExtractorWorker* worker,
+                           PreparedFile* file) {
   std::string bytes;
   if (!ReadFileHead(path, maxBytes_, &bytes, &file->truncated)) {
     file->readFailed = true;
@@ -75,7 +77,7 @@ void FilePreparer::Prepare(const std::string& path, TextPacker* packer, Prepared
   options.keepGoing = [this] { return !stop_.load(); };
   std::string folder, name;
   SplitPath(path, &folder, &name);
-  Extracted text = ExtractText(bytes, name, options);
+  Extracted text = ExtractFileText(bytes, name, options, worker, &file->why);
   bytes = std::string();
   file->typeCode = text.typeCode;
   file->skipped = text.skipped;
@@ -91,6 +93,7 @@ void FilePreparer::Prepare(const std::string& path, TextPacker* packer, Prepared
 
 void FilePreparer::Work() {
   TextPacker packer(form_);
+  ExtractorWorker worker(DefaultWorkerLimits(maxBytes_));  // started on first use
   for (;;) {
     size_t i;
     std::string path;
@@ -105,7 +108,7 @@ void FilePreparer::Work() {
       if (CanStart()) startable_.notify_one();
     }
     auto file = std::make_unique<PreparedFile>();
-    Prepare(path, &packer, file.get());
+    Prepare(path, &packer, &worker, file.get());
     {
       // The slot is still there: the writer takes a file only once done.
       std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,6 @@
 // Reads, extracts and prepares the files of an index job on several threads,
-// so that the job's one writing thread only stores. The writer queues files
+// so that the job's one writing thread only stores. Each thread keeps an
+// extractor worker of its own for the formats the worker reads. The writer queues files
 // with Add() as it goes and takes them back in the same order, keeping only
 // a window of the job's files in hand. Memory in flight is bounded: a file
 // is started only while the prepared data waiting for the writer stays under
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "extractor_worker.h"
 #include "text_codec.h"
 #include "text_extraction.h"
 #include "tokenizer.h"
@@ -35,6 +37,7 @@ struct PreparedFile {
   int64_t words = 0;
   std::string stream;  // word stream (MakeWordStream)
   std::string packed;  // the stream compressed in the preparer's form
+  std::string why;     // with extractFailed: the reason, when one is known
 };
 
 class FilePreparer {
@@ -65,7 +68,8 @@ class FilePreparer {
   void Work();
   size_t Cost(uint64_t size) const;
   bool CanStart() const;  // with mutex_ held
-  void Prepare(const std::string& path, TextPacker* packer, PreparedFile* file);
+  void Prepare(const std::string& path, TextPacker* packer, ExtractorWorker* worker,
+               PreparedFile* file);
 
   bool skipBinary_;
   uint32_t minTextRun_;

@@ -346,8 +346,8 @@ bool IndexJob::StoreOne(const Work& work, PreparedFile* file, JobError* error) {
   if (file->readFailed || file->extractFailed) {
     ++unreadable_;
     ++p.filesFailed;
-    DebugLog("cannot %s %s", file->readFailed ? "read" : "extract",
-             work.file.path.c_str());
+    DebugLog("cannot %s %s%s%s", file->readFailed ? "read" : "extract",
+             work.file.path.c_str(), file->why.empty() ? "" : ": ", file->why.c_str());
     Note(idxengine::kNoticeUnreadable, work.file.path, false);
     return true;
   }

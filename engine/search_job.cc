@@ -14,6 +14,7 @@
 #include "debug_log.h"
 #include "file_system.h"
 #include "file_preparer.h"
+#include "file_text.h"
 #include "file_walker.h"
 #include "index_store.h"
 #include "listing_line.h"
@@ -70,6 +71,8 @@ struct Restriction {
 bool CannotMatch(const std::string& bytes, const std::string& name,
                  const std::string& literal) {
   if (literal.empty() || !IsPlainText(bytes, name)) return false;
+  // A document's text is not its bytes (a PDF's streams may be encrypted).
+  if (DetectDocumentFormat(bytes, name) != DocumentFormat::kNone) return false;
   if (bytes.find("\xE2\x84\xAA") != std::string::npos) return false;  // Kelvin sign
   return !ContainsNoCase(bytes, literal);
 }
@@ -180,6 +183,7 @@ JobError SearchJob::SearchFiles(const QueryNode& query) {
     std::string literal = RequiredLiteral(query);
     auto work = [&] {
       FoldSettings fold;
+      ExtractorWorker worker(DefaultWorkerLimits(maxBytes));  // started on first use
       for (size_t i; (i = next++) < files.size() && !stop;) {
         std::string bytes;
         bool truncated = false;
@@ -191,7 +195,8 @@ JobError SearchJob::SearchFiles(const QueryNode& query) {
           extract.minTextRun = minTextRun;
           extract.maxBytes = maxBytes;
           extract.keepGoing = [&stop] { return !stop.load(); };
-          Extracted text = ExtractText(bytes, name, extract);
+          std::string why;
+          Extracted text = ExtractFileText(bytes, name, extract, &worker, &why);
           if (text.ok && !text.skipped) {
             TextTermSource source(text.text, fold);
             DocHits docs;

@@ -1,0 +1,156 @@
+// Documents read by the extractor worker, through the engine's entry points:
+// each format found by its words with its type code, damaged and locked
+// files and a worker that crashes, hangs, eats memory or garbles its reply
+// counted unreadable and named while the job goes on.
+#include <cstdlib>
+#include <map>
+
+#include "document_fixtures.h"
+#include "engine_fixture.h"
+
+namespace dtss_test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class DocumentTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    unsetenv("IDXLIB_WORKER_FAULTS");
+    unsetenv("IDXLIB_WORKER_SECONDS");
+    unsetenv("IDXLIB_WORKER_MEMORY_MIB");
+  }
+  void TearDown() override {
+    unsetenv("IDXLIB_WORKER_FAULTS");
+    unsetenv("IDXLIB_WORKER_SECONDS");
+    unsetenv("IDXLIB_WORKER_MEMORY_MIB");
+    EngineTest::TearDown();
+  }
+
+  void SetReaderThreads(uint32_t threads) {
+    EngineOptionsRecord options;
+    std::memset(&options, 0, sizeof(options));
+    options.size = sizeof(options);
+    int16_t result = -1;
+    api_.getOptions(&options, &result);
+    ASSERT_EQ(result, 0);
+    options.readerThreads = threads;
+    api_.setOptions(&options, &result);
+  }
+
+  // The type code each file was stored with, by name.
+  std::map<std::string, int> TypeCodes() const {
+    std::map<std::string, int> types;
+    for (const SeenMessage& m : status_) {
+      if (m.code == 3004 && !m.fileName.empty()) types[m.fileName] = m.progress.typeCode;
+    }
+    return types;
+  }
+
+  std::string PassedOver() const { return ReadAll(index_ + "/index-passed-over.txt"); }
+  std::string Unreadable(const std::string& relative) const {
+    return "unreadable\t" + docs_ + "/" + relative + "\n";
+  }
+};
+
+PdfDocument TwoPagePdf(PdfLock lock = PdfLock::kNone) {
+  PdfDocument doc;
+  doc.title = "Quarterly pdftitle";
+  doc.author = "Ada pdfauthor";
+  doc.pages = {{"first page holds alpha", "and bravo"}, {"second page holds charlie"}};
+  doc.lock = lock;
+  return doc;
+}
+
+#if DTSS_WORKER_HAS_PDF
+TEST_F(DocumentTest, PdfTextTitleAndAuthorFound) {
+  Doc("report.pdf", MakePdf(TwoPagePdf()));
+  Doc("misnamed.txt", MakePdf(TwoPagePdf()));  // told by its bytes
+  Doc("owner-only.pdf", MakePdf(TwoPagePdf(PdfLock::kOwnerPassword)));
+  Doc("plain.txt", "alpha in plain text");
+  ASSERT_EQ(IndexDocs(), 0) << (messages_.empty() ? "" : messages_.back());
+  std::map<std::string, int> types = TypeCodes();
+  EXPECT_EQ(types["report.pdf"], 204);
+  EXPECT_EQ(types["misnamed.txt"], 204);
+  EXPECT_EQ(types["owner-only.pdf"], 204);
+  EXPECT_EQ(types["plain.txt"], 203);
+  const Names pdfs{"misnamed.txt", "owner-only.pdf", "report.pdf"};
+  struct Case {
+    const char* request;
+    Names expected;
+  } cases[] = {
+      {"alpha", {"misnamed.txt", "owner-only.pdf", "plain.txt", "report.pdf"}},
+      {"\"holds alpha and bravo\"", pdfs},  // lines of a page in reading order
+      {"charlie", pdfs},
+      {"pdftitle", pdfs},
+      {"pdfauthor", pdfs},
+      {"Helvetica OR BaseFont OR endobj", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(c.request), c.expected) << c.request;
+    // The search without an index reads them the same way.
+    EXPECT_EQ(Relative(Search(c.request, {}, "", {{docs_, true}})), c.expected) << c.request;
+  }
+}
+
+TEST_F(DocumentTest, DamagedAndLockedPdfsUnreadableAndNamed) {
+  std::string whole = MakePdf(TwoPagePdf());
+  Doc("locked.pdf", MakePdf(TwoPagePdf(PdfLock::kUserPassword)));
+  Doc("junk.pdf", "%PDF-1.4\n" + std::string(3000, '\x07') + "\n%%EOF\n");
+  Doc("fine.pdf", whole);
+  ASSERT_EQ(IndexDocs(), 4);
+  int notices = 0;
+  for (const SeenMessage& m : status_) notices += m.code == 3012;
+  EXPECT_EQ(notices, 2);
+  EXPECT_EQ(Find("alpha"), Names{"fine.pdf"});
+  std::string list = PassedOver();
+  EXPECT_NE(list.find(Unreadable("locked.pdf")), std::string::npos) << list;
+  EXPECT_NE(list.find(Unreadable("junk.pdf")), std::string::npos) << list;
+  EXPECT_EQ(list.find("fine.pdf"), std::string::npos) << list;
+}
+
+TEST_F(DocumentTest, PdfCutInTheMiddleUnreadableAndNamed) {
+  std::string whole = MakePdf(TwoPagePdf());
+  Doc("cut.pdf", whole.substr(0, whole.find("second page")));
+  Doc("other.txt", "charlie");
+  ASSERT_EQ(IndexDocs(), 4);
+  EXPECT_EQ(Find("charlie"), Names{"other.txt"});
+  EXPECT_NE(PassedOver().find(Unreadable("cut.pdf")), std::string::npos);
+}
+
+TEST_F(DocumentTest, FailingWorkerCostsOnlyItsFile) {
+  setenv("IDXLIB_WORKER_FAULTS", "1", 1);
+  setenv("IDXLIB_WORKER_SECONDS", "2", 1);
+  setenv("IDXLIB_WORKER_MEMORY_MIB", "256", 1);
+  SetReaderThreads(1);  // one worker: each file after a fault needs a fresh one
+  struct Fault {
+    const char* name;
+    const char* fault;
+  } faults[] = {{"a-crash.pdf", "crash"}, {"c-hang.pdf", "hang"}, {"e-garble.pdf", "garble"},
+#if !defined(__SANITIZE_ADDRESS__)
+                {"g-hog.pdf", "hog"},
+#endif
+  };
+  Names wanted, unreadable;
+  int i = 0;
+  for (const Fault& f : faults) {
+    PdfDocument doc = TwoPagePdf();
+    doc.pages[0].push_back(std::string("%idxlib-fault:") + f.fault);
+    Doc(f.name, MakePdf(doc));
+    unreadable.push_back(f.name);
+    std::string after = std::string(1, static_cast<char>('b' + 2 * i++)) + "-after.pdf";
+    Doc(after, MakePdf(TwoPagePdf()));
+    wanted.push_back(after);
+  }
+  ASSERT_EQ(IndexDocs(), 4);
+  EXPECT_EQ(Find("charlie"), wanted);
+  std::string list = PassedOver();
+  for (const std::string& name : unreadable) {
+    EXPECT_NE(list.find(Unreadable(name)), std::string::npos) << name << "\n" << list;
+  }
+}
+#endif  // DTSS_WORKER_HAS_PDF
+
+}  // namespace
+}  // namespace dtss_test

@@ -227,6 +227,7 @@ TEST_F(DamageTest, CheckOfSoundIndexesFindsNothing) {
     MakeDocs();
     ASSERT_EQ(IndexDocs(), 0);
     Doc("d3.txt", "changed");
+    Doc("known.txt", "w1 w7 w49");  // words listed already
     unlink((docs_ + "/d5.txt").c_str());
     IndexOptions add;
     add.create = false;

@@ -670,14 +670,24 @@ TEST_F(EngineTest, WildcardsOfEveryShapeFindWhatTheFilesHold) {
       "sock*", "sock5*", "*lock", "*utex*", "*ex", "mu?ex*", "?ock*", "*1?3*", "*7",
       "s*t",   "*et*x",  "a*",    "z*9et", "*9*",     "m?2*",   "*\xC3\xBCt*", "m??1*",
       "*",     "aaa?lock", "zzz*", "q*",  "*qq*",    "sock500tex?", "*5*tex*"};
-  for (const char* pattern : patterns) {
-    SearchResult indexed = Search(pattern, {index_});
-    SearchResult read = Search(pattern, {}, std::string(), {{docs_, true}});
-    EXPECT_EQ(indexed.files, read.files) << pattern;
-    EXPECT_EQ(indexed.foundCount, read.foundCount) << pattern;
-    EXPECT_EQ(indexed.totalHits, read.totalHits) << pattern;
-  }
+  auto compare = [&](const std::string& step) {
+    for (const char* pattern : patterns) {
+      SearchResult indexed = Search(pattern, {index_});
+      SearchResult read = Search(pattern, {}, std::string(), {{docs_, true}});
+      EXPECT_EQ(indexed.files, read.files) << step << ": " << pattern;
+      EXPECT_EQ(indexed.foundCount, read.foundCount) << step << ": " << pattern;
+      EXPECT_EQ(indexed.totalHits, read.totalHits) << step << ": " << pattern;
+    }
+  };
+  compare("new words");
   EXPECT_EQ(Find("aaa?lock"), Names{"added.txt"});
+  // Words listed already, in many blocks, beside one new word in the middle.
+  std::string known;
+  for (int i = 0; i < 6000; i += 97) known += word(i) + " ";
+  Doc("known.txt", known + "mu5tex_lockq");
+  ASSERT_EQ(IndexDocs(add), 0);
+  compare("listed words");
+  EXPECT_EQ(Find("*5tex_lockq"), Names{"known.txt"});
 }
 
 TEST_F(EngineTest, DeleteIndexRemovesItsFiles) {

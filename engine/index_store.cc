@@ -793,9 +793,10 @@ int IndexStore::WriteGramLists(const GramLists& lists) {
 
 namespace {
 
-// Merges sorted new words into a chunk's sorted text.
+// Merges sorted new words into a chunk's sorted text; *added (may be null)
+// receives the indexes of the words that the chunk did not hold.
 std::string MergeWords(const std::string& old, const std::vector<std::string>& fresh,
-                       size_t from, size_t to) {
+                       size_t from, size_t to, std::vector<size_t>* added = nullptr) {
   std::string merged;
   merged.reserve(old.size() + (to - from) * 10);
   size_t pos = 0, next = from;
@@ -815,6 +816,7 @@ std::string MergeWords(const std::string& old, const std::vector<std::string>& f
       pos = end + 1;
       if (order == 0) ++next;
     } else {
+      if (added != nullptr) added->push_back(next);
       merged.append(fresh[next++]);
     }
     merged.push_back('\n');
@@ -848,6 +850,7 @@ int IndexStore::MergeWordList(const std::vector<std::string>& added) {
   size_t next = 0;
   std::vector<std::pair<uint32_t, int64_t>> grams;
   std::vector<uint32_t> scratch;
+  std::vector<size_t> gained;
   std::string text, following;
   if (!ReadChunk(ids[0], &text)) return SQLITE_CORRUPT;
   for (size_t j = 0; j < ids.size() && next < fresh.size(); ++j) {
@@ -861,10 +864,16 @@ int IndexStore::MergeWordList(const std::vector<std::string>& added) {
       while (end < fresh.size() && fresh[end] < bound) ++end;
     }
     if (end > next) {
-      rc = WriteChunk(ids[j], MergeWords(text, fresh, next, end));
+      // Most words of changed files are listed already: a chunk that
+      // gains none is left as it is.
+      gained.clear();
+      std::string merged = MergeWords(text, fresh, next, end, &gained);
+      if (!gained.empty()) rc = WriteChunk(ids[j], merged);
       if (rc != SQLITE_OK) return rc;
-      // A block that grows keeps its number: the grams' lists only gain.
-      for (size_t k = next; KeepsWordBlocks() && k < end; ++k) {
+      // A block that grows keeps its number: the grams' lists only gain,
+      // and only by the grams of the words it gained.
+      for (size_t k : gained) {
+        if (!KeepsWordBlocks()) break;
         scratch.clear();
         AppendWordGrams(fresh[k], &scratch);
         for (uint32_t gram : scratch) grams.emplace_back(gram, ids[j]);

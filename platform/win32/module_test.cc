@@ -3,14 +3,19 @@
 // exports, file names, and handles that name no module.
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,58 @@ std::string FileName(HMODULE module) {
   char path[PATH_MAX];
   DWORD length = GetModuleFileNameA(module, path, sizeof path);
   return length ? std::string(path, length) : "<fail>";
+}
+
+// The library search path written into the ELF file at `path` (its
+// DT_RUNPATH or DT_RPATH); "<none>" when it has none, "<unreadable>" when
+// the file is no ELF file of this machine's class.
+std::string LinkedSearchPath(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (file.size() < sizeof(ElfW(Ehdr))) return "<unreadable>";
+  const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(file.data());
+  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+      header->e_phoff + header->e_phnum * sizeof(ElfW(Phdr)) > file.size()) {
+    return "<unreadable>";
+  }
+  const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(file.data() + header->e_phoff);
+  // A virtual address of a loaded segment as an offset into the file.
+  auto offset_of = [&](ElfW(Addr) address) -> size_t {
+    for (int i = 0; i < header->e_phnum; ++i) {
+      const ElfW(Phdr)& s = segments[i];
+      if (s.p_type == PT_LOAD && address >= s.p_vaddr && address < s.p_vaddr + s.p_filesz) {
+        return static_cast<size_t>(address - s.p_vaddr + s.p_offset);
+      }
+    }
+    return file.size();
+  };
+  for (int i = 0; i < header->e_phnum; ++i) {
+    if (segments[i].p_type != PT_DYNAMIC) continue;
+    const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(file.data() + segments[i].p_offset);
+    size_t strings = file.size(), search = file.size();
+    for (; entry->d_tag != DT_NULL; ++entry) {
+      if (entry->d_tag == DT_STRTAB) strings = offset_of(entry->d_un.d_ptr);
+      if (entry->d_tag == DT_RUNPATH || entry->d_tag == DT_RPATH) search = entry->d_un.d_val;
+    }
+    if (search == file.size()) return "<none>";
+    if (strings + search >= file.size()) return "<unreadable>";
+    return std::string(file.data() + strings + search);
+  }
+  return "<none>";
+}
+
+// The program and the platform layer look for libraries in named folders
+// only: an empty entry of their search path would be the current folder,
+// where anyone may have put a library of the same name.
+TEST(Modules, OurModulesSearchNoLibrariesInTheCurrentFolder) {
+  HMODULE layer = W32_ModuleFromAddress(reinterpret_cast<const void*>(&LoadLibraryA));
+  ASSERT_NE(layer, nullptr);
+  for (const std::string& module : {FileName(nullptr), FileName(layer)}) {
+    const std::string search = LinkedSearchPath(module);
+    EXPECT_NE(search, "<unreadable>") << module;
+    const std::string entries = ":" + search + ":";
+    EXPECT_EQ(entries.find("::"), std::string::npos) << module << ": " << search;
+  }
 }
 
 TEST(Modules, SearchOrder) {

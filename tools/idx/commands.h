@@ -22,6 +22,9 @@ int RunSearch(const Args& args);
 int RunWhich(const Args& args);
 int RunBasedir(const Args& args);
 int RunScheduler(const Args& args);
+int RunSchedule(const Args& args);
+int RunRunDue(const Args& args);
+int RunWatch(const Args& args);
 
 }  // namespace idx
 

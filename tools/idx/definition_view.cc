@@ -5,6 +5,7 @@
 #include "baseutil/cfilestr.h"
 #include "definitions.h"
 #include "file_specs.h"
+#include "schedule.h"
 
 namespace idx {
 namespace {
@@ -32,11 +33,12 @@ std::string PatternList(const CIDXDEF& definition, bool excluded) {
   return list.empty() ? "none" : list;
 }
 
-std::string ScheduleText(const IDXSCHEDULE& schedule) {
-  char text[80];
-  std::snprintf(text, sizeof(text), "mode %d, interval %d, at %02u:%02u", schedule.Mode,
-                schedule.Interval, schedule.Time.wHour, schedule.Time.wMinute);
-  return text;
+// "every 3 days 12:30, due 2026-12-28 12:30".
+std::string ScheduleText(const IDXSCHEDULE& schedule, const SYSTEMTIME& last) {
+  LocalMinute now = 0;
+  std::string ignored;
+  Now(&now, &ignored);
+  return ScheduleWords(schedule) + ", " + DueText(NextDue(schedule, last), now);
 }
 
 void Line(std::string* out, const char* label, const std::string& value) {
@@ -51,8 +53,13 @@ void WriteTime(const SYSTEMTIME& time, JsonWriter* json) {
   else json->String(text);
 }
 
-void WriteSchedule(const IDXSCHEDULE& schedule, JsonWriter* json) {
+void WriteSchedule(const IDXSCHEDULE& schedule, const SYSTEMTIME& last, JsonWriter* json) {
   json->BeginObject();
+  json->StringField("words", ScheduleWords(schedule));
+  const Due due = NextDue(schedule, last);
+  json->Key("next_due");
+  if (due.kind == Due::kNever) json->Null();
+  else json->String(due.kind == Due::kAtOnce ? "now" : IsoText(due.at));
   json->NumberField("mode", schedule.Mode);
   json->NumberField("interval", schedule.Interval);
   char at[16];
@@ -68,6 +75,8 @@ std::string ShortText(const CIDXDEF& definition) {
   out += "         folders: " + FolderList(definition) + "\n";
   out += "         updated " + TimeText(definition.LastUpdate) + ", rebuilt " +
          TimeText(definition.LastRebuild) + "\n";
+  out += "         update " + ScheduleText(definition.ScheduledUpdate, definition.LastUpdate) +
+         "; rebuild " + ScheduleText(definition.ScheduledRebuild, definition.LastRebuild) + "\n";
   return out;
 }
 
@@ -85,8 +94,9 @@ std::string FullText(const CIDXDEF& definition) {
   Line(&out, "definition file:", Text(definition.DataFileName));
   Line(&out, "last update:", TimeText(definition.LastUpdate));
   Line(&out, "last rebuild:", TimeText(definition.LastRebuild));
-  Line(&out, "update schedule:", ScheduleText(definition.ScheduledUpdate));
-  Line(&out, "rebuild schedule:", ScheduleText(definition.ScheduledRebuild));
+  Line(&out, "update schedule:", ScheduleText(definition.ScheduledUpdate, definition.LastUpdate));
+  Line(&out, "rebuild schedule:",
+       ScheduleText(definition.ScheduledRebuild, definition.LastRebuild));
   return out;
 }
 
@@ -123,9 +133,9 @@ void WriteJson(const CIDXDEF& definition, JsonWriter* json) {
   json->Key("last_rebuild");
   WriteTime(definition.LastRebuild, json);
   json->Key("scheduled_update");
-  WriteSchedule(definition.ScheduledUpdate, json);
+  WriteSchedule(definition.ScheduledUpdate, definition.LastUpdate, json);
   json->Key("scheduled_rebuild");
-  WriteSchedule(definition.ScheduledRebuild, json);
+  WriteSchedule(definition.ScheduledRebuild, definition.LastRebuild, json);
   json->EndObject();
 }
 

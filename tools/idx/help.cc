@@ -102,10 +102,41 @@ const HelpEntry kHelp[] = {
      "home of new indexes; with DIR, makes DIR (with missing levels) and stores it.\n"
      "Existing indexes stay where they are.\n"},
     {"scheduler",
-     "usage: idx scheduler\n"
+     "usage: idx scheduler [install|remove|status]\n"
      "\n"
-     "Prints whether the scheduler is to be shown ('on' or 'off'), from the\n"
-     "registry switch, which is created off when missing.\n"},
+     "Alone, prints whether the scheduler is to be shown ('on' or 'off'), from the\n"
+     "registry switch, which is created off when missing.\n"
+     "  install  a systemd user timer runs 'idx run-due' every five minutes at the\n"
+     "           lowest CPU and disk priority (without systemd: prints the crontab\n"
+     "           line to add); sets the switch on\n"
+     "  remove   takes the timer away; sets the switch off\n"
+     "  status   the switch, the timer, and the last line of the run log\n"},
+    {"schedule",
+     "usage: idx schedule NAME [--update SPEC] [--rebuild SPEC] [--off]\n"
+     "\n"
+     "Shows or sets when 'idx run-due' updates and rebuilds the index, with the\n"
+     "next due time. SPEC is 'off', 'daily HH:MM', 'every N days HH:MM',\n"
+     "'weekly DAY HH:MM' (sun .. sat) or 'monthly D HH:MM' (a day the month lacks\n"
+     "is its last). --off turns both off. Refused (exit 5) while the index is in\n"
+     "use.\n"},
+    {"run-due",
+     "usage: idx run-due\n"
+     "\n"
+     "Runs every update and rebuild that the schedules say is due, one at a time,\n"
+     "and logs each (see 'idx scheduler status'). A second run-due at the same time\n"
+     "does nothing; an index in use is left for the next run. Exit status 0 when\n"
+     "nothing failed, else that of the first job that failed. IDXLIB_NOW='YYYY-MM-DD\n"
+     "HH:MM' says what time it is (for trials).\n"},
+    {"watch",
+     "usage: idx watch [NAME]... [--once] [--quiet-ms N] [--fallback-minutes N]\n"
+     "\n"
+     "Follows changes in the folders of the named indexes (all when none is named)\n"
+     "and updates each index touched once the changes have been quiet for a moment\n"
+     "(--quiet-ms, default 1500). Changes inside an index's own folder and files\n"
+     "of types the index leaves out start nothing. Folders beyond the system's\n"
+     "watch limit are said and updated every --fallback-minutes (default 30)\n"
+     "instead. --once: stop after the first round of updates. Ctrl-C or SIGTERM\n"
+     "stops it between jobs or stops the running job cleanly. Linux only.\n"},
 };
 
 // The help of one subcommand, or null for a name that is none.
@@ -133,7 +164,10 @@ const char* GeneralHelp() {
          "  search REQUEST [-i NAME]...           search indexes\n"
          "  which PATH                            the indexes that cover a path\n"
          "  basedir [DIR]                         show or set the index base directory\n"
-         "  scheduler                             show the scheduler switch\n"
+         "  scheduler [install|remove|status]     the scheduler switch and timer\n"
+         "  schedule NAME [--update SPEC]...      show or set an index's schedules\n"
+         "  run-due                               run the updates and rebuilds due\n"
+         "  watch [NAME]...                       update indexes as their files change\n"
          "\n"
          "'idx COMMAND --help' tells more. list, show, search and which take --json;\n"
          "'--' ends the options.\n"

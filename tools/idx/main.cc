@@ -32,6 +32,8 @@ const Command kCommands[] = {
     {"search", idx::RunSearch, true},     {"list", idx::RunList, false},
     {"show", idx::RunShow, false},        {"which", idx::RunWhich, false},
     {"basedir", idx::RunBasedir, false},  {"scheduler", idx::RunScheduler, false},
+    {"schedule", idx::RunSchedule, true}, {"run-due", idx::RunRunDue, true},
+    {"watch", idx::RunWatch, true},
 };
 
 const Command* FindCommand(const std::string& name) {

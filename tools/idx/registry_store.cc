@@ -24,9 +24,9 @@ std::string Reason(LSTATUS status) {
   }
 }
 
-// The store's file as the platform layer finds it: $IDXLIB_REGISTRY, else
-// in $XDG_CONFIG_HOME/idxlib, else in ~/.config/idxlib.
-std::string StorePath() {
+}  // namespace
+
+std::string RegistryStorePath() {
   const char* store = std::getenv("IDXLIB_REGISTRY");
   if (store != nullptr && store[0] != '\0') return store;
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -35,10 +35,8 @@ std::string StorePath() {
   return std::string(home != nullptr ? home : "") + "/.config/idxlib/registry.db";
 }
 
-}  // namespace
-
 std::string RegistryWriteProblem() {
-  const std::string store = StorePath();
+  const std::string store = RegistryStorePath();
   // A store not made yet is made in its folder, and so is the journal that
   // a write begins with when none is there.
   std::string problem;

@@ -18,6 +18,10 @@ int CheckRegistryStore();
 // or empty when nothing on its side stops a write.
 std::string RegistryWriteProblem();
 
+// The store's file as the platform layer finds it: $IDXLIB_REGISTRY, else
+// in $XDG_CONFIG_HOME/idxlib, else in ~/.config/idxlib.
+std::string RegistryStorePath();
+
 }  // namespace idx
 
 #endif  // IDX_REGISTRY_STORE_H_

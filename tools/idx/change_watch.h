@@ -1,0 +1,72 @@
+// The system's notice of changes in folders, as `idx watch` uses it: folders
+// are watched one by one (not their subfolders), and each change comes back
+// as the folder and the name of the entry that changed. Owns its watches;
+// not thread-safe. On Linux through inotify; elsewhere Open fails.
+#ifndef IDX_CHANGE_WATCH_H_
+#define IDX_CHANGE_WATCH_H_
+
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace idx {
+
+struct Change {
+  enum Kind {
+    kEntry,        // a file (or other entry) made, written, deleted or renamed
+    kFolderAdded,  // a folder made or renamed into a watched folder
+    kFolderGone,   // a folder deleted or renamed out of a watched folder
+    kLost,         // the system dropped changes (its queue overflowed)
+  } kind;
+  std::string folder;  // the watched folder it happened in
+  std::string name;    // the entry's name in it
+};
+
+class ChangeWatch {
+ public:
+  ChangeWatch() = default;
+  ~ChangeWatch();
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+  // Starts the watch. False with *error when the system offers none.
+  bool Open(std::string* error);
+
+  enum class AddResult { kAdded, kLimitReached, kFailed };
+  // Watches the folder `path` (a link to a folder is not followed). The
+  // watch limit reached gives kLimitReached; a folder gone or not readable
+  // kFailed.
+  AddResult Add(const std::string& path);
+  // Watches `path` and, when `subfolders`, every folder below it that
+  // `wanted` accepts (links to folders are not followed). Stops at the
+  // watch limit. Returns the result of the first failed Add that was
+  // kLimitReached, else kAdded (folders that vanish meanwhile are passed
+  // over), or kFailed when `path` itself cannot be watched.
+  AddResult AddTree(const std::string& path, bool subfolders,
+                    const std::function<bool(const std::string&)>& wanted);
+  // Stops watching `path` and every folder below it.
+  void RemoveTree(const std::string& path);
+
+  // Waits up to `timeout_ms` (negative: without end) for changes and
+  // appends them to *changes. 1 when some came, 0 on time-out, -1 when a
+  // signal arrived (SIGINT and SIGTERM are held back outside the wait, so
+  // none is missed between the caller's check and the wait) or on failure.
+  int Wait(int timeout_ms, std::vector<Change>* changes);
+
+  size_t folders() const { return by_descriptor_.size(); }
+
+  // The system's limit of watches per user, or -1 when unknown.
+  static long WatchLimit();
+
+ private:
+  void Forget(int descriptor);
+  int fd_ = -1;
+  std::unordered_map<int, std::string> by_descriptor_;
+  std::map<std::string, int> by_path_;
+};
+
+}  // namespace idx
+
+#endif  // IDX_CHANGE_WATCH_H_

@@ -1,0 +1,24 @@
+// The log of the jobs that `idx run-due` and `idx watch` start: one line
+// per job, "YYYY-MM-DD HH:MM  WHAT", appended to a file beside the registry
+// store and written on stdout. The file is kept under about 1 MiB: a full
+// one is moved to "<name>.old" first. Not thread-safe.
+#ifndef IDX_RUN_LOG_H_
+#define IDX_RUN_LOG_H_
+
+#include <string>
+
+namespace idx {
+
+// The log file's path: "run-due.log" in the registry store's folder.
+std::string RunLogPath();
+// The lock file of `idx run-due`: "run-due.lock" in the same folder.
+std::string RunDueLockPath();
+
+// Writes `line` stamped with the present local time on stdout and appends it
+// to RunLogPath(). A log file that cannot be written is warned of once per
+// process; the line on stdout still stands.
+void LogRun(const std::string& line);
+
+}  // namespace idx
+
+#endif  // IDX_RUN_LOG_H_

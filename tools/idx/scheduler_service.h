@@ -1,0 +1,31 @@
+// What `idx scheduler install|remove|status` needs of the system: where the
+// user's systemd units live, whether a systemd user manager runs, calling
+// its systemctl, and the path of the running idx. Not thread-safe.
+#ifndef IDX_SCHEDULER_SERVICE_H_
+#define IDX_SCHEDULER_SERVICE_H_
+
+#include <string>
+#include <vector>
+
+namespace idx {
+
+// $XDG_CONFIG_HOME/systemd/user, else ~/.config/systemd/user; empty where
+// the system has no such place.
+std::string UserUnitFolder();
+
+// The systemctl program to call when a systemd user manager runs, else
+// empty. $IDXLIB_SYSTEMCTL, when set, decides instead (empty: none runs),
+// so that tests and trials never reach the user's real manager.
+std::string SystemctlProgram();
+
+// Runs `program --user ARGS...` and waits; its stdout is kept in *output,
+// its stderr passed on. Its exit status, or -1 when it could not be run.
+int RunSystemctl(const std::string& program, const std::vector<std::string>& args,
+                 std::string* output);
+
+// The full path of the running idx program, or empty when it cannot be had.
+std::string ProgramPath();
+
+}  // namespace idx
+
+#endif  // IDX_SCHEDULER_SERVICE_H_

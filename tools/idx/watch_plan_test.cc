@@ -1,0 +1,65 @@
+#include "watch_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace idx {
+namespace {
+
+TEST(WatchPlanTest, PatternsMatchNamesWithoutRegardToCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.txt", "a.txt", true},   {"*.txt", "A.TXT", true},   {"*.txt", "a.txt.bak", false},
+      {"*.*", "README", true},    {"?.md", "a.md", true},     {"?.md", "ab.md", false},
+      {"a*b*c", "aXbYbc", true},  {"a*b*c", "aXbYbd", false}, {"*", "", true},
+      {"~*", "~x", true},         {"*.tmp", ".tmp", true},    {"x", "xy", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameMatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
+TEST(WatchPlanTest, ChangesTouchAnIndexOnlyWhereItTakesThem) {
+  CIDXDEF definition;
+  definition.ShortIndexName = "ABCDEFG";
+  definition.FileLocationSet = "/data|1;/data/skip|2;/flat";
+  definition.FileTypeSet = "*.txt;*.md;*.bak.txt|2";
+  WatchPlan plan;
+  plan.AddIndex(definition);
+  plan.IgnorePath("/data/index/ABCDEFG");
+  struct Case {
+    const char* folder;
+    const char* name;
+    bool is_folder;
+    bool touches;
+  } cases[] = {
+      {"/data", "a.txt", false, true},
+      {"/data/deep/er", "b.MD", false, true},
+      {"/data", "a.pdf", false, false},           // a type it does not take
+      {"/data", "a.bak.txt", false, false},       // a type it leaves out
+      {"/data/skip", "a.txt", false, false},      // an excluded location
+      {"/data/skip/below", "a.txt", false, false},
+      {"/data/index/ABCDEFG", "index.ix", false, false},  // its own folder
+      {"/data", "~idxlib-1.tmp", false, false},   // scratch
+      {"/data", "new", true, true},               // a folder brings files
+      {"/data", "skip", true, false},
+      {"/data-old", "a.txt", false, false},       // whole names only
+      {"/flat", "a.txt", false, true},
+      {"/flat/sub", "a.txt", false, false},       // taken without subfolders
+      {"/flat", "sub", true, false},
+      {"/elsewhere", "a.txt", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plan.Touches(0, c.folder, c.name, c.is_folder), c.touches)
+        << c.folder << " " << c.name;
+  }
+  EXPECT_TRUE(plan.WantsFolder(0, "/data/deep"));
+  EXPECT_FALSE(plan.WantsFolder(0, "/data/skip"));
+  EXPECT_TRUE(plan.WantsFolder(0, "/data/index"))
+      << "only its own folder is left out, not its parent";
+}
+
+}  // namespace
+}  // namespace idx

@@ -56,6 +56,9 @@ class ChangeWatch {
   int Wait(int timeout_ms, std::vector<Change>* changes);
 
   size_t folders() const { return by_descriptor_.size(); }
+  // Watches no more than `limit` folders, as if the system's limit were
+  // reached there (so that a small tree can show what a large one does).
+  void set_folder_limit(size_t limit) { folder_limit_ = limit; }
 
   // The system's limit of watches per user, or -1 when unknown.
   static long WatchLimit();
@@ -63,6 +66,7 @@ class ChangeWatch {
  private:
   void Forget(int descriptor);
   int fd_ = -1;
+  size_t folder_limit_ = static_cast<size_t>(-1);
   std::unordered_map<int, std::string> by_descriptor_;
   std::map<std::string, int> by_path_;
 };

@@ -51,6 +51,9 @@ bool ChangeWatch::Open(std::string* error) {
 }
 
 ChangeWatch::AddResult ChangeWatch::Add(const std::string& path) {
+  if (by_path_.count(path) == 0 && by_descriptor_.size() >= folder_limit_) {
+    return AddResult::kLimitReached;
+  }
   const int descriptor = inotify_add_watch(fd_, path.c_str(), kFolderMask);
   if (descriptor < 0) return errno == ENOSPC ? AddResult::kLimitReached : AddResult::kFailed;
   // The same folder reached twice (two indexes, or a path renamed) keeps

@@ -152,6 +152,10 @@ void Watcher::WatchTree(size_t index, const std::string& root, bool subfolders) 
 
 bool Watcher::Start(std::string* error) {
   if (!watch_.Open(error)) return false;
+  const char* limit = std::getenv("IDXLIB_WATCH_LIMIT");
+  if (limit != nullptr && limit[0] != '\0') {
+    watch_.set_folder_limit(static_cast<size_t>(std::strtoul(limit, nullptr, 10)));
+  }
   for (size_t i = 0; i < plan_.indexes().size(); ++i) {
     for (const WatchRoot& root : plan_.indexes()[i].roots) {
       if (plan_.WantsFolder(i, root.path)) WatchTree(i, root.path, root.subfolders);

@@ -1,0 +1,236 @@
+// idx watch end to end: files and folders changed, added, deleted and
+// renamed under a watched tree are found (or no longer found) once the
+// watcher's update ran; changes an index does not take start nothing; a
+// burst is one update; the watch limit is said; a signal stops it cleanly.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "e2e_support.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An `idx watch` running beside the test, its stdout and stderr read as
+// they come.
+class WatchRun {
+ public:
+  explicit WatchRun(const std::vector<std::string>& args) {
+    int out[2], err[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(err), 0);
+    std::vector<std::string> words = {IDX_BINARY, "watch", "--quiet-ms", "200"};
+    words.insert(words.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(&word[0]);
+      argv.push_back(nullptr);
+      execve(IDX_BINARY, argv.data(), environ);
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    out_fd_ = out[0];
+    err_fd_ = err[0];
+  }
+  ~WatchRun() {
+    if (pid_ > 0) Stop(SIGKILL);
+    close(out_fd_);
+    close(err_fd_);
+  }
+
+  // True once stdout holds `count` lines "updated index ..." within
+  // `seconds` (a bound against a hang, not a measure).
+  bool WaitForUpdates(size_t count, int seconds = 60) {
+    return WaitUntil([&] { return Updates() >= count; }, seconds);
+  }
+  bool WaitForOutput(const std::string& text, int seconds = 60) {
+    return WaitUntil([&] { return out.find(text) != std::string::npos; }, seconds);
+  }
+  size_t Updates() const {
+    size_t count = 0;
+    for (size_t at = out.find("updated index"); at != std::string::npos;
+         at = out.find("updated index", at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  // Reads what comes for `milliseconds` (to see that nothing does).
+  void ReadFor(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) Read(50);
+  }
+  // Sends `signal` (none when 0) and waits for the end; the exit status.
+  int Stop(int signal) {
+    if (signal != 0) kill(pid_, signal);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) Read(50);
+    Read(0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string out, err;
+
+ private:
+  template <typename Done>
+  bool WaitUntil(Done done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end || !Read(100)) return done();
+    }
+    return true;
+  }
+  // False once both outputs ended.
+  bool Read(int timeout_ms) {
+    struct pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+    if (poll(fds, 2, timeout_ms) <= 0) return true;
+    bool open = false;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].revents == 0) {
+        open = true;
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof(buffer));
+      if (got > 0) {
+        (i == 0 ? out : err).append(buffer, static_cast<size_t>(got));
+        open = true;
+      }
+    }
+    return open;
+  }
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1, err_fd_ = -1;
+};
+
+using IdxWatchTest = IdxTest;
+
+TEST_F(IdxWatchTest, SearchResultsFollowChangesAddedFoldersDeletesAndRenames) {
+  WriteFile(Path("tree/keep.txt"), "anchor\n");
+  WriteFile(Path("tree/old.txt"), "walrus\n");
+  const std::string name =
+      CreateIndex("Tree", {"--location", Path("tree"), "--subfolders", "--types", "*.txt"});
+  WatchRun watch({name});
+  ASSERT_TRUE(watch.WaitForOutput("watching 1 folders of 1 indexes")) << watch.out << watch.err;
+
+  // A new file, and a new folder with a file.
+  WriteFile(Path("tree/new.txt"), "narwhal\n");
+  WriteFile(Path("tree/made/deeper/inner.txt"), "narwhal\n");
+  ASSERT_TRUE(watch.WaitForUpdates(1)) << watch.out << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "narwhal"}).out),
+            (std::set<std::string>{"new.txt", "inner.txt"}));
+
+  // The new folder is watched: a file written there later is found.
+  WriteFile(Path("tree/made/deeper/later.txt"), "octopus\n");
+  ASSERT_TRUE(watch.WaitForUpdates(2)) << watch.out << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "octopus"}).out), std::set<std::string>{"later.txt"});
+
+  // A file renamed, a file deleted, a file rewritten.
+  fs::rename(Path("tree/old.txt"), Path("tree/renamed.txt"));
+  fs::remove(Path("tree/keep.txt"));
+  WriteFile(Path("tree/new.txt"), "pelican\n");
+  ASSERT_TRUE(watch.WaitForUpdates(3)) << watch.out << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "walrus"}).out), std::set<std::string>{"renamed.txt"});
+  EXPECT_EQ(RunIdx({"search", "anchor"}).status, 1);
+  EXPECT_EQ(RunIdx({"search", "narwhal"}).out.find("new.txt"), std::string::npos);
+
+  // A folder renamed: its files under the new path, and still watched there.
+  fs::rename(Path("tree/made"), Path("tree/moved"));
+  ASSERT_TRUE(watch.WaitForUpdates(4)) << watch.out << watch.err;
+  IdxRun moved = RunIdx({"search", "octopus"});
+  EXPECT_NE(moved.out.find(Path("tree/moved/deeper/later.txt")), std::string::npos) << moved.out;
+  WriteFile(Path("tree/moved/deeper/last.txt"), "quokka\n");
+  ASSERT_TRUE(watch.WaitForUpdates(5)) << watch.out << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "quokka"}).out), std::set<std::string>{"last.txt"});
+
+  // A folder deleted: its files go.
+  fs::remove_all(Path("tree/moved"));
+  ASSERT_TRUE(watch.WaitForUpdates(6)) << watch.out << watch.err;
+  EXPECT_EQ(RunIdx({"search", "octopus"}).status, 1);
+
+  EXPECT_EQ(watch.Stop(SIGTERM), 128 + SIGTERM) << watch.err;
+  // Nothing is left locked.
+  EXPECT_EQ(RunIdx({"update", name}).status, 0);
+}
+
+TEST_F(IdxWatchTest, ChangesTheIndexDoesNotTakeStartNothingAndABurstIsOneUpdate) {
+  WriteFile(Path("tree/keep.txt"), "anchor\n");
+  fs::create_directories(Path("tree/own"));
+  const std::string name =
+      CreateIndex("Tree", {"--location", Path("tree"), "--subfolders", "--types", "*.txt",
+                           "--exclude", "*.bak.txt", "--index-dir", Path("tree/own")});
+  WatchRun watch({"--once", name});
+  ASSERT_TRUE(watch.WaitForOutput("watching")) << watch.out << watch.err;
+  WriteFile(Path("tree/note.pdf"), "zebra\n");
+  WriteFile(Path("tree/note.bak.txt"), "zebra\n");
+  WriteFile(Path("tree/own/" + name + "/stray.txt"), "zebra\n");
+  WriteFile(Path("tree/own/elsewhere.txt"), "zebra\n");
+  // own/elsewhere.txt lies outside the index's own folder: it does count.
+  ASSERT_TRUE(watch.WaitForUpdates(1)) << watch.out << watch.err;
+  EXPECT_EQ(watch.Stop(0), 0) << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "zebra"}).out),
+            std::set<std::string>{"elsewhere.txt"});
+
+  // A longer quiet time, so that a pause in the burst on a busy machine is
+  // not taken for its end.
+  WatchRun quiet({"--quiet-ms", "1000", name});
+  ASSERT_TRUE(quiet.WaitForOutput("watching")) << quiet.out << quiet.err;
+  WriteFile(Path("tree/note.pdf"), "yak\n");
+  WriteFile(Path("tree/note.bak.txt"), "yak\n");
+  WriteFile(Path("tree/own/" + name + "/stray.txt"), "yak\n");
+  quiet.ReadFor(2500);
+  EXPECT_EQ(quiet.Updates(), 0u) << quiet.out;
+
+  // A thousand files at once: one update takes them all.
+  for (int i = 0; i < 1000; ++i) {
+    WriteFile(Path("tree/burst/f" + std::to_string(i) + ".txt"), "gnu\n");
+  }
+  ASSERT_TRUE(quiet.WaitForUpdates(1)) << quiet.out << quiet.err;
+  quiet.ReadFor(1500);
+  EXPECT_EQ(quiet.Updates(), 1u) << quiet.out;
+  IdxRun burst = RunIdx({"search", "gnu"});
+  EXPECT_NE(burst.out.find("1000 files found"), std::string::npos) << burst.out.substr(0, 200);
+  EXPECT_EQ(quiet.Stop(SIGINT), 128 + SIGINT);
+}
+
+TEST_F(IdxWatchTest, TheWatchLimitIsSaidAndAnUnknownIndexRefused) {
+  for (const char* folder : {"a", "b", "c", "d"}) {
+    WriteFile(Path(std::string("tree/") + folder + "/x.txt"), "x\n");
+  }
+  const std::string name = CreateIndex("Tree", {"--location", Path("tree"), "--subfolders"});
+  setenv("IDXLIB_WATCH_LIMIT", "2", 1);
+  WatchRun watch({"--once", name});
+  ASSERT_TRUE(watch.WaitForOutput("watching 2 folders")) << watch.out << watch.err;
+  unsetenv("IDXLIB_WATCH_LIMIT");
+  EXPECT_NE(watch.err.find("max_user_watches) is reached"), std::string::npos) << watch.err;
+  EXPECT_NE(watch.err.find("index " + name + " is watched only in part and updated every 30 "
+                                             "minutes instead"),
+            std::string::npos)
+      << watch.err;
+  WriteFile(Path("tree/top.txt"), "ibis\n");
+  ASSERT_TRUE(watch.WaitForUpdates(1)) << watch.out << watch.err;
+  EXPECT_EQ(watch.Stop(0), 0);
+
+  IdxRun unknown = RunIdx({"watch", "--once", "NOSUCHX"});
+  EXPECT_EQ(unknown.status, 4) << unknown.err;
+  IdxRun bad = RunIdx({"watch", "--quiet-ms", "fast"});
+  EXPECT_EQ(bad.status, 2) << bad.err;
+}
+
+}  // namespace
+}  // namespace e2e

@@ -8,8 +8,8 @@
 
 namespace idx {
 
-// True when stderr is a terminal that takes the progress bar's control
-// sequences (carriage return, erase to the end of the line).
+// True when stderr is a terminal, where a carriage return redraws the
+// progress bar's line in place.
 bool ErrorIsTerminal();
 
 // True when stdout is a terminal (for colour and the default context lines).

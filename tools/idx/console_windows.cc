@@ -7,14 +7,11 @@
 
 namespace idx {
 
-// A console that takes the control sequences once asked to; a file or pipe
-// is no terminal.
+// A console, whatever its mode; a file or pipe is no terminal.
 bool ErrorIsTerminal() {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
-  if (error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) return false;
-  return SetConsoleMode(error, mode | ENABLE_PROCESSED_OUTPUT |
-                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  return error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode) != 0;
 }
 
 bool OutputIsTerminal() {

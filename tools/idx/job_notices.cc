@@ -1,6 +1,7 @@
 #include "job_notices.h"
 
 #include "messages.h"
+#include "paths.h"
 
 namespace idx {
 namespace {
@@ -11,12 +12,8 @@ constexpr size_t kNamedAtMost = 3;
 constexpr const char* kPassedOverFile = "index-passed-over.txt";
 
 std::string PathOf(const _CINDEX_IPROGRESS_CBDATA& status) {
-  std::string path = status.fileLocation != nullptr ? status.fileLocation : "";
-  if (status.fileName != nullptr && status.fileName[0] != '\0') {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += status.fileName;
-  }
-  return path;
+  return JoinPath(status.fileLocation != nullptr ? status.fileLocation : "",
+                  status.fileName != nullptr ? status.fileName : "");
 }
 
 std::string Counted(size_t count, const char* one, const char* many) {

@@ -30,6 +30,11 @@ std::string RealPathOf(const std::string& path);
 std::string ParentOf(const std::string& path);
 std::string NameOf(const std::string& path);
 
+// `name` in `folder`, joined by the system's separator unless `folder`
+// already ends in one; `name` alone when `folder` is empty, `folder` alone
+// when `name` is.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 // Creates `path` with every missing level (mode 0777 less the umask).
 // True when it is a folder afterwards; *error then untouched, else the
 // system's reason.

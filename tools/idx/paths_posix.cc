@@ -72,6 +72,11 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || name.empty()) return folder + name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 bool MakeFolders(const std::string& path, std::string* error) {
   if (KindOf(path) == PathKind::kFolder) return true;
   size_t next = 1;

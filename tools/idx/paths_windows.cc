@@ -54,6 +54,11 @@ std::string MakeAbsolute(const std::string& path) {
   return full;
 }
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || name.empty()) return folder + name;
+  return IsSeparator(folder.back()) ? folder + name : folder + "\\" + name;
+}
+
 PathKind KindOf(const std::string& path) {
   if (path.empty()) return PathKind::kMissing;
   DWORD attributes = GetFileAttributesA(path.c_str());

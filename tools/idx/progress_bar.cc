@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "paths.h"
 
 namespace idx {
 namespace {
@@ -48,12 +49,8 @@ void ProgressBar::ShowIndex(const _CINDEX_IPROGRESS_CBDATA& status) {
   line += number;
   line += StageName(status.stage);
   line += "  " + Elapsed(status.elapsedSeconds);
-  std::string file;
-  if (status.fileLocation != nullptr && status.fileLocation[0] != '\0') {
-    file = status.fileLocation;
-    if (file.back() != '/') file += '/';
-  }
-  if (status.fileName != nullptr) file += status.fileName;
+  std::string file = JoinPath(status.fileLocation != nullptr ? status.fileLocation : "",
+                              status.fileName != nullptr ? status.fileName : "");
   size_t width = TerminalColumns() - 1;
   if (!file.empty() && line.size() + 2 < width) line += "  " + FitEnd(file, width - line.size() - 2);
   bool stage_changed = status.stage != last_stage_;
@@ -69,19 +66,25 @@ void ProgressBar::ShowSearch(const char* text) {
   Draw(line.substr(0, width), false);
 }
 
+// A shorter line is padded with blanks over the end of the longer one
+// before it: carriage return and blanks redraw in place on every console,
+// also where the console knows no erase sequence.
 void ProgressBar::Draw(const std::string& line, bool force) {
   auto now = std::chrono::steady_clock::now();
   if (drawn_ && !force && now - last_draw_ < kRedrawInterval) return;
   last_draw_ = now;
   drawn_ = true;
-  std::fprintf(stderr, "\r\033[K%s", line.c_str());
+  size_t padding = drawn_width_ > line.size() ? drawn_width_ - line.size() : 0;
+  drawn_width_ = line.size();
+  std::fprintf(stderr, "\r%s%s", line.c_str(), std::string(padding, ' ').c_str());
   std::fflush(stderr);
 }
 
 void ProgressBar::Clear() {
   if (!drawn_) return;
   drawn_ = false;
-  std::fprintf(stderr, "\r\033[K");
+  std::fprintf(stderr, "\r%s\r", std::string(drawn_width_, ' ').c_str());
+  drawn_width_ = 0;
   std::fflush(stderr);
 }
 

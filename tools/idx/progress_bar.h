@@ -30,6 +30,7 @@ class ProgressBar {
 
   bool enabled_;
   bool drawn_ = false;
+  size_t drawn_width_ = 0;  // characters of the line on the terminal
   int last_stage_ = -1;
   std::chrono::steady_clock::time_point last_draw_;
 };

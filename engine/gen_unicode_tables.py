@@ -54,6 +54,75 @@ def accent_map():
     return out
 
 
+def canonical_decomposition(cp):
+    """The first-level canonical decomposition of cp (one or two code
+    points), or None. Hangul syllables are decomposed by their formula in
+    the engine and left out here."""
+    d = unicodedata.decomposition(chr(cp))
+    if not d or d.startswith("<") or 0xAC00 <= cp <= 0xD7A3:
+        return None
+    return [int(x, 16) for x in d.split()]
+
+
+def combining_classes():
+    out = []
+    for cp in range(MAX_CP):
+        if 0xD800 <= cp <= 0xDFFF:
+            continue
+        ccc = unicodedata.combining(chr(cp))
+        if ccc:
+            out.append((cp, ccc))
+    return out
+
+
+def decompositions():
+    out = []
+    for cp in range(MAX_CP):
+        if 0xD800 <= cp <= 0xDFFF:
+            continue
+        d = canonical_decomposition(cp)
+        if d:
+            out.append((cp, d[0], d[1] if len(d) > 1 else 0))
+    return out
+
+
+def compositions():
+    """Pairs (a, b) that compose to c: the two-character canonical
+    decompositions of characters that NFC keeps (no exclusions)."""
+    out = []
+    for cp, a, b in decompositions():
+        if b and unicodedata.normalize("NFC", chr(cp)) == chr(cp):
+            out.append((a, b, cp))
+    out.sort()
+    return out
+
+
+def nfc_unstable():
+    """Characters that NFC may change, alone or with their neighbours: those
+    NFC replaces, those of a non-zero combining class, and the second
+    characters of compositions (Hangul vowels and trailing consonants
+    among them)."""
+    seconds = {b for a, b, c in compositions()}
+    seconds.update(range(0x1161, 0x1176))
+    seconds.update(range(0x11A8, 0x11C3))
+
+    def unstable(cp):
+        if 0xD800 <= cp <= 0xDFFF:
+            return False
+        ch = chr(cp)
+        return (cp in seconds or unicodedata.combining(ch) != 0 or
+                unicodedata.normalize("NFC", ch) != ch)
+    return ranges(unstable)
+
+
+def emit_triples(name, rows, out):
+    out.write("const CodeTriple %s[] = {\n" % name)
+    for a, b, c in rows:
+        out.write("    {0x%X, 0x%X, 0x%X},\n" % (a, b, c))
+    out.write("};\nconst size_t %sCount = sizeof(%s) / sizeof(%s[0]);\n\n" %
+              (name, name, name))
+
+
 def emit(name, rows, out):
     out.write("const CodeRange %s[] = {\n" % name)
     for a, b in rows:
@@ -71,6 +140,10 @@ def main():
         emit("kMarkRanges", ranges(is_mark), out)
         emit("kLowerMap", lower_map(), out)
         emit("kAccentMap", accent_map(), out)
+        emit("kCombiningClass", combining_classes(), out)
+        emit("kNfcUnstableRanges", nfc_unstable(), out)
+        emit_triples("kDecompositions", decompositions(), out)
+        emit_triples("kCompositions", compositions(), out)
         out.write("}  // namespace dtss\n")
 
 

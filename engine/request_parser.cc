@@ -21,19 +21,34 @@ bool IsSpace(char c) {
 bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
 // Splits raw request text into its word patterns: runs of word characters
-// and wildcards.
+// and wildcards; an ideograph or kana (with the marks and wildcards around
+// it) is a pattern of its own, as the tokenizer makes it a word.
 std::vector<std::string> SplitWords(const std::string& raw) {
   std::vector<std::string> words;
   std::string current;
+  bool alone = false;  // current ends in a character that stands alone
+  auto onlyWildcards = [&current] {
+    return current.find_first_not_of("*?") == std::string::npos;
+  };
   size_t pos = 0;
   while (pos < raw.size()) {
     size_t start = pos;
     uint32_t cp = DecodeUtf8(raw.data(), raw.size(), &pos);
-    if (cp == '*' || cp == '?' || IsWordChar(cp)) {
+    bool wildcard = cp == '*' || cp == '?';
+    if (wildcard || IsWordChar(cp)) {
+      bool breaks = StandsAlone(cp) ? !onlyWildcards()
+                                    : alone && !wildcard && !IsCombiningMark(cp);
+      if (breaks && !current.empty()) {
+        words.push_back(std::move(current));
+        current.clear();
+      }
+      if (StandsAlone(cp)) alone = true;
+      else if (!wildcard && !IsCombiningMark(cp)) alone = false;
       current.append(raw, start, pos - start);
     } else if (!current.empty()) {
       words.push_back(std::move(current));
       current.clear();
+      alone = false;
     }
   }
   if (!current.empty()) words.push_back(std::move(current));

@@ -27,7 +27,8 @@ TEST(TokenizerTest, WordsAreRunsOfLettersAndDigits) {
   FoldSettings fold;
   using W = std::vector<std::string>;
   EXPECT_EQ(Words("pthread_create(x1, y);", fold), (W{"pthread", "create", "x1", "y"}));
-  EXPECT_EQ(Words("Ünïcode ΑΒΓ абв 漢字", fold), (W{"ünïcode", "αβγ", "абв", "漢字"}));
+  // An ideograph is a word by itself.
+  EXPECT_EQ(Words("Ünïcode ΑΒΓ абв 漢字", fold), (W{"ünïcode", "αβγ", "абв", "漢", "字"}));
   EXPECT_EQ(Words("\xFF\xFEok\xC3", fold), (W{"ok"}));  // bad bytes separate
   FoldSettings loose{false, false};
   // Precomposed and decomposed accents fold alike.

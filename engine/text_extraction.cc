@@ -2,11 +2,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "charset_detection.h"
+#include "html_entities.h"
+#include "roff_text.h"
 #include "tokenizer.h"
 
 namespace dtss {
@@ -204,56 +208,91 @@ bool LooksLikeMarkup(const std::string& text, const std::string& name) {
          (std::isalpha(static_cast<unsigned char>(text[i + 1])) != 0);
 }
 
-struct Entity {
-  const char* name;
-  uint16_t cp;
-};
-const Entity kEntities[] = {
-    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},
-    {"apos", '\''},    {"nbsp", 0xA0},    {"copy", 0xA9},    {"reg", 0xAE},
-    {"deg", 0xB0},     {"laquo", 0xAB},   {"raquo", 0xBB},   {"szlig", 0xDF},
-    {"Agrave", 0xC0},  {"Aacute", 0xC1},  {"Acirc", 0xC2},   {"Atilde", 0xC3},
-    {"Auml", 0xC4},    {"Aring", 0xC5},   {"AElig", 0xC6},   {"Ccedil", 0xC7},
-    {"Egrave", 0xC8},  {"Eacute", 0xC9},  {"Ecirc", 0xCA},   {"Euml", 0xCB},
-    {"Igrave", 0xCC},  {"Iacute", 0xCD},  {"Icirc", 0xCE},   {"Iuml", 0xCF},
-    {"Ntilde", 0xD1},  {"Ograve", 0xD2},  {"Oacute", 0xD3},  {"Ocirc", 0xD4},
-    {"Otilde", 0xD5},  {"Ouml", 0xD6},    {"Oslash", 0xD8},  {"Ugrave", 0xD9},
-    {"Uacute", 0xDA},  {"Ucirc", 0xDB},   {"Uuml", 0xDC},    {"Yacute", 0xDD},
-    {"agrave", 0xE0},  {"aacute", 0xE1},  {"acirc", 0xE2},   {"atilde", 0xE3},
-    {"auml", 0xE4},    {"aring", 0xE5},   {"aelig", 0xE6},   {"ccedil", 0xE7},
-    {"egrave", 0xE8},  {"eacute", 0xE9},  {"ecirc", 0xEA},   {"euml", 0xEB},
-    {"igrave", 0xEC},  {"iacute", 0xED},  {"icirc", 0xEE},   {"iuml", 0xEF},
-    {"ntilde", 0xF1},  {"ograve", 0xF2},  {"oacute", 0xF3},  {"ocirc", 0xF4},
-    {"otilde", 0xF5},  {"ouml", 0xF6},    {"oslash", 0xF8},  {"ugrave", 0xF9},
-    {"uacute", 0xFA},  {"ucirc", 0xFB},   {"uuml", 0xFC},    {"yacute", 0xFD},
-    {"yuml", 0xFF},    {"euro", 0x20AC},  {"ndash", 0x2013}, {"mdash", 0x2014},
-    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
-    {"hellip", 0x2026}, {"trade", 0x2122}};
+bool IsAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
-// Decodes the entity at text[pos] ('&'); on success appends it and returns
-// the position after it, else returns pos.
-size_t DecodeEntity(const std::string& text, size_t pos, std::string* out) {
-  size_t semi = text.find(';', pos);
-  if (semi == std::string::npos || semi - pos > 12) return pos;
-  std::string body = text.substr(pos + 1, semi - pos - 1);
-  if (body.size() >= 2 && body[0] == '#') {
-    bool hex = body[1] == 'x' || body[1] == 'X';
-    const char* digits = body.c_str() + (hex ? 2 : 1);
-    if (*digits == '\0') return pos;
-    char* end = nullptr;
-    unsigned long cp = std::strtoul(digits, &end, hex ? 16 : 10);
-    if (*end != '\0') return pos;
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    AppendUtf8(static_cast<uint32_t>(cp), out);
-    return semi + 1;
-  }
-  for (const Entity& e : kEntities) {
-    if (body == e.name) {
-      AppendUtf8(e.cp, out);
-      return semi + 1;
+// The sign of the entry's name against the key of `length` bytes.
+int CompareEntityName(const char* entry, const char* key, size_t length) {
+  int c = std::strncmp(entry, key, length);
+  if (c != 0) return c;
+  return entry[length] == '\0' ? 0 : 1;
+}
+
+const HtmlEntity* FindEntity(const char* name, size_t length) {
+  size_t low = 0, high = kHtmlEntitiesCount;
+  while (low < high) {
+    size_t mid = low + (high - low) / 2;
+    int c = CompareEntityName(kHtmlEntities[mid].name, name, length);
+    if (c == 0) return &kHtmlEntities[mid];
+    if (c < 0) {
+      low = mid + 1;
+    } else {
+      high = mid;
     }
   }
-  return pos;
+  return nullptr;
+}
+
+// Appends a character that a reference stands for. The soft hyphen is a
+// hint for breaking a line, not a character of the word it stands in.
+void AppendReferenced(uint32_t cp, std::string* out) {
+  if (cp != 0xAD) AppendUtf8(cp, out);
+}
+
+// Decodes the character reference at text[pos] ('&') as a browser reads
+// one in text: a number (`&#233;`, `&#xE9;`, the ';' optional; 128 to 159
+// read as Windows-1252) or a name of the HTML table (the older names also
+// without ';', the longest that fits). On success appends it and returns
+// the position after it, else returns pos.
+size_t DecodeEntity(const std::string& text, size_t pos, std::string* out) {
+  size_t i = pos + 1;
+  if (i < text.size() && text[i] == '#') {
+    bool hex = i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X');
+    size_t digits = i + (hex ? 2 : 1);
+    size_t j = digits;
+    uint32_t cp = 0;
+    while (j < text.size() &&
+           (hex ? std::isxdigit(static_cast<unsigned char>(text[j])) != 0
+                : (text[j] >= '0' && text[j] <= '9'))) {
+      char c = text[j];
+      uint32_t v = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+      if (cp <= 0x10FFFF) cp = cp * (hex ? 16 : 10) + v;
+      ++j;
+    }
+    if (j == digits) return pos;
+    if (j < text.size() && text[j] == ';') ++j;
+    if (cp >= 0x80 && cp < 0xA0) {
+      cp = Cp1252(static_cast<unsigned char>(cp));
+    } else if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      cp = 0xFFFD;
+    }
+    AppendReferenced(cp, out);
+    return j;
+  }
+  size_t j = i;
+  while (j < text.size() && j - i <= kHtmlEntityMaxName && IsAsciiAlnum(text[j])) ++j;
+  if (j == i) return pos;
+  const HtmlEntity* found = nullptr;
+  size_t after = pos;
+  if (j < text.size() && text[j] == ';') {
+    found = FindEntity(text.data() + i, j - i);
+    after = j + 1;
+  }
+  if (found == nullptr) {
+    // An older name without its ';' (`&copy 2024`, `&amp` before a word).
+    for (size_t k = j; k > i && found == nullptr; --k) {
+      const HtmlEntity* e = FindEntity(text.data() + i, k - i);
+      if (e != nullptr && e->withoutSemicolon) {
+        found = e;
+        after = k;
+      }
+    }
+  }
+  if (found == nullptr) return pos;
+  AppendReferenced(found->first, out);
+  if (found->second != 0) AppendReferenced(found->second, out);
+  return after;
 }
 
 std::string StripMarkup(const std::string& text,
@@ -460,6 +499,9 @@ Extracted ExtractPlainOrMarkup(std::string text, uint16_t plainType,
   if (LooksLikeMarkup(text, name)) {
     result.typeCode = 208;
     result.text = StripMarkup(text, options.keepGoing);
+  } else if (LooksLikeRoff(text, name)) {
+    result.typeCode = plainType;
+    result.text = RoffText(text, options.keepGoing);
   } else {
     result.typeCode = plainType;
     result.text = std::move(text);
@@ -513,8 +555,11 @@ Extracted ExtractDecoded(const std::string& bytes, const std::string& name,
   if (IsValidUtf8(bytes, &ascii)) {
     return ExtractPlainOrMarkup(bytes, 203, name, options);
   }
-  return ExtractPlainOrMarkup(FromCp1252(bytes.data(), bytes.size()), 202, name,
-                              options);
+  std::string decoded;
+  if (!DecodeDetectedCharset(bytes, &decoded)) {
+    decoded = FromCp1252(bytes.data(), bytes.size());
+  }
+  return ExtractPlainOrMarkup(std::move(decoded), 202, name, options);
 }
 
 }  // namespace
@@ -528,7 +573,8 @@ bool IsPlainText(const std::string& bytes, const std::string& name) {
   }
   if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return false;
   if (n >= 5 && std::memcmp(b, "{\\rtf", 5) == 0) return false;
-  return !LooksBinary(bytes) && !LooksLikeMarkup(bytes, name);
+  return !LooksBinary(bytes) && !LooksLikeMarkup(bytes, name) &&
+         !LooksLikeRoff(bytes, name);
 }
 
 Extracted ExtractText(const std::string& bytes, const std::string& name,

@@ -1,9 +1,11 @@
 // Turns the bytes of a file into the UTF-8 text that is indexed, telling the
-// file's kind from its bytes (the name is only a hint for markup). Kinds and
-// their type codes: plain text in UTF-8, UTF-16 with a byte-order mark or
-// 7-bit ASCII (203), plain text in a single-byte code page, taken as
-// Windows-1252 (202), HTML and XML (208: tags, scripts, styles and comments
-// dropped, entities decoded), RTF (212: control words and groups that hold
+// file's kind from its bytes (the name is only a hint for markup and roff).
+// Kinds and their type codes: plain text in UTF-8, UTF-16 with a byte-order
+// mark or 7-bit ASCII (203), plain text in another character set, told by
+// charset_detection.h or else taken as Windows-1252 (202), roff such as
+// manual pages (203 or 202 by its character set: roff_text.h), HTML and XML
+// (208: tags, scripts, styles and comments dropped, every named and numeric
+// reference decoded), RTF (212: control words and groups that hold
 // no text dropped, \'hh and \uN decoded), gzip (223: the content, itself
 // extracted by these rules), and binary files (207: their runs of text
 // characters, or passed over). Pure functions, safe from any thread.

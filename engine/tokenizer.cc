@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "unicode_normalization.h"
 #include "unicode_tables.h"
 
 namespace dtss {
@@ -123,6 +124,18 @@ bool IsWordChar(uint32_t cp) {
   return InRanges(kWordRanges, kWordRangesCount, cp);
 }
 
+bool StandsAlone(uint32_t cp) {
+  return (cp >= 0x3040 && cp <= 0x30FF) ||   // hiragana, katakana
+         (cp >= 0x31F0 && cp <= 0x31FF) ||   // katakana extensions
+         (cp >= 0x3400 && cp <= 0x4DBF) ||   // ideographs, extension A
+         (cp >= 0x4E00 && cp <= 0x9FFF) ||   // ideographs
+         (cp >= 0xF900 && cp <= 0xFAFF) ||   // compatibility ideographs
+         (cp >= 0xFF66 && cp <= 0xFF9F) ||   // half-width katakana
+         (cp >= 0x20000 && cp <= 0x3FFFF);   // ideographs, extensions B on
+}
+
+bool IsCombiningMark(uint32_t cp) { return IsMark(cp); }
+
 uint32_t FoldChar(uint32_t cp, FoldSettings fold) {
   if (cp < 0x80) {
     if (!fold.caseSensitive && cp >= 'A' && cp <= 'Z') return cp + 32;
@@ -157,21 +170,54 @@ constexpr AsciiFold kAsciiFold;
 
 }  // namespace
 
+namespace {
+
+// Replaces the word at (*out)[base] by its canonical composition, folded
+// again (a composed letter may fold where its parts did not) and cut at
+// kMaxWordBytes.
+void ComposeWord(size_t base, FoldSettings fold, std::string* out) {
+  std::vector<uint32_t> text;
+  size_t pos = base;
+  while (pos < out->size()) text.push_back(DecodeUtf8(out->data(), out->size(), &pos));
+  ComposeNfc(&text);
+  out->resize(base);
+  for (uint32_t cp : text) {
+    uint32_t folded = FoldChar(cp, fold);
+    if (folded == 0) continue;
+    size_t before = out->size();
+    AppendUtf8(folded, out);
+    if (out->size() - base > kMaxWordBytes) {
+      out->resize(before);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 void WordScanner::GatherWord(uint32_t cp, size_t base, std::string* out, size_t* last) {
+  // A word that composition may change is gathered past the cut, so that
+  // it is cut after composing, where its precomposed twin is cut.
+  bool compose = false;
+  bool alone = StandsAlone(cp);  // then only marks may follow
   for (;;) {
+    if (!compose && MayChangeUnderNfc(cp)) compose = true;
+    size_t limit = compose ? 4 * kMaxWordBytes : kMaxWordBytes;
     uint32_t folded = FoldChar(cp, fold_);
-    if (folded != 0 && out->size() - base < kMaxWordBytes) {
+    if (folded != 0 && out->size() - base < limit) {
       size_t before = out->size();
       AppendUtf8(folded, out);
-      if (out->size() - base > kMaxWordBytes) out->resize(before);
+      if (out->size() - base > limit) out->resize(before);
     }
-    if (pos_ >= size_) return;
+    if (pos_ >= size_) break;
     size_t next = pos_;
     cp = DecodeUtf8(text_, size_, &next);
-    if (!IsWordChar(cp)) return;
+    if (!IsWordChar(cp)) break;
+    if (alone ? !IsMark(cp) : (cp >= 0x3040 && StandsAlone(cp))) break;
     pos_ = next;
     *last = pos_;
   }
+  if (compose) ComposeWord(base, fold_, out);
 }
 
 bool WordScanner::AppendNext(std::string* out, size_t* start, size_t* end) {
@@ -199,7 +245,7 @@ bool WordScanner::AppendNext(std::string* out, size_t* start, size_t* end) {
       if (runEnd < size_ && s[runEnd] >= 0x80) {
         size_t next = runEnd;
         uint32_t cp = DecodeUtf8(text_, size_, &next);
-        if (IsWordChar(cp)) {
+        if (IsWordChar(cp) && !StandsAlone(cp)) {
           pos_ = last = next;
           GatherWord(cp, base, out, &last);
         }
@@ -242,8 +288,22 @@ bool WordScanner::NextByCharacter(std::string* word, size_t* start, size_t* end)
 std::string FoldPattern(const std::string& pattern, FoldSettings fold) {
   std::string out;
   size_t pos = 0;
+  bool compose = false;
   while (pos < pattern.size()) {
     uint32_t cp = DecodeUtf8(pattern.data(), pattern.size(), &pos);
+    compose = compose || MayChangeUnderNfc(cp);
+    uint32_t folded = (cp == '*' || cp == '?') ? cp : FoldChar(cp, fold);
+    if (folded != 0) AppendUtf8(folded, &out);
+  }
+  if (!compose) return out;
+  // The wildcard characters compose with nothing, so the pattern composes
+  // as its words do.
+  std::vector<uint32_t> text;
+  pos = 0;
+  while (pos < out.size()) text.push_back(DecodeUtf8(out.data(), out.size(), &pos));
+  ComposeNfc(&text);
+  out.clear();
+  for (uint32_t cp : text) {
     uint32_t folded = (cp == '*' || cp == '?') ? cp : FoldChar(cp, fold);
     if (folded != 0) AppendUtf8(folded, &out);
   }

@@ -1,7 +1,7 @@
 // The engine's word tokenizer: one definition of a word for indexing, for
 // requests and for the search without an index. A word is a run of Unicode
 // letters, digits and combining marks; everything else separates words, the
-// underscore too. Stateless functions, safe from any thread.
+// underscore too. An ideograph or kana is a word by itself. Stateless functions, safe from any thread.
 #ifndef ENGINE_TOKENIZER_H_
 #define ENGINE_TOKENIZER_H_
 
@@ -30,6 +30,15 @@ uint32_t DecodeUtf8(const char* text, size_t size, size_t* pos);
 void AppendUtf8(uint32_t cp, std::string* out);
 
 bool IsWordChar(uint32_t cp);
+
+// True for a character that is a word by itself (with the combining marks
+// that follow it): the ideographs and kana of the scripts written without
+// blanks between words. A request of several of them is the phrase of
+// those words.
+bool StandsAlone(uint32_t cp);
+
+// True for a non-spacing or enclosing combining mark.
+bool IsCombiningMark(uint32_t cp);
 
 // Walks the words of a UTF-8 text, folding each by the settings.
 class WordScanner {

@@ -301,7 +301,10 @@ inline std::string MakeDocx(const std::vector<std::string>& paragraphs,
   std::string body;
   for (size_t i = 0; i < paragraphs.size(); ++i) {
     body += "<w:p><w:r><w:t xml:space=\"preserve\">" + paragraphs[i] + "</w:t></w:r>";
-    if (i == 0) body += "<w:r><w:t>para</w:t></w:r><w:r><w:rPr/><w:t>graph</w:t></w:r>";
+    if (i == 0) {
+      body += "<w:r><w:t xml:space=\"preserve\"> para</w:t></w:r><w:r><w:rPr/><w:t>graph"
+              "</w:t></w:r>";
+    }
     body += "<w:r><w:instrText>fieldcodejunk</w:instrText></w:r></w:p>";
   }
   std::string document =

@@ -152,5 +152,53 @@ TEST_F(DocumentTest, FailingWorkerCostsOnlyItsFile) {
 }
 #endif  // DTSS_WORKER_HAS_PDF
 
+#if DTSS_WORKER_HAS_ZIP
+TEST_F(DocumentTest, OfficeAndEbookFilesFoundByTheirWords) {
+  Doc("letter.docx", MakeDocx({"dear docxword"}));
+  Doc("renamed.bin", MakeDocx({"hidden docxword"}, "renamedtitle"));  // told by its bytes
+  Doc("book.xlsx", MakeXlsx());
+  Doc("deck.pptx", MakePptx());
+  Doc("essay.odt", MakeOpenDocument("text", "<office:text><text:p>odtword</text:p></office:text>"));
+  Doc("sums.ods", MakeOpenDocument("spreadsheet",
+                                   "<office:spreadsheet><table:table><table:table-row>"
+                                   "<table:table-cell><text:p>odsword</text:p></table:table-cell>"
+                                   "</table:table-row></table:table></office:spreadsheet>"));
+  Doc("talk.odp", MakeOpenDocument("presentation",
+                                   "<office:presentation><draw:page><draw:frame><text:p>odpword"
+                                   "</text:p></draw:frame></draw:page></office:presentation>"));
+  Doc("novel.epub", MakeEpub({"once upon epubword", "the end"}));
+  Doc("other.zip", MakeZip({{"notes.txt", "zipword"}}));  // no package: a binary file
+  std::string docx = MakeDocx({"never found"});
+  Doc("cut.docx", docx.substr(0, docx.size() * 2 / 3));
+  ASSERT_EQ(IndexDocs(), 4);
+  std::map<std::string, int> types = TypeCodes();
+  std::map<std::string, int> expected = {
+      {"letter.docx", 217}, {"renamed.bin", 217}, {"book.xlsx", 223}, {"deck.pptx", 223},
+      {"essay.odt", 223},   {"sums.ods", 223},    {"talk.odp", 223},  {"novel.epub", 223},
+      {"other.zip", 207}};
+  for (const auto& e : expected) EXPECT_EQ(types[e.first], e.second) << e.first;
+  EXPECT_NE(PassedOver().find(Unreadable("cut.docx")), std::string::npos) << PassedOver();
+  struct Case {
+    const char* request;
+    Names expected;
+  } cases[] = {
+      {"docxword", {"letter.docx", "renamed.bin"}},
+      {"renamedtitle", {"renamed.bin"}},
+      {"sharedword inlineword 4217", {"book.xlsx"}},
+      {"slideword noteword", {"deck.pptx"}},
+      {"odtword", {"essay.odt"}},
+      {"odsword", {"sums.ods"}},
+      {"odpword", {"talk.odp"}},
+      {"epubword epubtitle", {"novel.epub"}},
+      {"keywordword", {"book.xlsx", "deck.pptx", "letter.docx", "renamed.bin"}},
+      {"fieldcodejunk OR stylejunk OR never", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(c.request), c.expected) << c.request;
+    EXPECT_EQ(Relative(Search(c.request, {}, "", {{docs_, true}})), c.expected) << c.request;
+  }
+}
+#endif  // DTSS_WORKER_HAS_ZIP
+
 }  // namespace
 }  // namespace dtss_test

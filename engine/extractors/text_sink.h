@@ -21,6 +21,10 @@ class TextSink {
   // Ends the current piece: the next text starts after a line end.
   void Separate() { separate_ = !text_.empty(); }
 
+  // Marks the text as cut short for a reason of the extractor's (a bound
+  // on expansion); later text is dropped.
+  void MarkCut() { truncated_ = true; }
+
   bool full() const { return truncated_; }
   bool truncated() const { return truncated_; }
   std::string& text() { return text_; }

@@ -68,7 +68,8 @@ struct SearchPlan {
 // its files.
 struct IndexFacts {
   long sensitivity = 1;
-  SYSTEMTIME last_update = {};
+  bool updated = false;  // update_ended holds when its last update ended
+  int64_t update_ended = 0;
 };
 
 // A count given on the command line: digits only, at most kMaxCount.
@@ -220,7 +221,7 @@ std::map<std::string, IndexFacts> ReadIndexFacts() {
   for (const std::unique_ptr<CIDXDEF>& definition : ReadAllDefinitions()) {
     IndexFacts& f = facts[static_cast<const char*>(definition->ShortIndexName)];
     f.sensitivity = definition->Sensitivity;
-    f.last_update = definition->LastUpdate;
+    f.updated = UpdateEnded(definition->LastUpdate, &f.update_ended);
   }
   return facts;
 }
@@ -241,7 +242,9 @@ std::vector<ShownResult> ShowResults(const IndexSession& session, const SearchPl
     auto known = facts.find(file.index);
     // Without an index the files are read as a default index reads them.
     long sensitivity = known != facts.end() ? known->second.sensitivity : 1;
-    if (known != facts.end()) shown[i].changed = ChangedSinceUpdate(file.path, known->second.last_update);
+    if (known != facts.end() && known->second.updated) {
+      shown[i].changed = ChangedSince(file.path, known->second.update_ended);
+    }
     if (plan.show_lines && i < plan.context_files) {
       shown[i].lines = ReadResultLines(session.index(), file.path, plan.request, sensitivity,
                                        plan.context, plan.context_matches);

@@ -7,7 +7,7 @@
 
 namespace idx {
 
-bool ChangedSinceUpdate(const std::string& path, const SYSTEMTIME& last_update) {
+bool UpdateEnded(const SYSTEMTIME& last_update, int64_t* ended) {
   if (last_update.wYear == 0) return false;
   std::tm local = {};
   local.tm_year = last_update.wYear - 1900;
@@ -17,9 +17,14 @@ bool ChangedSinceUpdate(const std::string& path, const SYSTEMTIME& last_update) 
   local.tm_min = last_update.wMinute;
   local.tm_isdst = -1;
   const std::time_t minute = std::mktime(&local);
+  if (minute == static_cast<std::time_t>(-1)) return false;
+  *ended = static_cast<int64_t>(minute) + 60;
+  return true;
+}
+
+bool ChangedSince(const std::string& path, int64_t ended) {
   int64_t modified = 0;
-  if (minute == static_cast<std::time_t>(-1) || !ModifiedSeconds(path, &modified)) return false;
-  return modified >= static_cast<int64_t>(minute) + 60;
+  return ModifiedSeconds(path, &modified) && modified >= ended;
 }
 
 }  // namespace idx

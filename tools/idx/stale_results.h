@@ -7,16 +7,22 @@
 #ifndef IDX_STALE_RESULTS_H_
 #define IDX_STALE_RESULTS_H_
 
+#include <cstdint>
 #include <string>
 
 #include "win32/types.h"
 
 namespace idx {
 
-// True when the file at `path` was modified after `last_update` (local
-// time, kept to the minute) had ended. False for an index never updated
-// and for a file whose time cannot be read.
-bool ChangedSinceUpdate(const std::string& path, const SYSTEMTIME& last_update);
+// The first second, as file times count, after the minute of
+// `last_update` (local time) had ended. False for an index never updated
+// and for a time that cannot be converted. Worked out once per index, not
+// per file: the conversion costs more than the file's own time.
+bool UpdateEnded(const SYSTEMTIME& last_update, int64_t* ended);
+
+// True when the file at `path` was modified at or after `ended` (from
+// UpdateEnded). False for a file whose time cannot be read.
+bool ChangedSince(const std::string& path, int64_t ended);
 
 }  // namespace idx
 

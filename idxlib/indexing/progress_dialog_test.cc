@@ -130,7 +130,8 @@ class DialogJobTest : public StartedHandleTest {
   void SetUp() override {
     StartedHandleTest::SetUp();
     if (HasFatalFailure()) return;
-    watcher_.owner = CreateWindowExA(0, "HostWindow", "Host", WS_VISIBLE, 0, 0, 640, 480, nullptr,
+    // Of a predefined class: the owner needs no procedure of its own.
+    watcher_.owner = CreateWindowExA(0, "STATIC", "Host", WS_VISIBLE, 0, 0, 640, 480, nullptr,
                                      nullptr, nullptr, nullptr);
     ASSERT_NE(watcher_.owner, nullptr);
     index_->SetDefaultCallbackInfo(watcher_.owner);
@@ -262,7 +263,7 @@ TEST_F(DialogJobTest, HostProgressCallbackMeansNoDialogButTheOwnerComesToTheTop)
   ASSERT_EQ(index_->SetCallbacks(AcceptProgress, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  WatchDialog, &watcher_),
             1);
-  HWND other = CreateWindowExA(0, "Other", "Other", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+  HWND other = CreateWindowExA(0, "STATIC", "Other", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
                                nullptr, nullptr);
   SetForegroundWindow(other);
   Script(kTwoReports);

@@ -370,7 +370,7 @@ TEST_F(StatusTest, SetCallbacksRefusesDataPointersAndSetOwnerChecksWindows) {
   EXPECT_EQ(context_->idleCallback, &OnIdle);
   EXPECT_EQ(context_->idleUserData, &seen_);
 
-  HWND owner = CreateWindowExA(0, "OwnerWindow", "Owner", 0, 0, 0, 100, 100, nullptr, nullptr,
+  HWND owner = CreateWindowExA(0, "STATIC", "Owner", 0, 0, 0, 100, 100, nullptr, nullptr,
                                nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   index_->SetDefaultCallbackInfo(owner);

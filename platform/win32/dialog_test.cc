@@ -105,7 +105,8 @@ class DialogTest : public ::testing::Test {
 
   void SetUp() override {
     dialog_log = DialogLog();
-    owner_ = CreateWindowExA(0, "IdxHost", "Host", WS_OVERLAPPED | WS_CAPTION, 100, 50, 800, 600,
+    // Of a predefined class: the owner needs no procedure of its own.
+    owner_ = CreateWindowExA(0, "STATIC", "Host", WS_OVERLAPPED | WS_CAPTION, 100, 50, 800, 600,
                              nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(owner_, nullptr);
   }

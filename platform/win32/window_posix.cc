@@ -363,14 +363,16 @@ W32_API HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR wi
   {
     WindowManager& manager = WindowManager::Get();
     auto lock = manager.Lock();
+    // As on Windows, only a registered or predefined class makes windows:
+    // a caller that forgets to register its class fails here as it would
+    // there.
     const win32::WindowClass* found = manager.FindClass(class_name);
-    if (!found && IS_INTRESOURCE(class_name)) {
+    if (!found) {
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
     try {
-      // Any other name is a window of the default procedure.
-      window_class = found ? *found : win32::WindowClass{class_name, DefWindowProcA, 0, nullptr, 0};
+      window_class = *found;
     } catch (const std::bad_alloc&) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;

@@ -49,6 +49,12 @@ class WindowTest : public ::testing::Test {
     window_class.cbWndExtra = static_cast<int>(2 * sizeof(LONG_PTR));
     window_class.lpszClassName = "IdxRecording";
     ASSERT_NE(RegisterClassA(&window_class), 0);
+    for (const char* plain : {"IdxPlain", "IdxHostFrame"}) {
+      WNDCLASSA plain_class = {};
+      plain_class.lpfnWndProc = DefWindowProcA;
+      plain_class.lpszClassName = plain;
+      ASSERT_NE(RegisterClassA(&plain_class), 0);
+    }
   }
 
   void SetUp() override {
@@ -133,6 +139,9 @@ TEST_F(WindowTest, CreationFailures) {
   EXPECT_EQ(Create(nullptr, "x", 0), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
   EXPECT_EQ(Create(MAKEINTATOM(0x7777), "x", 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+  SetLastError(0);
+  EXPECT_EQ(Create("IdxNeverRegistered", "x", 0), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
   EXPECT_EQ(Create("IdxPlain", "x", WS_CHILD), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TLW_WITH_WSCHILD));

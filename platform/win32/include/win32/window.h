@@ -233,8 +233,9 @@ W32_API ATOM WINAPI RegisterClassA(const WNDCLASSA* window_class);
  * and 800 x 600. Sends WM_NCCREATE (0: creation fails) and WM_CREATE (-1:
  * creation fails) with a CREATESTRUCTA; a top-level window created with
  * WS_VISIBLE is then shown and activated. The window belongs to the calling
- * thread. Null on failure: ERROR_CANNOT_FIND_WND_CLASS (null name, unknown
- * atom), ERROR_TLW_WITH_WSCHILD, ERROR_INVALID_WINDOW_HANDLE (parent). */
+ * thread. Null on failure: ERROR_CANNOT_FIND_WND_CLASS (null name, or a
+ * name or atom of no registered or predefined class), ERROR_TLW_WITH_WSCHILD,
+ * ERROR_INVALID_WINDOW_HANDLE (parent). */
 W32_API HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name,
                                     DWORD style, int x, int y, int width, int height,
                                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);

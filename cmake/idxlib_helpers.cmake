@@ -7,8 +7,15 @@ function(idxlib_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  # The helpers shared by the tests (test_support.h).
-  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing)
+  # The helpers shared by the tests (test_support.h) and the system's side
+  # of them (test_platform.h).
+  if(WIN32)
+    set(test_platform_folder windows)
+  else()
+    set(test_platform_folder posix)
+  endif()
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing
+                             ${PROJECT_SOURCE_DIR}/platform/testing/${test_platform_folder})
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60

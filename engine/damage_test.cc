@@ -1,12 +1,10 @@
 // Damaged index files: whatever is changed in them, a job either answers as
 // the undamaged index would or fails with error 3 (damaged); it never
 // answers otherwise and never passes damage over as a success.
-#include <dirent.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "engine_fixture.h"
@@ -22,17 +20,6 @@ using Answers = std::vector<std::pair<std::vector<std::pair<std::string, int>>, 
 
 const std::vector<std::string> kRequests = {
     "w7", "w3 w11", "\"w5 w6\"", "w1*", "w2 OR w40", "common NOT w0", "f1?"};
-
-void SetWriterParts(const Api& api, uint32_t parts) {
-  EngineOptionsRecord options{};
-  options.size = sizeof(options);
-  int16_t result = -1;
-  api.getOptions(&options, &result);
-  ASSERT_EQ(result, 0);
-  options.writerParts = parts;
-  api.setOptions(&options, &result);
-  ASSERT_EQ(result, 0);
-}
 
 class DamageTest : public EngineTest {
  protected:
@@ -65,15 +52,12 @@ class DamageTest : public EngineTest {
   // The part files of the index (none when its words are in index.ix).
   std::vector<std::string> Parts() {
     std::vector<std::string> parts;
-    if (DIR* dir = opendir(index_.c_str())) {
-      while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name.size() > 6 && name.compare(0, 6, "index-") == 0 &&
-            name.compare(name.size() - 3, 3, ".ix") == 0) {
-          parts.push_back(name);
-        }
+    for (const auto& e : std::filesystem::directory_iterator(index_)) {
+      std::string name = e.path().filename().string();
+      if (name.size() > 6 && name.compare(0, 6, "index-") == 0 &&
+          name.compare(name.size() - 3, 3, ".ix") == 0) {
+        parts.push_back(name);
       }
-      closedir(dir);
     }
     return parts;
   }
@@ -82,7 +66,7 @@ class DamageTest : public EngineTest {
   // changed.
   std::string DamagedCopy(const std::string& pristine, size_t byte, int bit) {
     std::string folder = root_ + "/copy" + std::to_string(copies_++);
-    mkdir(folder.c_str(), 0755);
+    std::filesystem::create_directory(folder);
     for (const std::string& part : Parts()) {
       WriteAll(folder + "/" + part, ReadAll(index_ + "/" + part));
     }
@@ -168,9 +152,9 @@ TEST_F(DamageTest, UpdateMeetingDamageFails) {
   ASSERT_EQ(IndexDocs(), 0);
   std::string pristine = ReadAll(index_ + "/index.ix");
   Doc("d3.txt", "w7 changed");
-  unlink((docs_ + "/d4.txt").c_str());
+  std::remove((docs_ + "/d4.txt").c_str());
   std::string fresh = root_ + "/fresh";
-  mkdir(fresh.c_str(), 0755);
+  std::filesystem::create_directory(fresh);
   Selection all;
   all.locations = {{docs_, true}};
   ASSERT_EQ(Index(fresh, all), 0);
@@ -207,7 +191,7 @@ TEST_F(DamageTest, EmptiedOrMissingPartIsDamage) {
     ASSERT_FALSE(Parts().empty());
     std::string part = index_ + "/" + Parts()[0];
     if (remove) {
-      unlink(part.c_str());
+      std::remove(part.c_str());
     } else {
       WriteAll(part, "");
     }
@@ -228,7 +212,7 @@ TEST_F(DamageTest, CheckOfSoundIndexesFindsNothing) {
     ASSERT_EQ(IndexDocs(), 0);
     Doc("d3.txt", "changed");
     Doc("known.txt", "w1 w7 w49");  // words listed already
-    unlink((docs_ + "/d5.txt").c_str());
+    std::remove((docs_ + "/d5.txt").c_str());
     IndexOptions add;
     add.create = false;
     ASSERT_EQ(IndexDocs(add), 0);  // removals pending in a part, words in index.ix
@@ -444,7 +428,7 @@ TEST_F(DamageTest, IndexesOfOlderVersionsAreReadUpdatedAndCheckedInTheirForm) {
   for (int version : {1, 3}) {
     SCOPED_TRACE("version " + std::to_string(version));
     std::string old = root_ + "/old" + std::to_string(version);
-    mkdir(old.c_str(), 0755);
+    std::filesystem::create_directory(old);
     if (version == 1) {
       WriteVersion1Copy(index_ + "/index.ix", old + "/index.ix");
       ASSERT_EQ(ReadAll(old + "/index.ix")[20], 0);  // no room for checksums

@@ -1,22 +1,18 @@
 // Test fixture that drives the built engine library through its exported
-// entry points, as the indexing library does: loads it with dlopen, starts
+// entry points, as the indexing library does: loads it as a module, starts
 // it with a message handler that records every text, and runs index and
 // search jobs over files in a temporary folder of the test's own.
 #ifndef ENGINE_ENGINE_FIXTURE_H_
 #define ENGINE_ENGINE_FIXTURE_H_
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "interfaces/engine_records.h"
+#include "test_support.h"
 
 namespace dtss_test {
 
@@ -66,7 +63,7 @@ struct IndexOptions {
 };
 
 struct SearchResult {
-  std::vector<std::pair<std::string, int>> files;  // from the listing file
+  std::vector<std::pair<std::string, int>> files;  // from the listing file, Slashed
   int32_t foundCount = -1;
   int32_t totalHits = -1;
 };
@@ -83,20 +80,40 @@ inline void WriteAll(const std::string& path, const std::string& data) {
   out << data;
 }
 
+// `path` with the system's separator written as '/', so that paths the
+// engine gives back compare with the ones a test builds.
+inline std::string Slashed(std::string path) {
+  if (std::filesystem::path::preferred_separator != '/') {
+    std::replace(path.begin(), path.end(), static_cast<char>(std::filesystem::path::preferred_separator), '/');
+  }
+  return path;
+}
+
+// Sets the number of parts that a build writes its words in.
+inline void SetWriterParts(const Api& api, uint32_t parts) {
+  EngineOptionsRecord options{};
+  options.size = sizeof(options);
+  int16_t result = -1;
+  api.getOptions(&options, &result);
+  ASSERT_EQ(result, 0);
+  options.writerParts = parts;
+  api.setOptions(&options, &result);
+  ASSERT_EQ(result, 0);
+}
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dtss_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    temp_ = std::make_unique<idxlib_testing::TempFolder>("dtss_test");
+    ASSERT_FALSE(temp_->path().empty());
+    root_ = Slashed(temp_->path());
     base_ = root_ + "/base";
     docs_ = root_ + "/docs";
     index_ = root_ + "/index";
-    mkdir(base_.c_str(), 0755);
-    mkdir(docs_.c_str(), 0755);
-    mkdir(index_.c_str(), 0755);
-    handle_ = dlopen(DTSS_ENGINE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
+    for (const std::string& folder : {base_, docs_, index_}) std::filesystem::create_directory(folder);
+    std::string why;
+    handle_ = idxlib_testing::LoadModule(DTSS_ENGINE_PATH, &why);
+    ASSERT_NE(handle_, nullptr) << why;
     Load(&api_.version, "_dtssVersion");
     Load(&api_.init, "_dtssDoInit");
     Load(&api_.shutDown, "_dtssDoShutDown");
@@ -130,17 +147,14 @@ class EngineTest : public ::testing::Test {
     if (handle_ != nullptr) {
       int16_t result = 0;
       if (api_.shutDown) api_.shutDown(&result);
-      dlclose(handle_);
+      idxlib_testing::ReleaseModule(handle_);
     }
-    std::string command = "rm -rf '" + root_ + "'";
-    if (!root_.empty()) {
-      EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    temp_.reset();
   }
 
   template <typename Fn>
   void Load(Fn* fn, const char* name) {
-    *fn = reinterpret_cast<Fn>(dlsym(handle_, name));
+    *fn = reinterpret_cast<Fn>(idxlib_testing::ModuleFunction(handle_, name));
     ASSERT_NE(*fn, nullptr) << name;
   }
 
@@ -169,7 +183,7 @@ class EngineTest : public ::testing::Test {
   std::string Doc(const std::string& relative, const std::string& data) {
     std::string path = docs_ + "/" + relative;
     for (size_t i = docs_.size() + 1; i < path.size(); ++i) {
-      if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+      if (path[i] == '/') std::filesystem::create_directory(path.substr(0, i));
     }
     WriteAll(path, data);
     return path;
@@ -285,7 +299,7 @@ class EngineTest : public ::testing::Test {
     while (std::getline(lines, line)) {
       size_t arrow = line.find(" -> ");
       if (arrow == std::string::npos) continue;
-      out.files.emplace_back(line.substr(0, arrow), std::atoi(line.c_str() + arrow + 4));
+      out.files.emplace_back(Slashed(line.substr(0, arrow)), std::atoi(line.c_str() + arrow + 4));
     }
     return out;
   }
@@ -294,9 +308,10 @@ class EngineTest : public ::testing::Test {
   std::vector<std::string> Relative(const SearchResult& r) const {
     std::vector<std::string> names;
     for (const auto& f : r.files) {
-      names.push_back(f.first.compare(0, docs_.size() + 1, docs_ + "/") == 0
-                          ? f.first.substr(docs_.size() + 1)
-                          : f.first);
+      const std::string& path = f.first;
+      names.push_back(path.compare(0, docs_.size() + 1, docs_ + "/") == 0
+                          ? path.substr(docs_.size() + 1)
+                          : path);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -306,6 +321,7 @@ class EngineTest : public ::testing::Test {
     return Relative(Search(request, {index_}));
   }
 
+  std::unique_ptr<idxlib_testing::TempFolder> temp_;
   std::string root_, base_, docs_, index_;
   void* handle_ = nullptr;
   Api api_;

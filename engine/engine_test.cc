@@ -1,14 +1,11 @@
 // The engine driven through its entry points: index jobs, search jobs and
 // the messages they send.
-#include <dirent.h>
-#include <signal.h>
-#include <unistd.h>
-#include <sys/wait.h>
 #include <sqlite3.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -16,6 +13,8 @@
 
 namespace dtss_test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Names = std::vector<std::string>;
 
@@ -139,10 +138,13 @@ TEST_F(EngineTest, SelectionByNamesAndSubfolderMarks) {
 
 TEST_F(EngineTest, SymbolicLinkLoopsAndTheIndexFolderAreNotFollowed) {
   Doc("tree/a.txt", "loopword");
-  ASSERT_EQ(symlink((docs_ + "/tree").c_str(), (docs_ + "/tree/back").c_str()), 0);
-  ASSERT_EQ(symlink(docs_.c_str(), (docs_ + "/tree/up").c_str()), 0);
+  std::error_code error;
+  fs::create_directory_symlink(docs_ + "/tree", docs_ + "/tree/back", error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  fs::create_directory_symlink(docs_, docs_ + "/tree/up", error);
+  ASSERT_FALSE(error) << error.message();
   std::string inside = docs_ + "/idx";
-  mkdir(inside.c_str(), 0755);
+  fs::create_directory(inside);
   Selection s;
   s.locations = {{docs_, true}};
   ASSERT_EQ(Index(inside, s), 0);
@@ -150,50 +152,6 @@ TEST_F(EngineTest, SymbolicLinkLoopsAndTheIndexFolderAreNotFollowed) {
   EXPECT_EQ(r.foundCount, 1);
   // The index's own files are never taken as documents.
   EXPECT_EQ(Relative(Search("sqlite OR fts5 OR fulltext", {inside})), Names{});
-}
-
-// Runs `job` in a child process that is killed once it has finished
-// `files` files of its job, while it waits inside a status callback with
-// its work not yet committed. Returns the child's wait status.
-int RunAndKill(EngineTest* test, int files, const std::function<void()>& job,
-               std::function<int32_t(const SeenMessage&)>* answer) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    int seen = 0;
-    *answer = [&](const SeenMessage& m) {
-      if (m.code == 3004 && !m.fileName.empty() && ++seen == files) {
-        char byte = 1;
-        if (write(fds[1], &byte, 1) != 1) _exit(2);
-        for (;;) pause();
-      }
-      return 0;
-    };
-    job();
-    _exit(0);  // finished before it could be killed
-  }
-  close(fds[1]);
-  char byte = 0;
-  ssize_t n = read(fds[0], &byte, 1);
-  close(fds[0]);
-  (void)test;
-  if (n == 1) kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
-}
-
-void SetWriterParts(const Api& api, uint32_t parts) {
-  EngineOptionsRecord options{};
-  options.size = sizeof(options);
-  int16_t result = -1;
-  api.getOptions(&options, &result);
-  ASSERT_EQ(result, 0);
-  options.writerParts = parts;
-  api.setOptions(&options, &result);
-  ASSERT_EQ(result, 0);
 }
 
 class ChangeDetectionTest : public EngineTest,
@@ -214,7 +172,7 @@ TEST_P(ChangeDetectionTest, NewChangedDeletedDeselected) {
 
   Doc("new.txt", "alpha new");
   Doc("change.txt", "alpha after, longer now");
-  unlink((docs_ + "/gone.txt").c_str());
+  fs::remove(docs_ + "/gone.txt");
   s.exclude = {"drop.txt"};
   IndexOptions add;
   add.create = false;
@@ -271,28 +229,15 @@ TEST_P(ChangeDetectionTest, CreateListsEachFileOnceAndOnlyWhatItIndexed) {
 }
 INSTANTIATE_TEST_SUITE_P(Parts, ChangeDetectionTest, ::testing::Values(1u, 3u));
 
-TEST_F(EngineTest, KilledCreateKeepsTheOldIndex) {
-  Doc("old.txt", "oldword");
-  ASSERT_EQ(IndexDocs(), 0);
-  for (int i = 0; i < 100; ++i) Doc("many/f" + std::to_string(i) + ".txt", "filler");
-  int status = RunAndKill(this, 50, [this] {
-    SetWriterParts(api_, 3);
-    IndexDocs();
-  }, &answer_);
-  EXPECT_TRUE(WIFSIGNALED(status)) << "the job ended before it was killed";
-  EXPECT_EQ(Find("oldword"), Names{"old.txt"});
-  EXPECT_EQ(Find("filler"), Names{});
-  EXPECT_EQ(LastError(), 0);
-}
-
 TEST_F(EngineTest, SkipUnchangedOptionDecidesWhetherStampsAreTrusted) {
   std::string path = Doc("same.txt", "first1");
+  // A stamp of whole seconds, which every system can put back exactly.
+  const fs::file_time_type before =
+      std::chrono::time_point_cast<std::chrono::seconds>(fs::last_write_time(path));
+  fs::last_write_time(path, before);
   ASSERT_EQ(IndexDocs(), 0);
-  struct stat before;
-  ASSERT_EQ(stat(path.c_str(), &before), 0);
   WriteAll(path, "second");  // same size; the stamp is put back below
-  struct timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  fs::last_write_time(path, before);
   IndexOptions add;
   add.create = false;
   ASSERT_EQ(IndexDocs(add), 0);
@@ -421,7 +366,7 @@ TEST_F(EngineTest, RankingTotalsAndFileFoundMessages) {
   std::vector<std::string> found;
   int searching = 0;
   for (const SeenMessage& m : status_) {
-    if (m.code == 2004) found.push_back(m.text);
+    if (m.code == 2004) found.push_back(Slashed(m.text));
     if (m.code == 2003) {
       ++searching;
       EXPECT_EQ(m.text, index_);
@@ -431,7 +376,7 @@ TEST_F(EngineTest, RankingTotalsAndFileFoundMessages) {
   EXPECT_EQ(searching, 1);
   EXPECT_EQ(found, (std::vector<std::string>{docs_ + "/three.txt", docs_ + "/two.txt",
                                              docs_ + "/one.txt"}));
-  std::string results = ReadAll(base_ + "/results.lst");
+  std::string results = Slashed(ReadAll(base_ + "/results.lst"));
   EXPECT_NE(results.find(docs_ + "/three.txt\t3\t100\n"), std::string::npos);
   // A stop answered to a found file ends the reports there.
   answer_ = [](const SeenMessage& m) { return m.code == 2004 ? -2 : 0; };
@@ -444,6 +389,10 @@ TEST_F(EngineTest, RankingTotalsAndFileFoundMessages) {
 // A name that the plain line would misread (as a second line, or as
 // other.txt) is listed escaped, so that it reads back as itself.
 TEST_F(EngineTest, NamesThePlainLineCannotCarryAreListedEscaped) {
+  if (!std::ofstream(docs_ + "/line\nbreak>").is_open()) {
+    GTEST_SKIP() << "file names here hold neither a line break nor '>'";
+  }
+  std::remove((docs_ + "/line\nbreak>").c_str());
   Doc("plain.txt", "target");
   Doc("other.txt", "nothing");
   Doc("x\n" + docs_.substr(1) + "/other.txt -> 9", "target");
@@ -477,8 +426,8 @@ TEST_F(EngineTest, SeveralIndexesMergedEachFileOnce) {
   Doc("b/two.txt", "shared word");
   Doc("both.txt", "shared shared");
   std::string first = root_ + "/first", second = root_ + "/second";
-  mkdir(first.c_str(), 0755);
-  mkdir(second.c_str(), 0755);
+  fs::create_directory(first);
+  fs::create_directory(second);
   Selection s1, s2;
   s1.locations = {{docs_ + "/a", true}, {docs_, false}};
   s2.locations = {{docs_ + "/b", true}, {docs_, false}};
@@ -534,8 +483,8 @@ TEST_F(EngineTest, MessagesAndTheirNumbers) {
   // indexed.
   Doc("fine.txt", "fine");
   std::string locked = Doc("locked.txt", "locked");
-  chmod(locked.c_str(), 0);
-  bool root = access(locked.c_str(), R_OK) == 0;
+  fs::permissions(locked, fs::perms::none);
+  bool root = std::ifstream(locked).is_open();
   EXPECT_EQ(IndexDocs(), root ? 0 : 4);
   EXPECT_EQ(messages_.size(), root ? 0u : 1u);  // one deciding message, last
   EXPECT_EQ(Find("fine"), Names{"fine.txt"});
@@ -600,27 +549,6 @@ TEST_F(EngineTest, StopIsHonouredWithinOneFile) {
   EXPECT_LE(finished, 1);  // the file in hand at most, never the next one
   EXPECT_EQ(Find("early"), Names{"a.txt"});
   EXPECT_EQ(Find("bigword7").size(), static_cast<size_t>(finished));
-}
-
-TEST_F(EngineTest, KilledIndexingProcessLeavesASearchableIndex) {
-  Doc("first.txt", "survivor");
-  SetWriterParts(api_, 2);
-  ASSERT_EQ(IndexDocs(), 0);
-  for (int i = 0; i < 100; ++i) {
-    Doc("many/f" + std::to_string(i) + ".txt", "survivor " + std::to_string(i));
-  }
-  unlink((docs_ + "/first.txt").c_str());
-  IndexOptions add;
-  add.create = false;
-  int status = RunAndKill(this, 50, [this, add] { IndexDocs(add); }, &answer_);
-  EXPECT_TRUE(WIFSIGNALED(status)) << "the job ended before it was killed";
-  // The killed update left the index as it was.
-  SearchResult r = Search("survivor", {index_});
-  EXPECT_EQ(LastError(), 0) << (messages_.empty() ? "" : messages_.back());
-  EXPECT_EQ(Relative(r), Names{"first.txt"});
-  // The next update completes the work.
-  ASSERT_EQ(IndexDocs(add), 0);
-  EXPECT_EQ(Search("survivor", {index_}).foundCount, 100);
 }
 
 // Enough distinct words for a word list of several chunks; an update adds
@@ -690,6 +618,29 @@ TEST_F(EngineTest, WildcardsOfEveryShapeFindWhatTheFilesHold) {
   EXPECT_EQ(Find("*5tex_lockq"), Names{"known.txt"});
 }
 
+// A search keeps its index open for the next one; a rebuild in the same
+// process still puts the new index in place of the kept one (on Windows a
+// file held open cannot be renamed over), and the next search opens it.
+TEST_F(EngineTest, RebuildAfterASearchReplacesTheKeptIndex) {
+  SetWriterParts(api_, 2);
+  Doc("a.txt", "oldword");
+  ASSERT_EQ(IndexDocs(), 0);
+  ASSERT_EQ(Find("oldword"), Names{"a.txt"});
+  auto files = [this] {
+    Names names;
+    for (const fs::directory_entry& e : fs::directory_iterator(index_)) {
+      names.push_back(e.path().filename().string());
+    }
+    return names.size();
+  };
+  const size_t built = files();
+  Doc("a.txt", "newword");
+  EXPECT_EQ(IndexDocs(), 0);
+  EXPECT_EQ(Find("newword"), Names{"a.txt"});
+  EXPECT_EQ(Find("oldword"), Names{});
+  EXPECT_EQ(files(), built);  // the old build's parts are gone
+}
+
 TEST_F(EngineTest, DeleteIndexRemovesItsFiles) {
   Doc("a.txt", "word");
   SetWriterParts(api_, 2);
@@ -707,21 +658,16 @@ TEST_F(EngineTest, DeleteIndexRemovesItsFiles) {
   int16_t result = -1;
   api_.deleteIndex(index_.c_str(), &result);
   EXPECT_EQ(result, 0);
-  EXPECT_NE(access((index_ + "/index.ix").c_str(), F_OK), 0);
+  EXPECT_FALSE(fs::exists(index_ + "/index.ix"));
   for (const char* name : {"ixnew-1-1.tmp", "~idxlib-7-2-s1.tmp", "~idxlib-7-2.tmp-wal"}) {
-    EXPECT_NE(access((index_ + "/" + name).c_str(), F_OK), 0) << name;
+    EXPECT_FALSE(fs::exists(index_ + "/" + name)) << name;
   }
-  for (const char* name : {"ixnew-notes.tmp", "~idxlib-x.txt", "my.tmp"}) {
-    EXPECT_EQ(access((index_ + "/" + name).c_str(), F_OK), 0) << name;
-  }
-  EXPECT_EQ(access((index_ + "/LOCK.FIL").c_str(), F_OK), 0);
   std::vector<std::string> names;
-  if (DIR* dir = opendir(index_.c_str())) {
-    while (dirent* e = readdir(dir)) names.push_back(e->d_name);
-    closedir(dir);
+  for (const fs::directory_entry& e : fs::directory_iterator(index_)) {
+    names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "LOCK.FIL", "ixnew-notes.tmp", "my.tmp",
+  EXPECT_EQ(names, (std::vector<std::string>{"LOCK.FIL", "ixnew-notes.tmp", "my.tmp",
                                              "~idxlib-x.txt"}));
   api_.deleteIndex(index_.c_str(), &result);  // nothing there: no error
   EXPECT_EQ(result, 0);

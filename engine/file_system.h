@@ -100,6 +100,13 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 void SplitPath(const std::string& path, std::string* folder, std::string* name);
 // Drops trailing separators (but keeps a lone root).
 std::string TrimSeparators(const std::string& path);
+bool IsPathSeparator(char c);
+// `path` with every separator the system's own (on Windows '/' becomes '\').
+std::string NativeSeparators(std::string path);
+// True when `path` begins with `prefix` as the system compares paths: byte
+// for byte on POSIX; on Windows either separator matches either and ASCII
+// letters match without regard to case.
+bool PathStartsWith(const std::string& path, const std::string& prefix);
 
 }  // namespace dtss
 

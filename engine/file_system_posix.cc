@@ -270,4 +270,12 @@ std::string TrimSeparators(const std::string& path) {
   return out;
 }
 
+bool IsPathSeparator(char c) { return c == '/'; }
+
+std::string NativeSeparators(std::string path) { return path; }
+
+bool PathStartsWith(const std::string& path, const std::string& prefix) {
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace dtss

@@ -340,4 +340,25 @@ std::string TrimSeparators(const std::string& path) {
   return out;
 }
 
+bool IsPathSeparator(char c) { return IsSeparator(c); }
+
+std::string NativeSeparators(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = kPathSeparator;
+  }
+  return path;
+}
+
+bool PathStartsWith(const std::string& path, const std::string& prefix) {
+  if (path.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char a = path[i], b = prefix[i];
+    if (IsSeparator(a) && IsSeparator(b)) continue;
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
 }  // namespace dtss

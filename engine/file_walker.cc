@@ -22,20 +22,29 @@ bool ReadLocationList(const std::string& path, std::vector<Location>* out) {
       line.resize(line.size() - 3);
     }
     if (line.empty()) continue;
-    location.folder = TrimSeparators(line);
+    // One spelling per folder, so that a file met through two locations
+    // has one path.
+    location.folder = TrimSeparators(NativeSeparators(line));
     out->push_back(std::move(location));
   }
   return true;
 }
 
 bool InLocation(const std::string& path, const Location& location) {
-  const std::string& folder = location.folder;
-  if (path == folder) return true;
-  std::string prefix = folder;
-  if (prefix.empty() || prefix.back() != kPathSeparator) prefix += kPathSeparator;
-  if (path.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string prefix =
+      location.folder.empty() ? std::string(1, kPathSeparator) : location.folder;
+  if (!PathStartsWith(path, prefix)) return false;
+  size_t rest = prefix.size();
+  if (rest == path.size()) return true;  // the folder itself
+  if (!IsPathSeparator(prefix.back())) {
+    if (!IsPathSeparator(path[rest])) return false;  // "/a/bc" is not in "/a/b"
+    ++rest;
+  }
   if (location.subfolders) return true;
-  return path.find(kPathSeparator, prefix.size()) == std::string::npos;
+  for (size_t i = rest; i < path.size(); ++i) {
+    if (IsPathSeparator(path[i])) return false;
+  }
+  return true;
 }
 
 FileWalker::FileWalker(NameFilter filter, const std::string& skipFolder,

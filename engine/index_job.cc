@@ -19,6 +19,7 @@
 #include "file_preparer.h"
 #include "file_walker.h"
 #include "shard_writer.h"
+#include "store_cache.h"
 #include "index_store.h"
 #include "interfaces/scratch_names.h"
 #include "text_extraction.h"
@@ -644,6 +645,10 @@ JobError IndexJob::Replace() {
       present->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
   }
+  // The connections this process keeps to the present index go first: on
+  // Windows a file they hold cannot be renamed over or removed. The next
+  // search opens the new index.
+  StoreCache::Forget(folder_);
   // The parts take their final names first; the rename of index.ix then
   // switches from the old build to the new one in one step.
   for (size_t k = 0; k < partScratch_.size(); ++k) {

@@ -19,7 +19,8 @@ class StoreCache {
   static std::unique_ptr<IndexStore> Take(const std::string& folder);
   // Keeps a store after a search; the oldest entries go past a few.
   static void Give(const std::string& folder, std::unique_ptr<IndexStore> store);
-  // Closes the folder's store (before its index is deleted), or all.
+  // Closes the folder's store (before its index is deleted or replaced), or
+  // all. A store taken out meanwhile is not closed.
   static void Forget(const std::string& folder);
   static void Clear();
 };

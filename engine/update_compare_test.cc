@@ -2,10 +2,8 @@
 // list of files, where names sort around the path separator, folders gone
 // or turned into files, and a folder walked twice; and what an update
 // leaves beside the index.
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 
 #include "engine_fixture.h"
 
@@ -27,7 +25,7 @@ class UpdateCompareTest : public EngineTest {
     return {0, 0};
   }
   void Remove(const std::string& relative) {
-    std::system(("rm -rf '" + docs_ + "/" + relative + "'").c_str());
+    std::filesystem::remove_all(docs_ + "/" + relative);
   }
 };
 
@@ -79,7 +77,13 @@ TEST_F(UpdateCompareTest, EachChangeIsFoundWhereverItsNameSorts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::system(("rm -rf " + docs_ + "/* " + index_ + "/*").c_str());
+    // The engine lets go of the index it kept open from the last case.
+    int16_t deleted = -1;
+    api_.deleteIndex(index_.c_str(), &deleted);
+    ASSERT_EQ(deleted, 0);
+    for (const std::string& folder : {docs_, index_}) {
+      for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(e);
+    }
     for (const std::string& f : fixture) Doc(f, "commonword");
     Selection s;
     for (const auto& l : c.locations) {
@@ -107,10 +111,10 @@ TEST_F(UpdateCompareTest, UpdateLeavesTheLogEmpty) {
   IndexOptions update;
   update.create = false;
   ASSERT_EQ(IndexDocs(update), 0);
-  struct stat st;
-  std::string log = index_ + "/index.ix-wal";
-  if (stat(log.c_str(), &st) == 0) {
-    EXPECT_EQ(st.st_size, 0);
+  std::error_code error;
+  const auto size = std::filesystem::file_size(index_ + "/index.ix-wal", error);
+  if (!error) {
+    EXPECT_EQ(size, 0u);
   }
   EXPECT_EQ(Find("secondword"), (Names{"two.txt"}));
 }

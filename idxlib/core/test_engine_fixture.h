@@ -5,11 +5,11 @@
 #ifndef IDXLIB_CORE_TEST_ENGINE_FIXTURE_H_
 #define IDXLIB_CORE_TEST_ENGINE_FIXTURE_H_
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "../../tests/test_engine/test_engine_log.h"
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // Folder of the test engine variants in the build tree: the test programs
 // live in <build>/bin, the engines in <build>/tests/test_engine/<variant>.
 inline std::string EngineFolder(const std::string& variant) {
-  fs::path program = fs::read_symlink("/proc/self/exe");
+  fs::path program = idxlib_testing::ProgramPath();
   return (program.parent_path().parent_path() / "tests" / "test_engine" / variant).string();
 }
 
@@ -40,7 +40,7 @@ class EngineTest : public ::testing::Test {
     base_ = root_ + "/base";
     script_ = root_ + "/script.txt";
     fs::create_directories(base_);
-    registry_.Set(root_ + "/registry.db");
+    registry_ = std::make_unique<idxlib_testing::ScopedRegistryRoot>(root_ + "/registry.db");
     data_home_.Set(root_ + "/data");
     script_variable_.Set(script_);
     WriteFileBytes(script_, "");
@@ -49,14 +49,18 @@ class EngineTest : public ::testing::Test {
   }
 
   // Puts the variant first on the library search path and keeps it loaded,
-  // so that its log outlives the handles that use it.
+  // so that its log outlives the handles that use it (on Windows the loaded
+  // module is the one the library's load by bare name gets).
   void SelectEngine(const std::string& variant) {
     std::string folder = EngineFolder(variant);
     library_path_.Set(folder);
-    void* module = dlopen((folder + "/libdtsdll.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    auto log = reinterpret_cast<TestEngineLogFn>(dlsym(module, "TestEngine_Log"));
-    auto reset = reinterpret_cast<TestEngineResetFn>(dlsym(module, "TestEngine_Reset"));
+    std::string why;
+    void* module =
+        idxlib_testing::LoadModule(folder + "/" + idxlib_testing::ModuleFileName("dtsdll"), &why);
+    ASSERT_NE(module, nullptr) << why;
+    auto log = reinterpret_cast<TestEngineLogFn>(idxlib_testing::ModuleFunction(module, "TestEngine_Log"));
+    auto reset =
+        reinterpret_cast<TestEngineResetFn>(idxlib_testing::ModuleFunction(module, "TestEngine_Reset"));
     ASSERT_NE(log, nullptr);
     ASSERT_NE(reset, nullptr);
     reset();
@@ -95,7 +99,7 @@ class EngineTest : public ::testing::Test {
 
  private:
   // Each is given back as it was when the test ends.
-  ScopedEnv registry_{"IDXLIB_REGISTRY", std::getenv("IDXLIB_REGISTRY")};
+  std::unique_ptr<idxlib_testing::ScopedRegistryRoot> registry_;
   ScopedEnv data_home_{"XDG_DATA_HOME", std::getenv("XDG_DATA_HOME")};
   ScopedEnv script_variable_{"TEST_ENGINE_SCRIPT", std::getenv("TEST_ENGINE_SCRIPT")};
   ScopedEnv library_path_{"LD_LIBRARY_PATH", std::getenv("LD_LIBRARY_PATH")};

@@ -25,9 +25,9 @@ namespace idxlib_test {
 using idxlib_testing::ScopedEnv;
 using idxlib_testing::TempFolder;
 
-// Every test of this fixture has a folder of its own and a registry store
-// in it, named through IDXLIB_REGISTRY before the first registry call and
-// given back when the test ends.
+// Every test of this fixture has a folder of its own and a registry of its
+// own (on POSIX a store in that folder), set before the first registry call
+// and given back when the test ends.
 class IsolatedTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
@@ -35,7 +35,7 @@ class IsolatedTest : public ::testing::Test {
   TempFolder folder_;
 
  private:
-  ScopedEnv registry_{"IDXLIB_REGISTRY", folder_.Path("registry.db")};
+  idxlib_testing::ScopedRegistryRoot registry_{folder_.Path("registry.db")};
 };
 
 // The library's module instance handle, found from one of its exports.

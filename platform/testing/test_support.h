@@ -1,21 +1,23 @@
-// Small helpers shared by the platform tests: a temporary folder of the
-// test's own, a scoped environment variable, a registry store of the test's
-// own, and child processes. Header-only; each object belongs to the test that
-// made it. Not thread-safe (the environment is process-wide).
+// Small helpers shared by the tests: a temporary folder of the test's own,
+// a scoped environment variable and a registry of the test's own, on every
+// platform (test_platform.h holds the system's side). Header-only; each
+// object belongs to the test that made it. Not thread-safe (the
+// environment is process-wide).
 #ifndef IDXLIB_TESTING_TEST_SUPPORT_H_
 #define IDXLIB_TESTING_TEST_SUPPORT_H_
 
-#include <ftw.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include <gtest/gtest.h>
+
+// The system's side of these helpers: chosen by the build for the platform.
+#include "test_platform.h"
 
 namespace idxlib_testing {
 
@@ -27,19 +29,30 @@ class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix = "idxlib_test",
                       const std::string& base = ::testing::TempDir()) {
-    std::string pattern = base + prefix + ".XXXXXX";
-    if (mkdtemp(&pattern[0]) != nullptr) {
-      path_ = pattern;
-    } else {
-      ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
+    std::random_device seed;
+    std::mt19937 pick(seed() ^ static_cast<unsigned>(ProcessId()));
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::string candidate = base + prefix + "." + std::to_string(pick() % 1000000000u);
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error) && !error) path_ = candidate;
     }
+    if (path_.empty()) ADD_FAILURE() << "cannot make a temporary folder below " << base;
   }
   ~TempFolder() {
     if (path_.empty()) return;
     // Folders whose rights a test took away are opened up first, so that
-    // the second walk can empty and remove them.
-    nftw(path_.c_str(), OpenUpFolder, 16, FTW_PHYS);
-    nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    // the removal can empty them; an entry that cannot go is left behind
+    // and the rest still goes.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(path_, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      std::error_code ignored;
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      }
+    }
+    fs::remove_all(path_, error);
   }
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -48,16 +61,6 @@ class TempFolder {
   std::string Path(const std::string& name) const { return path_ + "/" + name; }
 
  private:
-  static int OpenUpFolder(const char* path, const struct stat* info, int, struct FTW*) {
-    if (info != nullptr && S_ISDIR(info->st_mode)) chmod(path, 0700);
-    return 0;
-  }
-  // Goes on past an entry it cannot remove, so that the rest still goes.
-  static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-    remove(path);
-    return 0;
-  }
-
   std::string path_;
 };
 
@@ -77,13 +80,7 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
   // Changes the value while the object lives; it is still restored at the end.
-  void Set(const char* value) {
-    if (value != nullptr) {
-      setenv(name_.c_str(), value, 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
+  void Set(const char* value) { SetVariable(name_.c_str(), value); }
   void Set(const std::string& value) { Set(value.c_str()); }
 
  private:
@@ -92,44 +89,24 @@ class ScopedEnv {
   std::string old_;
 };
 
-// A registry store of the test's own: IDXLIB_REGISTRY names registry.db in a
-// fresh temporary folder for the life of the object.
+// A registry of the test's own for the life of the object: on POSIX
+// IDXLIB_REGISTRY names registry.db in a fresh temporary folder.
 class ScopedRegistryStore {
  public:
   explicit ScopedRegistryStore(const std::string& prefix = "registry_test")
-      : folder_(prefix), store_(folder_.Path("registry.db")), variable_("IDXLIB_REGISTRY", store_) {}
+      : folder_(prefix), store_(folder_.Path("registry.db")), root_(store_) {}
 
   const TempFolder& folder() const { return folder_; }
   const std::string& store() const { return store_; }
 
   // Points IDXLIB_REGISTRY at `path` instead (still restored at the end).
-  void Use(const std::string& path) { variable_.Set(path); }
+  void Use(const std::string& path) { root_.Use(path); }
 
  private:
   TempFolder folder_;
   std::string store_;
-  ScopedEnv variable_;
+  ScopedRegistryRoot root_;
 };
-
-// The exit code of child process `pid` once it has ended; -1 when it was
-// killed by a signal or cannot be waited for.
-inline int WaitForExit(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs `body` in a forked child whose exit code is what body returns; gives
-// that code, or -1 when the child could not be made or did not exit. The
-// child ends with _exit: it runs none of the exit handlers or test-framework
-// teardown that it inherited from the parent.
-template <typename Body>
-int RunInChild(Body&& body) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) _exit(std::forward<Body>(body)());
-  return WaitForExit(pid);
-}
 
 }  // namespace idxlib_testing
 

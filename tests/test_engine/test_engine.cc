@@ -16,21 +16,25 @@
 //   listing TEXT                 TEXT and LF appended to the listing file
 //   touch PATH | wait-file PATH  create a file | wait (10 s at most) for one
 //   post-quit                    a quit message on the thread's queue
-#include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_engine_log.h"
+#include "test_platform.h"
 
+#if defined(_WIN32)
+#define TEST_ENGINE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define TEST_ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 #ifndef TEST_ENGINE_MAJOR
 #define TEST_ENGINE_MAJOR 4
@@ -129,16 +133,9 @@ bool Send(const Job& job, EngineStatusMessage* message, bool ignore_stop) {
 
 // A progress record whose last bytes lie on a page that cannot be read.
 EngineProgressRecord* ShortRecord() {
-  long page = sysconf(_SC_PAGESIZE);
-  static char* pages = nullptr;
-  if (pages == nullptr) {
-    void* mapped = mmap(nullptr, static_cast<size_t>(page) * 2, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    pages = static_cast<char*>(mapped);
-    mprotect(pages + page, static_cast<size_t>(page), PROT_NONE);
-  }
-  return reinterpret_cast<EngineProgressRecord*>(pages + page - sizeof(EngineProgressRecord) / 2);
+  static idxlib_testing::GuardedPages* pages = new idxlib_testing::GuardedPages;
+  if (pages->data() == nullptr) return nullptr;
+  return reinterpret_cast<EngineProgressRecord*>(pages->end() - sizeof(EngineProgressRecord) / 2);
 }
 
 // Plays "progress CODE STAGE TYPE DISK ELAPSED NAME FILE FOLDER"; the
@@ -218,12 +215,15 @@ void PlayScript(const Job& job) {
       std::ofstream out(RestAfter(line, 1));
     } else if (verb == "post-quit") {
       // The host's window layer is in the process already.
-      using PostQuitFn = void (*)(int);
-      auto post = reinterpret_cast<PostQuitFn>(dlsym(RTLD_DEFAULT, "PostQuitMessage"));
+      using PostQuitFn = void(IDXLIB_TEST_SYSTEM_CALL*)(int);
+      auto post = reinterpret_cast<PostQuitFn>(idxlib_testing::ProcessFunction("PostQuitMessage"));
       if (post != nullptr) post(0);
     } else if (verb == "wait-file") {
       std::string path = RestAfter(line, 1);
-      for (int i = 0; i < 1000 && access(path.c_str(), F_OK) != 0; ++i) usleep(10000);
+      std::error_code error;
+      for (int i = 0; i < 1000 && !std::filesystem::exists(path, error); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     }
     if (!go_on) return;
   }

@@ -1,0 +1,139 @@
+// The system calls behind the shared test helpers (test_support.h), Windows
+// side: environment variables, the test program's path and process id,
+// loaded modules, pages without access, and a registry of the test's own
+// (HKEY_LOCAL_MACHINE redirected to a fresh key of the current user).
+// Header only; not thread-safe.
+#ifndef IDXLIB_TESTING_TEST_PLATFORM_H_
+#define IDXLIB_TESTING_TEST_PLATFORM_H_
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+
+// The calling convention of the system's own functions (for pointers to
+// the ones ProcessFunction finds).
+#define IDXLIB_TEST_SYSTEM_CALL WINAPI
+
+namespace idxlib_testing {
+
+// Sets `name` to `value` in the process's environment (the C library's,
+// which getenv reads, and the system's, which child processes inherit), or
+// clears it for a null value.
+inline void SetVariable(const char* name, const char* value) {
+  _putenv_s(name, value != nullptr ? value : "");
+  SetEnvironmentVariableA(name, value);
+}
+
+inline int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+// The full path of the running test program ("" when it cannot be read).
+inline std::string ProgramPath() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
+  return length > 0 && length < sizeof(path) ? std::string(path, length) : std::string();
+}
+
+// A module loaded from `path` (null on failure, with the reason in `why`),
+// its exported functions by name, and its release. A module loaded so is
+// the one a later LoadLibraryA of its bare file name gets.
+inline void* LoadModule(const std::string& path, std::string* why) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr && why != nullptr) {
+    *why = "LoadLibraryA error " + std::to_string(GetLastError());
+  }
+  return reinterpret_cast<void*>(module);
+}
+inline void* ModuleFunction(void* module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+inline void ReleaseModule(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
+// The file name of module `stem` ("dtsdll": dtsdll.dll).
+inline std::string ModuleFileName(const std::string& stem) { return stem + ".dll"; }
+// A function of the system modules already in the process, by name (null:
+// none).
+inline void* ProcessFunction(const char* name) {
+  for (const char* module : {"user32.dll", "kernel32.dll"}) {
+    HMODULE loaded = GetModuleHandleA(module);
+    FARPROC found = loaded != nullptr ? GetProcAddress(loaded, name) : nullptr;
+    if (found != nullptr) return reinterpret_cast<void*>(found);
+  }
+  return nullptr;
+}
+
+// `count` pages of fresh memory that the test may read and write, followed
+// by one page without any access; Protect makes the writable pages read
+// only or writable again. data() is null when the pages cannot be had.
+class GuardedPages {
+ public:
+  explicit GuardedPages(size_t count = 1) : count_(count) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    void* mapped = VirtualAlloc(nullptr, page_ * (count + 1), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (mapped == nullptr) return;
+    data_ = static_cast<char*>(mapped);
+    DWORD old = 0;
+    if (!VirtualProtect(data_ + page_ * count, page_, PAGE_NOACCESS, &old)) {
+      VirtualFree(data_, 0, MEM_RELEASE);
+      data_ = nullptr;
+    }
+  }
+  ~GuardedPages() {
+    if (data_ != nullptr) VirtualFree(data_, 0, MEM_RELEASE);
+  }
+  GuardedPages(const GuardedPages&) = delete;
+  GuardedPages& operator=(const GuardedPages&) = delete;
+
+  char* data() const { return data_; }
+  // The first byte of the page without access.
+  char* end() const { return data_ == nullptr ? nullptr : data_ + page_ * count_; }
+  size_t page() const { return page_; }
+  bool Protect(bool writable) {
+    DWORD old = 0;
+    return VirtualProtect(data_, page_ * count_, writable ? PAGE_READWRITE : PAGE_READONLY, &old) != 0;
+  }
+
+ private:
+  size_t count_;
+  size_t page_ = 4096;
+  char* data_ = nullptr;
+};
+
+// Redirects HKEY_LOCAL_MACHINE of this process to a fresh key of its own
+// below HKEY_CURRENT_USER for the life of the object, then deletes that key
+// with everything in it. `store` (the POSIX store file) names nothing here.
+class ScopedRegistryRoot {
+ public:
+  explicit ScopedRegistryRoot(const std::string& /*store*/) {
+    static int made = 0;
+    path_ = "Software\\idxlib-tests\\" + std::to_string(ProcessId()) + "-" +
+            std::to_string(GetTickCount()) + "-" + std::to_string(++made);
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &root_, nullptr) != ERROR_SUCCESS) {
+      root_ = nullptr;
+      return;
+    }
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, root_);
+  }
+  ~ScopedRegistryRoot() {
+    if (root_ == nullptr) return;
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegCloseKey(root_);
+    RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+  }
+  ScopedRegistryRoot(const ScopedRegistryRoot&) = delete;
+  ScopedRegistryRoot& operator=(const ScopedRegistryRoot&) = delete;
+
+  // A store path names nothing on Windows; the redirection stays.
+  void Use(const std::string& /*path*/) {}
+
+ private:
+  std::string path_;
+  HKEY root_ = nullptr;
+};
+
+}  // namespace idxlib_testing
+
+#endif  // IDXLIB_TESTING_TEST_PLATFORM_H_

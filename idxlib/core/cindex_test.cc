@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
-
 #include "core/engine_context.h"
 #include "core/engine_message_handler.h"
 #include "core/test_engine_fixture.h"
@@ -93,9 +91,9 @@ TEST_F(HandleTest, InitRecordCarriesFoldersAndCallbacks) {
   const idxengine::EngineInitRecord& record = log_->init;
   EXPECT_EQ(record.size, idxengine::kInitRecordSize);
   EXPECT_EQ(std::string(record.indexBaseDir), base_);
-  Dl_info info;
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&INDEX_New), &info), 0);
-  EXPECT_EQ(std::string(record.libraryDir), fs::path(info.dli_fname).parent_path().string());
+  CSTRING library;
+  ASSERT_NE(library.GetModuleFileNameA(LibraryInstance()), 0);
+  EXPECT_EQ(std::string(record.libraryDir), fs::path(Text(library)).parent_path().string());
   // Packed fields are copied out before they are compared.
   void* user_data = record.userData;
   idxengine::EngineConfirmCallback confirm = record.confirm;
@@ -165,7 +163,7 @@ TEST_F(HandleTest, ListPathsStayWhileTheEngineGetsTheNewBaseDirectory) {
 TEST_F(HandleTest, ListFilesBelongToOneHandle) {
   CINDEX first;
   const std::string listing = std::string(first.context->listingListPath);
-  const std::string prefix = base_ + "/listing-" + std::to_string(getpid()) + "-";
+  const std::string prefix = base_ + "/listing-" + std::to_string(idxlib_testing::ProcessId()) + "-";
   EXPECT_EQ(listing.compare(0, prefix.size(), prefix), 0) << listing;
   EXPECT_EQ(fs::path(listing).extension(), ".lst");
   const std::string stale = base_ + "/listing-4000000000-1.lst";  // of no live process

@@ -220,8 +220,9 @@ TEST_F(DefinitionRegistryTest, HostileNameFoundByEnumerationIsRefused) {
 }
 
 TEST_F(DefinitionRegistryTest, UnusableStoreFailsEverythingButDelete) {
+  if (!idxlib_testing::kRegistryIsAStoreFile) GTEST_SKIP() << "the registry is the system's";
   // A folder is no store: every key open fails.
-  ASSERT_EQ(setenv("IDXLIB_REGISTRY", folder_.path().c_str(), 1), 0);
+  idxlib_testing::SetVariable("IDXLIB_REGISTRY", folder_.path().c_str());
   CIDXDEF d;
   Prepare(&d, "S");
   EXPECT_EQ(d.Reg_WriteDefinition(), 0);

@@ -2,9 +2,6 @@
 // file-type names and the host's callback setters.
 #include "indexing/status_handler.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -326,19 +323,14 @@ TEST_F(StatusTest, DefinitionsListSkipsAnEntryThatCannotBeRead) {
 
 TEST_F(StatusTest, ProgressRecordNotWhollyReadableIsIgnored) {
   InstallAll();
-  long page = sysconf(_SC_PAGESIZE);
-  void* mapped = mmap(nullptr, static_cast<size_t>(page) * 2, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(mapped, MAP_FAILED);
-  char* pages = static_cast<char*>(mapped);
-  ASSERT_EQ(mprotect(pages + page, static_cast<size_t>(page), PROT_NONE), 0);
-  auto* record = reinterpret_cast<EngineProgressRecord*>(pages + page - 100);
+  idxlib_testing::GuardedPages pages;
+  ASSERT_NE(pages.data(), nullptr);
+  auto* record = reinterpret_cast<EngineProgressRecord*>(pages.end() - 100);
   int32_t field = 0;
   EXPECT_EQ(Send(3004, 0, nullptr, record, &field), 0);
   EXPECT_EQ(Send(3004, 0, nullptr, nullptr, &field), 0);
   EXPECT_EQ(field, 12345);
   EXPECT_TRUE(seen_.progress.empty());
-  munmap(mapped, static_cast<size_t>(page) * 2);
 }
 
 TEST(FileTypeNameTest, CodesMapToTheirTexts) {

@@ -3,12 +3,11 @@
 #include "baseutil/cbase.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <new>
 
 #include "baseutil/cstring.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -39,19 +38,17 @@ TEST(CbaseTest, CopiesKeepADamagedSignature) {
 }
 
 TEST(CbaseTest, ObjectInReadOnlyMemoryIsInvalid) {
-  const long page = sysconf(_SC_PAGESIZE);
-  void* memory = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(memory, MAP_FAILED);
-  CSTRING* object = new (memory) CSTRING();
+  idxlib_testing::GuardedPages memory;
+  ASSERT_NE(memory.data(), nullptr);
+  CSTRING* object = new (memory.data()) CSTRING();
   EXPECT_EQ(object->IsValidcBase(), 1);
 
-  ASSERT_EQ(mprotect(memory, page, PROT_READ), 0);
+  ASSERT_TRUE(memory.Protect(false));
   EXPECT_EQ(object->IsValidcBase(), 0);
 
-  ASSERT_EQ(mprotect(memory, page, PROT_READ | PROT_WRITE), 0);
+  ASSERT_TRUE(memory.Protect(true));
   object->~CSTRING();
   EXPECT_EQ(object->signature, kBaseSignature) << "the destructor leaves the signature";
-  munmap(memory, page);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "baseutil/cfilestr.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_support.h"
 #include "win32/profile.h"
 
 namespace {
@@ -124,16 +124,9 @@ TEST(CfilestrTest, EnumerationCursor) {
 // A temporary folder of this test's own, removed at the end.
 class CfilestrFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "cfilestr_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string folder_;
+  void SetUp() override { ASSERT_FALSE(folder_.empty()); }
+  idxlib_testing::TempFolder temp_{"cfilestr_test"};
+  const std::string folder_ = temp_.path();
 };
 
 TEST_F(CfilestrFileTest, AwkwardSpecsRoundTripThroughADefinitionFileLine) {

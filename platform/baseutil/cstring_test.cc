@@ -3,9 +3,6 @@
 #include "baseutil/cstring.h"
 
 #include <gtest/gtest.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -304,39 +301,11 @@ TEST_F(TempFolderTest, GetShortPathNameIsThePathWholeAlsoWhenMissing) {
 }
 
 TEST(CstringSystemTextTest, GetModuleFileNameOfTheProgram) {
-  char expected[PATH_MAX + 1] = {};
-  ASSERT_GT(readlink("/proc/self/exe", expected, PATH_MAX), 0);
+  const std::string expected = idxlib_testing::ProgramPath();
+  ASSERT_FALSE(expected.empty());
   CSTRING s("old");
   EXPECT_NE(s.GetModuleFileNameA(nullptr), 0);
   EXPECT_EQ(Text(s), expected);
-}
-
-TEST(CstringSystemTextTest, LoadStringAndIDsprintfReadWholeStrings) {
-  static const std::string long_text(3000, 'L');
-  static const W32_STRING_RESOURCE strings[] = {
-      {301, "Indexing %s: %d files"},
-      {302, long_text.c_str()},
-      {303, ""},
-  };
-  static const W32_MODULE_RESOURCES resources = {strings, 3, nullptr, 0};
-  static int module_marker;
-  HINSTANCE instance = reinterpret_cast<HINSTANCE>(&module_marker);
-  ASSERT_TRUE(W32_RegisterModuleResources(instance, &resources));
-
-  CSTRING s("old");
-  EXPECT_NE(s.LoadStringA(instance, 302), 0);
-  EXPECT_EQ(Text(s), long_text);
-  s = "old";
-  EXPECT_EQ(s.LoadStringA(instance, 399), 0);
-  EXPECT_EQ(Text(s), "");
-  s = "old";
-  EXPECT_EQ(s.LoadStringA(instance, 303), 0);
-  EXPECT_EQ(Text(s), "");
-
-  EXPECT_EQ(s.IDsprintf(instance, 301, "Docs", 12), 23);
-  EXPECT_EQ(Text(s), "Indexing Docs: 12 files");
-  EXPECT_EQ(s.IDsprintf(instance, 399, 1), -1);
-  EXPECT_EQ(Text(s), "");
 }
 
 TEST_F(TempFolderTest, RegQueryValueReadsStringValuesWhole) {

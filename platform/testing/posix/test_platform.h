@@ -91,6 +91,10 @@ class GuardedPages {
   char* data_ = nullptr;
 };
 
+// True where the registry is a store file that a test can point elsewhere
+// or spoil (IDXLIB_REGISTRY).
+constexpr bool kRegistryIsAStoreFile = true;
+
 // Points the registry of this process at a store of the test's own,
 // `store` (a file that may not exist yet), for the life of the object.
 class ScopedRegistryRoot {

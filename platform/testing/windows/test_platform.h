@@ -1,7 +1,7 @@
 // The system calls behind the shared test helpers (test_support.h), Windows
 // side: environment variables, the test program's path and process id,
 // loaded modules, pages without access, and a registry of the test's own
-// (HKEY_LOCAL_MACHINE redirected to a fresh key of the current user).
+// (the predefined keys redirected to fresh keys of the current user).
 // Header only; not thread-safe.
 #ifndef IDXLIB_TESTING_TEST_PLATFORM_H_
 #define IDXLIB_TESTING_TEST_PLATFORM_H_
@@ -101,28 +101,26 @@ class GuardedPages {
   char* data_ = nullptr;
 };
 
-// Redirects HKEY_LOCAL_MACHINE of this process to a fresh key of its own
-// below HKEY_CURRENT_USER for the life of the object, then deletes that key
-// with everything in it. `store` (the POSIX store file) names nothing here.
+// True where the registry is a store file that a test can point elsewhere
+// or spoil (IDXLIB_REGISTRY).
+constexpr bool kRegistryIsAStoreFile = false;
+
+// Redirects HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER of this process to
+// fresh keys of its own below the current user's key for the life of the
+// object, then deletes them with everything in them. `store` (the POSIX
+// store file) names nothing here.
 class ScopedRegistryRoot {
  public:
   explicit ScopedRegistryRoot(const std::string& /*store*/) {
     static int made = 0;
     path_ = "Software\\idxlib-tests\\" + std::to_string(ProcessId()) + "-" +
             std::to_string(GetTickCount()) + "-" + std::to_string(++made);
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &root_, nullptr) != ERROR_SUCCESS) {
-      root_ = nullptr;
-      return;
+    if (!Redirect(HKEY_LOCAL_MACHINE, "machine", &machine_) ||
+        !Redirect(HKEY_CURRENT_USER, "user", &user_)) {
+      Restore();
     }
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, root_);
   }
-  ~ScopedRegistryRoot() {
-    if (root_ == nullptr) return;
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    RegCloseKey(root_);
-    RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
-  }
+  ~ScopedRegistryRoot() { Restore(); }
   ScopedRegistryRoot(const ScopedRegistryRoot&) = delete;
   ScopedRegistryRoot& operator=(const ScopedRegistryRoot&) = delete;
 
@@ -130,8 +128,28 @@ class ScopedRegistryRoot {
   void Use(const std::string& /*path*/) {}
 
  private:
+  bool Redirect(HKEY root, const char* name, HKEY* key) {
+    const std::string path = path_ + "\\" + name;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, key, nullptr) != ERROR_SUCCESS) {
+      *key = nullptr;
+      return false;
+    }
+    return RegOverridePredefKey(root, *key) == ERROR_SUCCESS;
+  }
+  void Restore() {
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    for (HKEY* key : {&machine_, &user_}) {
+      if (*key != nullptr) RegCloseKey(*key);
+      *key = nullptr;
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, path_.c_str());
+  }
+
   std::string path_;
-  HKEY root_ = nullptr;
+  HKEY machine_ = nullptr;
+  HKEY user_ = nullptr;
 };
 
 }  // namespace idxlib_testing

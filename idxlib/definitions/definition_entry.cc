@@ -48,4 +48,14 @@ bool CanWriteDefinitionEntry(const char* short_name) {
   return written;
 }
 
+CSTRING RegisteredNameAt(unsigned int position) {
+  CSTRING name;
+  HKEY key = Reg_OpenExistingIndexingKey(ModuleInstance(),
+                                         MAKEINTRESOURCEA(kIdsKeyIndexDefinitions), nullptr, nullptr);
+  if (key == nullptr) return name;
+  name.RegEnumKeyA(key, position);
+  Reg_CloseIndexingKey(key);
+  return name;
+}
+
 }  // namespace idxlib

@@ -20,6 +20,10 @@ CSTRING RegisteredIndexDir(const char* short_name);
 // entry unchanged, when the registry refuses.
 bool CanWriteDefinitionEntry(const char* short_name);
 
+// The key name of the definition entry at `position` of the registry's
+// enumeration order; empty at or past the end (or when the registry fails).
+CSTRING RegisteredNameAt(unsigned int position);
+
 }  // namespace idxlib
 
 #endif  // IDXLIB_DEFINITIONS_DEFINITION_ENTRY_H_

@@ -7,6 +7,7 @@
 #include "baseutil/cfilestr.h"
 
 #include "core/host_arguments.h"
+#include "definitions/definition_entry.h"
 #include "idxlib/cidxdef.h"
 #include "idxlib/cidxreg.h"
 #include "idxlib/idxlib_c.h"
@@ -64,7 +65,9 @@ int AddSpec(CIDXDEF* definition, CSTRING CIDXDEF::*member, const char* text, uns
 
 extern "C" int INDEXDEF_Reg_ReadDefinitionAt(CIDXDEF* definition, unsigned int position) {
   if (!IsLiveDefinition(definition)) return 0;
-  return definition->Reg_ReadDefinition(position);
+  CSTRING name = idxlib::RegisteredNameAt(position);
+  if (name.GetStrLen() == 0) return 0;
+  return definition->Reg_ReadDefinition(static_cast<const char*>(name)) ? 1 : -1;
 }
 
 extern "C" int INDEXDEF_SetUp(CIDXDEF* definition, const char* description,

@@ -35,8 +35,9 @@ IDXLIB_API int INDEXDEF_Reg_ReadDefinition(CIDXDEF* definition, const char* shor
  * empty text that is read-only and always valid. Never null. */
 IDXLIB_API char* INDEXDEF_GetIndexDescription(CIDXDEF* definition);
 /* Reads the definition registered at `position` of the registry's order
- * (0, 1, 2, ...): 1 when read, 0 at or past the end, for an invalid handle,
- * and for an entry that cannot be read (the next position may still be). */
+ * (0, 1, 2, ...): 1 when read; -1 when an entry is there that cannot be
+ * read (its definition file missing or incomplete: the next position may
+ * still read); 0 at or past the end and for an invalid handle. */
 IDXLIB_API int INDEXDEF_Reg_ReadDefinitionAt(CIDXDEF* definition, unsigned int position);
 /* Readies a new definition for INDEX_CreateIndexFile: the description, the
  * short name made from it, the folder that holds the index's own folder

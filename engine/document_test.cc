@@ -94,6 +94,38 @@ TEST_F(DocumentTest, PdfTextTitleAndAuthorFound) {
   }
 }
 
+// The file text service reads a document through the worker as index jobs
+// do: the text a search result shows, with the places of the match.
+TEST_F(DocumentTest, FileTextOfAPdfComesThroughTheWorker) {
+  std::string path = Doc("report.pdf", MakePdf(TwoPagePdf()));
+  idxengine::DtssGetFileMatchesFn getFileMatches = nullptr;
+  Load(&getFileMatches, "_dtssGetFileMatches");
+  struct Taken {
+    std::string text;
+    std::vector<std::string> marked;
+  } taken;
+  idxengine::FileMatchRecord record;
+  std::memset(&record, 0, sizeof(record));
+  record.size = sizeof(record);
+  record.path = path.c_str();
+  record.request = "charlie OR bravo";
+  record.callback = [](void* user, const char* text, uint32_t length,
+                       const idxengine::FileMatchPlace* places, uint32_t count, uint16_t) {
+    auto* out = static_cast<Taken*>(user);
+    out->text.assign(text, length);
+    for (uint32_t i = 0; i < count; ++i) {
+      out->marked.push_back(out->text.substr(places[i].start, places[i].end - places[i].start));
+    }
+  };
+  record.userData = &taken;
+  int16_t result = -1;
+  getFileMatches(&record, &result);
+  ASSERT_EQ(result, 0);
+  EXPECT_NE(taken.text.find("second page holds charlie"), std::string::npos) << taken.text;
+  EXPECT_EQ(taken.text.find("endobj"), std::string::npos);
+  EXPECT_EQ(taken.marked, (std::vector<std::string>{"bravo", "charlie"}));
+}
+
 TEST_F(DocumentTest, DamagedAndLockedPdfsUnreadableAndNamed) {
   std::string whole = MakePdf(TwoPagePdf());
   Doc("locked.pdf", MakePdf(TwoPagePdf(PdfLock::kUserPassword)));

@@ -12,12 +12,12 @@
 #include "engine_state.h"
 #include "export.h"
 #include "file_system.h"
+#include "file_text.h"
 #include "index_check.h"
 #include "index_job.h"
 #include "index_store.h"
 #include "match_places.h"
 #include "request_parser.h"
-#include "text_extraction.h"
 #include "interfaces/engine_records.h"
 #include "interfaces/scratch_names.h"
 #include "messages.h"
@@ -222,7 +222,10 @@ int16_t GiveFileMatches(const idxengine::FileMatchRecord& record) {
   extract.maxBytes = options.maxFileBytes;
   std::string folder, name;
   dtss::SplitPath(path, &folder, &name);
-  dtss::Extracted text = dtss::ExtractText(bytes, name, extract);
+  // The formats that index jobs read through the extractor worker are read
+  // through one here too, started only for such a file.
+  dtss::ExtractorWorker worker(dtss::DefaultWorkerLimits(options.maxFileBytes));
+  dtss::Extracted text = dtss::ExtractFileText(bytes, name, extract, &worker, &why);
   bytes = std::string();
   if (!text.ok || text.text.size() > UINT32_MAX) return 9;
   dtss::FoldSettings fold;

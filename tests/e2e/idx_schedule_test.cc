@@ -59,7 +59,8 @@ TEST_F(IdxScheduleTest, SchedulesInWordsAndRunDueRunsWhatIsDue) {
   // The defaults, in words.
   IdxRun shown = RunIdx({"schedule", a});
   EXPECT_EQ(shown.status, 0) << shown.err;
-  EXPECT_NE(shown.out.find(a + "  update every 3 days 12:30, due "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find(a + "  update every 3 days 12:30, due "), std::string::npos)
+      << shown.out;
   EXPECT_NE(shown.out.find(a + "  rebuild every 15 days 12:30, due "), std::string::npos);
 
   IdxRun set = RunIdx({"schedule", a, "--update", "daily 02:00", "--rebuild", "off"});
@@ -187,8 +188,7 @@ TEST_F(IdxScheduleTest, SchedulerInstallHandsRunDueToTheTimerAndSetsTheSwitch) {
   WriteFile(Path("bin/systemctl"), "#!/bin/sh\nexit 1\n");
   install = RunIdx({"scheduler", "install"});
   EXPECT_EQ(install.status, 3);
-  EXPECT_NE(install.err.find("'systemctl --user daemon-reload' failed (exit 1)"),
-            std::string::npos)
+  EXPECT_NE(install.err.find("'systemctl --user daemon-reload' failed (exit 1)"), std::string::npos)
       << install.err;
   EXPECT_EQ(RunIdx({"scheduler"}).out, "off\n");
 

@@ -183,8 +183,7 @@ TEST_F(IdxWatchTest, ChangesTheIndexDoesNotTakeStartNothingAndABurstIsOneUpdate)
   // own/elsewhere.txt lies outside the index's own folder: it does count.
   ASSERT_TRUE(watch.WaitForUpdates(1)) << watch.out << watch.err;
   EXPECT_EQ(watch.Stop(0), 0) << watch.err;
-  EXPECT_EQ(FoundNameSet(RunIdx({"search", "zebra"}).out),
-            std::set<std::string>{"elsewhere.txt"});
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "zebra"}).out), std::set<std::string>{"elsewhere.txt"});
 
   // A longer quiet time, so that a pause in the burst on a busy machine is
   // not taken for its end.
@@ -218,8 +217,9 @@ TEST_F(IdxWatchTest, TheWatchLimitIsSaidAndAnUnknownIndexRefused) {
   ASSERT_TRUE(watch.WaitForOutput("watching 2 folders")) << watch.out << watch.err;
   unsetenv("IDXLIB_WATCH_LIMIT");
   EXPECT_NE(watch.err.find("max_user_watches) is reached"), std::string::npos) << watch.err;
-  EXPECT_NE(watch.err.find("index " + name + " is watched only in part and updated every 30 "
-                                             "minutes instead"),
+  EXPECT_NE(watch.err.find("index " + name +
+                           " is watched only in part and updated every 30 "
+                           "minutes instead"),
             std::string::npos)
       << watch.err;
   WriteFile(Path("tree/top.txt"), "ibis\n");

@@ -43,10 +43,10 @@ ChangeWatch::~ChangeWatch() {
 bool ChangeWatch::Open(std::string* error) {
   fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ >= 0) return true;
-  *error = errno == EMFILE
-               ? std::string("the system's limit of inotify instances "
-                             "(/proc/sys/fs/inotify/max_user_instances) is reached")
-               : std::string("inotify cannot be started: ") + std::strerror(errno);
+  *error = errno == EMFILE ? std::string(
+                                 "the system's limit of inotify instances "
+                                 "(/proc/sys/fs/inotify/max_user_instances) is reached")
+                           : std::string("inotify cannot be started: ") + std::strerror(errno);
   return false;
 }
 
@@ -129,8 +129,11 @@ int ChangeWatch::Wait(int timeout_ms, std::vector<Change>* changes) {
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (ready < 0) return -1;
   if (ready == 0) return 0;
+  // At most this many reads per wait, so that a stream of changes that
+  // never pauses cannot grow *changes without end.
+  constexpr int kReadsPerWait = 16;
   alignas(struct inotify_event) char buffer[64 * 1024];
-  for (;;) {
+  for (int reads = 0; reads < kReadsPerWait; ++reads) {
     const ssize_t got = read(fd_, buffer, sizeof(buffer));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -160,9 +163,12 @@ int ChangeWatch::Wait(int timeout_ms, std::vector<Change>* changes) {
       const std::string name = event->name;
       Change::Kind kind = Change::kEntry;
       if (event->mask & IN_ISDIR) {
-        if (event->mask & (IN_CREATE | IN_MOVED_TO)) kind = Change::kFolderAdded;
-        else if (event->mask & (IN_DELETE | IN_MOVED_FROM)) kind = Change::kFolderGone;
-        else continue;
+        if (event->mask & (IN_CREATE | IN_MOVED_TO))
+          kind = Change::kFolderAdded;
+        else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+          kind = Change::kFolderGone;
+        else
+          continue;
       }
       changes->push_back(Change{kind, folder, name});
     }

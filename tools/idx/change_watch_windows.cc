@@ -7,8 +7,9 @@ namespace idx {
 ChangeWatch::~ChangeWatch() {}
 
 bool ChangeWatch::Open(std::string* error) {
-  *error = "watching folders is not available on this system yet; let 'idx run-due' update "
-           "the indexes on their schedules instead";
+  *error =
+      "watching folders is not available on this system yet; let 'idx run-due' update "
+      "the indexes on their schedules instead";
   return false;
 }
 

@@ -63,8 +63,7 @@ int RunSchedule(const Args& args) {
   CIDXDEF definition;
   ParsedArgs parsed;
   int status = kExitOk;
-  if (!StartNamedIndexCommand("schedule", args, kScheduleOptions, &parsed, &definition,
-                              &status)) {
+  if (!StartNamedIndexCommand("schedule", args, kScheduleOptions, &parsed, &definition, &status)) {
     return status;
   }
   if (!parsed.Has("update") && !parsed.Has("rebuild") && !parsed.Has("off")) {
@@ -83,8 +82,9 @@ int RunSchedule(const Args& args) {
   IndexLockHold lock(folder);
   if (!lock.held()) {
     if (lock.busy()) {
-      return Fail(kExitBusy, "index " + name + " is in use by an update, rebuild or search; "
-                             "set its schedule again when that is done");
+      return Fail(kExitBusy, "index " + name +
+                                 " is in use by an update, rebuild or search; "
+                                 "set its schedule again when that is done");
     }
     return Fail(kExitFailed, "the lock file of index " + name + " cannot be made in '" + folder +
                                  "'; check that the folder can be written");

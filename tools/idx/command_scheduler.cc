@@ -53,9 +53,10 @@ bool Systemctl(const std::string& program, const std::vector<std::string>& args)
   if (status == 0) return true;
   std::string command = "systemctl --user";
   for (const std::string& arg : args) command += " " + arg;
-  Fail(kExitFailed, "'" + command + "' failed" +
-                        (status < 0 ? std::string(" to start") : " (exit " + std::to_string(status) + ")") +
-                        "; see its message above");
+  Fail(kExitFailed,
+       "'" + command + "' failed" +
+           (status < 0 ? std::string(" to start") : " (exit " + std::to_string(status) + ")") +
+           "; see its message above");
   return false;
 }
 
@@ -64,10 +65,17 @@ int Install() {
   const std::string store = RegistryStorePath();
   if (program.empty()) return Fail(kExitFailed, "the path of the idx program cannot be found");
   if (!CanBeInUnit(program) || !CanBeInUnit(store)) {
-    return Fail(kExitFailed, "the path of idx or of the registry store holds a control "
-                             "character, which a timer's files cannot carry");
+    return Fail(kExitFailed,
+                "the path of idx or of the registry store holds a control "
+                "character, which a timer's files cannot carry");
   }
   const std::string systemctl = SystemctlProgram();
+  if (systemctl.empty() && !HasCron()) {
+    return Fail(kExitFailed,
+                "this system has neither systemd nor cron; have its task scheduler "
+                "run '" +
+                    program + " run-due' every few minutes");
+  }
   if (systemctl.empty()) {
     const std::string line = CronLine(program, store, RunLogPath());
     std::printf("systemd does not run for this user; add this line with 'crontab -e':\n%s\n",
@@ -77,8 +85,8 @@ int Install() {
   const std::string folder = UserUnitFolder();
   std::string error;
   if (folder.empty() || !MakeFolders(folder, &error)) {
-    return Fail(kExitFailed, "the folder of the user's systemd units '" + folder +
-                                 "' cannot be made: " + error);
+    return Fail(kExitFailed,
+                "the folder of the user's systemd units '" + folder + "' cannot be made: " + error);
   }
   if (!WriteWhole(folder + "/" + kServiceUnitName, ServiceUnitText(program, store)) ||
       !WriteWhole(folder + "/" + kTimerUnitName, TimerUnitText())) {
@@ -99,7 +107,8 @@ int Remove() {
   const std::string folder = UserUnitFolder();
   const std::string timer = folder + "/" + kTimerUnitName;
   const bool installed = !folder.empty() && KindOf(timer) == PathKind::kFile;
-  if (installed && !systemctl.empty() && !Systemctl(systemctl, {"disable", "--now", kTimerUnitName})) {
+  if (installed && !systemctl.empty() &&
+      !Systemctl(systemctl, {"disable", "--now", kTimerUnitName})) {
     return kExitFailed;
   }
   if (installed) {
@@ -142,8 +151,7 @@ int Status() {
     state = output.empty() ? "unknown" : output;
   }
   std::printf("timer: %s (%s)\n",
-              installed ? (folder + "/" + kTimerUnitName).c_str() : "not installed",
-              state.c_str());
+              installed ? (folder + "/" + kTimerUnitName).c_str() : "not installed", state.c_str());
   std::printf("log: %s\nlast logged: %s\n", RunLogPath().c_str(), LastLogLine().c_str());
   return kExitOk;
 }

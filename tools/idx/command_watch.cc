@@ -132,8 +132,8 @@ bool Watcher::Wanted(const std::string& folder) const {
 }
 
 void Watcher::WatchTree(size_t index, const std::string& root, bool subfolders) {
-  const auto result =
-      watch_.AddTree(root, subfolders, [this](const std::string& folder) { return Wanted(folder); });
+  const auto result = watch_.AddTree(root, subfolders,
+                                     [this](const std::string& folder) { return Wanted(folder); });
   const std::string& name = plan_.indexes()[index].name;
   if (result == ChangeWatch::AddResult::kFailed) {
     Warn("location '" + root + "' of index " + name +
@@ -204,7 +204,8 @@ int Watcher::TimeoutMs(Clock::time_point now) const {
   for (const IndexState& state : states_) {
     if (state.touched) {
       Clock::time_point at = state.last_change + quiet_;
-      const Clock::time_point latest = state.first_change + std::chrono::milliseconds(kLongestWaitMs);
+      const Clock::time_point latest =
+          state.first_change + std::chrono::milliseconds(kLongestWaitMs);
       if (latest < at) at = latest;
       wait = std::min(wait, at - now);
     }
@@ -240,7 +241,8 @@ bool Watcher::UpdateReady(Clock::time_point now, int* worst, bool* updated) {
 }
 
 int Watcher::Run(bool once) {
-  std::printf("watching %zu folders of %zu indexes\n", watch_.folders(), states_.size());
+  std::printf("watching %lu folders of %lu indexes\n", static_cast<unsigned long>(watch_.folders()),
+              static_cast<unsigned long>(states_.size()));
   std::fflush(stdout);
   int worst = kExitOk;
   std::vector<Change> changes;
@@ -265,7 +267,8 @@ int RunWatch(const Args& args) {
   if (!StartCommand("watch", args, kWatchOptions, &parsed, &status)) return status;
   int quiet_ms = 0, fallback_minutes = 0;
   status = ReadCount(parsed, "quiet-ms", 1500, 10, 600000, &quiet_ms);
-  if (status == kExitOk) status = ReadCount(parsed, "fallback-minutes", 30, 1, 10080, &fallback_minutes);
+  if (status == kExitOk)
+    status = ReadCount(parsed, "fallback-minutes", 30, 1, 10080, &fallback_minutes);
   if (status != kExitOk) return status;
   std::vector<std::unique_ptr<CIDXDEF>> chosen = ChosenDefinitions(parsed.Positionals(), &status);
   if (status != kExitOk) return status;

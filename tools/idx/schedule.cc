@@ -37,7 +37,8 @@ CivilDate CivilFromDays(int64_t days) {
   const int64_t day_of_era = days - era * 146097;
   const int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int64_t mp = (5 * day_of_year + 2) / 153;
   const int day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
   const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
@@ -203,8 +204,7 @@ std::string ScheduleWords(const IDXSCHEDULE& schedule) {
     case kScheduleWeekly:
       return "weekly " + std::string(kDayNames[schedule.Time.wDayOfWeek]).substr(0, 3) + " " +
              clock;
-    default:
-      return "monthly " + std::to_string(schedule.Time.wDay) + " " + clock;
+    default: return "monthly " + std::to_string(schedule.Time.wDay) + " " + clock;
   }
 }
 
@@ -251,9 +251,8 @@ std::string LocalMinuteText(LocalMinute minute) {
   const int64_t in_day = minute - days * kMinutesPerDay;
   const CivilDate date = CivilFromDays(days);
   char text[48];
-  std::snprintf(text, sizeof(text), "%04lld-%02d-%02d %02d:%02d",
-                static_cast<long long>(date.year), date.month, date.day,
-                static_cast<int>(in_day / 60), static_cast<int>(in_day % 60));
+  std::snprintf(text, sizeof(text), "%04lld-%02d-%02d %02d:%02d", static_cast<long long>(date.year),
+                date.month, date.day, static_cast<int>(in_day / 60), static_cast<int>(in_day % 60));
   return text;
 }
 
@@ -272,9 +271,9 @@ bool ParseLocalMinute(const std::string& text, LocalMinute* minute) {
     return false;
   }
   if (!ReadNumber(text.substr(0, 4), 1601, 9999, &year) ||
-      !ReadNumber(text.substr(5, 2), 1, 12, &month) || !ReadNumber(text.substr(8, 2), 1, 31, &day) ||
-      !ReadClock(text.substr(11, 5), &clock) || !ValidDate(year, static_cast<int>(month),
-                                                           static_cast<int>(day))) {
+      !ReadNumber(text.substr(5, 2), 1, 12, &month) ||
+      !ReadNumber(text.substr(8, 2), 1, 31, &day) || !ReadClock(text.substr(11, 5), &clock) ||
+      !ValidDate(year, static_cast<int>(month), static_cast<int>(day))) {
     return false;
   }
   clock.wYear = static_cast<WORD>(year);
@@ -305,8 +304,9 @@ std::string DueText(const Due& due, LocalMinute now) {
   switch (due.kind) {
     case Due::kNever: return "never due";
     case Due::kAtOnce: return "due now (never run)";
-    default: return due.at <= now ? "due now (since " + LocalMinuteText(due.at) + ")"
-                                  : "due " + LocalMinuteText(due.at);
+    default:
+      return due.at <= now ? "due now (since " + LocalMinuteText(due.at) + ")"
+                           : "due " + LocalMinuteText(due.at);
   }
 }
 

@@ -55,10 +55,10 @@ TEST(ScheduleTest, ReadableFormsReadAndPrintTheSame) {
 }
 
 TEST(ScheduleTest, BadFormsAreRefusedAndLeaveTheScheduleAlone) {
-  for (const char* text : {"", "daily", "daily 24:00", "daily 12:60", "daily 12:5", "daily 1230",
-                           "every 0 days 12:00", "every 3661 days 12:00", "every -1 days 1:00",
-                           "every 3 weeks 12:00", "weekly xyz 03:00", "weekly 03:00",
-                           "monthly 0 03:00", "monthly 32 03:00", "off now", "hourly"}) {
+  for (const char* text :
+       {"", "daily", "daily 24:00", "daily 12:60", "daily 12:5", "daily 1230", "every 0 days 12:00",
+        "every 3661 days 12:00", "every -1 days 1:00", "every 3 weeks 12:00", "weekly xyz 03:00",
+        "weekly 03:00", "monthly 0 03:00", "monthly 32 03:00", "off now", "hourly"}) {
     IDXSCHEDULE schedule = {};
     schedule.Mode = 7;
     std::string error;

@@ -23,6 +23,9 @@ std::string SystemctlProgram();
 int RunSystemctl(const std::string& program, const std::vector<std::string>& args,
                  std::string* output);
 
+// True where the system has cron (so a crontab line can run run-due).
+bool HasCron();
+
 // The full path of the running idx program, or empty when it cannot be had.
 std::string ProgramPath();
 

@@ -81,6 +81,8 @@ int RunSystemctl(const std::string& program, const std::vector<std::string>& arg
   return WEXITSTATUS(status);
 }
 
+bool HasCron() { return true; }
+
 std::string ProgramPath() {
   std::string path(4096, '\0');
   const ssize_t length = readlink("/proc/self/exe", &path[0], path.size());

@@ -15,6 +15,8 @@ int RunSystemctl(const std::string&, const std::vector<std::string>&, std::strin
   return -1;
 }
 
+bool HasCron() { return false; }
+
 std::string ProgramPath() {
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);

@@ -14,9 +14,9 @@ bool SetSchedulerSwitch(bool on) {
     return false;
   }
   const DWORD value = on ? 1 : 0;
-  const bool written = RegSetValueExA(key, "Show Scheduler", 0, REG_DWORD,
-                                      reinterpret_cast<const BYTE*>(&value),
-                                      sizeof(value)) == ERROR_SUCCESS;
+  const bool written =
+      RegSetValueExA(key, "Show Scheduler", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                     sizeof(value)) == ERROR_SUCCESS;
   RegCloseKey(key);
   return written;
 }

@@ -22,9 +22,12 @@ std::string UnitQuoted(const std::string& text, bool command_line) {
 std::string CronQuoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else if (c == '%') quoted += "'\\%'";
-    else quoted += c;
+    if (c == '\'')
+      quoted += "'\\''";
+    else if (c == '%')
+      quoted += "'\\%'";
+    else
+      quoted += c;
   }
   return quoted + "'";
 }
@@ -45,8 +48,12 @@ std::string ServiceUnitText(const std::string& program, const std::string& store
          "\n"
          "[Service]\n"
          "Type=oneshot\n"
-         "ExecStart=" + UnitQuoted(program, true) + " run-due\n"
-         "Environment=" + UnitQuoted("IDXLIB_REGISTRY=" + store, false) + "\n"
+         "ExecStart=" +
+         UnitQuoted(program, true) +
+         " run-due\n"
+         "Environment=" +
+         UnitQuoted("IDXLIB_REGISTRY=" + store, false) +
+         "\n"
          "Nice=19\n"
          "IOSchedulingClass=idle\n";
 }
@@ -63,8 +70,7 @@ std::string TimerUnitText() {
          "WantedBy=timers.target\n";
 }
 
-std::string CronLine(const std::string& program, const std::string& store,
-                     const std::string& log) {
+std::string CronLine(const std::string& program, const std::string& store, const std::string& log) {
   return "*/5 * * * * IDXLIB_REGISTRY=" + CronQuoted(store) + " nice -n 19 ionice -c 3 " +
          CronQuoted(program) + " run-due >/dev/null 2>>" + CronQuoted(log);
 }

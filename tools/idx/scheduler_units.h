@@ -20,8 +20,7 @@ std::string ServiceUnitText(const std::string& program, const std::string& store
 std::string TimerUnitText();
 // The crontab line for the same, its error lines appended to `log`.
 // REQUIRES: as ServiceUnitText.
-std::string CronLine(const std::string& program, const std::string& store,
-                     const std::string& log);
+std::string CronLine(const std::string& program, const std::string& store, const std::string& log);
 
 // True when `text` can be written into a unit file or a crontab line (it
 // holds no control character: those files are line based).

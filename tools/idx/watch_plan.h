@@ -28,7 +28,7 @@ struct WatchedIndex {
   std::string name;  // short name
   std::vector<WatchRoot> roots;
   std::vector<std::string> excluded_folders;
-  std::vector<std::string> types;           // empty: every file
+  std::vector<std::string> types;  // empty: every file
   std::vector<std::string> excluded_types;
 };
 

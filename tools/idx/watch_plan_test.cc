@@ -11,10 +11,10 @@ TEST(WatchPlanTest, PatternsMatchNamesWithoutRegardToCase) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.txt", "a.txt", true},   {"*.txt", "A.TXT", true},   {"*.txt", "a.txt.bak", false},
-      {"*.*", "README", true},    {"?.md", "a.md", true},     {"?.md", "ab.md", false},
-      {"a*b*c", "aXbYbc", true},  {"a*b*c", "aXbYbd", false}, {"*", "", true},
-      {"~*", "~x", true},         {"*.tmp", ".tmp", true},    {"x", "xy", false},
+      {"*.txt", "a.txt", true},  {"*.txt", "A.TXT", true},   {"*.txt", "a.txt.bak", false},
+      {"*.*", "README", true},   {"?.md", "a.md", true},     {"?.md", "ab.md", false},
+      {"a*b*c", "aXbYbc", true}, {"a*b*c", "aXbYbd", false}, {"*", "", true},
+      {"~*", "~x", true},        {"*.tmp", ".tmp", true},    {"x", "xy", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NameMatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
@@ -37,17 +37,17 @@ TEST(WatchPlanTest, ChangesTouchAnIndexOnlyWhereItTakesThem) {
   } cases[] = {
       {"/data", "a.txt", false, true},
       {"/data/deep/er", "b.MD", false, true},
-      {"/data", "a.pdf", false, false},           // a type it does not take
-      {"/data", "a.bak.txt", false, false},       // a type it leaves out
-      {"/data/skip", "a.txt", false, false},      // an excluded location
+      {"/data", "a.pdf", false, false},       // a type it does not take
+      {"/data", "a.bak.txt", false, false},   // a type it leaves out
+      {"/data/skip", "a.txt", false, false},  // an excluded location
       {"/data/skip/below", "a.txt", false, false},
       {"/data/index/ABCDEFG", "index.ix", false, false},  // its own folder
-      {"/data", "~idxlib-1.tmp", false, false},   // scratch
-      {"/data", "new", true, true},               // a folder brings files
+      {"/data", "~idxlib-1.tmp", false, false},           // scratch
+      {"/data", "new", true, true},                       // a folder brings files
       {"/data", "skip", true, false},
-      {"/data-old", "a.txt", false, false},       // whole names only
+      {"/data-old", "a.txt", false, false},  // whole names only
       {"/flat", "a.txt", false, true},
-      {"/flat/sub", "a.txt", false, false},       // taken without subfolders
+      {"/flat/sub", "a.txt", false, false},  // taken without subfolders
       {"/flat", "sub", true, false},
       {"/elsewhere", "a.txt", false, false},
   };

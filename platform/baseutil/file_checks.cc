@@ -4,12 +4,12 @@
 
 int UTIL_DirExists(const char* path) {
   if (path == nullptr) return 0;
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = W32_GetPathKindA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 int UTIL_FileExists(const char* path) {
   if (path == nullptr) return 0;
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = W32_GetPathKindA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }

@@ -395,33 +395,44 @@ TEST_F(FileTest, Folders) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// GetFileAttributesA, and W32_GetPathKindA, which leaves the read-only
+// attribute out and otherwise tells the same.
 TEST_F(FileTest, Attributes) {
   WriteText("plain.dat", "x");
   WriteText("readonly.dat", "x");
   ASSERT_EQ(chmod(Path("readonly.dat").c_str(), 0444), 0);
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(Path("readonly_folder").c_str(), 0555), 0);
   ASSERT_EQ(symlink("folder", Path("to_folder").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", Path("dangling").c_str()), 0);
   const bool root = geteuid() == 0;  // root may write anything
+  const DWORD kReadOnly = root ? 0 : DWORD{FILE_ATTRIBUTE_READONLY};
   struct Case {
     const char* name;
     DWORD attributes;
+    DWORD kind;
   };
   const Case cases[] = {
-      {"plain.dat", FILE_ATTRIBUTE_NORMAL},
-      {"readonly.dat", root ? DWORD{FILE_ATTRIBUTE_NORMAL} : DWORD{FILE_ATTRIBUTE_READONLY}},
-      {"folder", FILE_ATTRIBUTE_DIRECTORY},
-      {"to_folder", FILE_ATTRIBUTE_DIRECTORY},
-      {"dangling", FILE_ATTRIBUTE_NORMAL},
-      {"missing", INVALID_FILE_ATTRIBUTES},
+      {"plain.dat", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL},
+      {"readonly.dat", root ? DWORD{FILE_ATTRIBUTE_NORMAL} : kReadOnly, FILE_ATTRIBUTE_NORMAL},
+      {"folder", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY},
+      {"readonly_folder", FILE_ATTRIBUTE_DIRECTORY | kReadOnly, FILE_ATTRIBUTE_DIRECTORY},
+      {"to_folder", FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY},
+      {"dangling", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL},
+      {"missing", INVALID_FILE_ATTRIBUTES, INVALID_FILE_ATTRIBUTES},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetFileAttributesA(Path(c.name).c_str()), c.attributes) << c.name;
+    EXPECT_EQ(W32_GetPathKindA(Path(c.name).c_str()), c.kind) << c.name;
   }
-  EXPECT_EQ(GetFileAttributesA(Path("missing").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(GetFileAttributesA(nullptr), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  for (auto attributes : {GetFileAttributesA, W32_GetPathKindA}) {
+    EXPECT_EQ(attributes(Path("missing").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(attributes(Path("plain.dat/below").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(attributes(nullptr), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
 }
 
 TEST_F(FileTest, ShortPathIsThePathItself) {

@@ -119,6 +119,24 @@ bool FindObject::Next(WIN32_FIND_DATAA* data) {
   }
 }
 
+// The attributes of what `path` names; the read-only one only when asked
+// (it costs a second look-up of the path).
+DWORD PathAttributes(LPCSTR path, bool read_only_too) {
+  if (path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    return AttributesOf(st, !read_only_too || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
+  }
+  const int stat_error = errno;
+  if (lstat(path, &st) == 0) return FILE_ATTRIBUTE_NORMAL;  // a dangling link
+  errno = stat_error;
+  SetLastErrorFromErrno();
+  return INVALID_FILE_ATTRIBUTES;
+}
+
 // The folder that a search pattern names: its text up to the last
 // separator, the current folder when it has none.
 std::string FolderOf(const char* pattern, const char* slash) {
@@ -135,20 +153,10 @@ using win32::FindObject;
 extern "C" {
 
 W32_API DWORD WINAPI GetFileAttributesA(LPCSTR path) {
-  if (path == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  struct stat st;
-  if (stat(path, &st) == 0) {
-    return win32::AttributesOf(st, faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
-  }
-  const int stat_error = errno;
-  if (lstat(path, &st) == 0) return FILE_ATTRIBUTE_NORMAL;  // a dangling link
-  errno = stat_error;
-  win32::SetLastErrorFromErrno();
-  return INVALID_FILE_ATTRIBUTES;
+  return win32::PathAttributes(path, true);
 }
+
+W32_API DWORD W32_GetPathKindA(LPCSTR path) { return win32::PathAttributes(path, false); }
 
 W32_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (pattern == nullptr || data == nullptr) {

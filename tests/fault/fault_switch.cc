@@ -176,6 +176,15 @@ DWORD WINAPI GetFileAttributesA(LPCSTR path) {
   return platform(path);
 }
 
+DWORD W32_GetPathKindA(LPCSTR path) {
+  PLATFORM(W32_GetPathKindA);
+  if (ShouldFail(Family::kFile, "W32_GetPathKindA")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return platform(path);
+}
+
 DWORD WINAPI GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size) {
   PLATFORM(GetShortPathNameA);
   if (ShouldFail(Family::kFile, "GetShortPathNameA")) {

@@ -75,6 +75,11 @@ W32_API BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security
 /* Fails (ERROR_DIR_NOT_EMPTY) on a folder that is not empty. */
 W32_API BOOL WINAPI RemoveDirectoryA(LPCSTR path);
 W32_API DWORD WINAPI GetFileAttributesA(LPCSTR path);
+/* GetFileAttributesA without FILE_ATTRIBUTE_READONLY (FILE_ATTRIBUTE_NORMAL
+ * where no other attribute is left), for callers that only ask whether a
+ * path is a file or a folder: on POSIX the read-only attribute costs a
+ * second look-up of the path. Errors as GetFileAttributesA's. */
+W32_API DWORD W32_GetPathKindA(LPCSTR path);
 
 /* Searches the folder of pattern for names that match its last component
  * with DOS wildcards (`*`, `?`; "*.*" matches every name), without regard

@@ -29,6 +29,11 @@ W32_API BOOL W32_MatchDosPattern(LPCSTR pattern, LPCSTR name);
  * it. REQUIRES: both hold at least `count` bytes; null texts give 0. */
 W32_API BOOL W32_SamePathText(LPCSTR a, LPCSTR b, size_t count);
 
+/* GetFileAttributesA without FILE_ATTRIBUTE_READONLY (FILE_ATTRIBUTE_NORMAL
+ * where no other attribute is left), for callers that only ask whether a
+ * path is a file or a folder. Errors as GetFileAttributesA's. */
+W32_API DWORD W32_GetPathKindA(LPCSTR path);
+
 /* One value for W32_RegSetKeyValuesA: stored as RegSetValueExA stores it. */
 typedef struct W32_REGVALUEA {
   LPCSTR name;

@@ -217,17 +217,32 @@ bool IndexTermSource::MatchPart(int part, const std::string& expression,
   }
   sqlite3_bind_text(stmt, 1, expression.data(),
                     static_cast<int>(expression.size()), SQLITE_STATIC);
-  DocHits found;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    found.emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1));
+    out->emplace_back(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1));
   }
   if (rc != SQLITE_DONE) *error = sqlite3_errmsg(db_);
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return false;
-  std::sort(found.begin(), found.end());
-  *out = Unite(*out, found);
-  return true;
+  return rc == SQLITE_DONE;
 }
+
+namespace {
+
+// Files met by several queries: one entry each, in file order, its hits
+// summed.
+void SumByFile(DocHits* hits) {
+  std::sort(hits->begin(), hits->end());
+  size_t kept = 0;
+  for (size_t i = 0; i < hits->size(); ++i) {
+    if (kept > 0 && (*hits)[kept - 1].first == (*hits)[i].first) {
+      (*hits)[kept - 1].second += (*hits)[i].second;
+    } else {
+      (*hits)[kept++] = (*hits)[i];
+    }
+  }
+  hits->resize(kept);
+}
+
+}  // namespace
 
 namespace {
 
@@ -459,6 +474,7 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
       }
       if (!Match(expr, out, error)) return false;
     }
+    SumByFile(out);
     return true;
   }
   std::vector<size_t> index(choices.size(), 0);
@@ -474,7 +490,10 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
       --k;
       if (++index[k] < choices[k].size()) break;
       index[k] = 0;
-      if (k == 0) return true;
+      if (k == 0) {
+        SumByFile(out);
+        return true;
+      }
     }
   }
 }

@@ -68,6 +68,8 @@ class IndexTermSource : public TermSource {
   bool AllDocuments(DocHits* out, std::string* error) override;
 
  private:
+  // Appends the files the expression finds in every part, with their hits,
+  // unsorted (Lookup sums them per file once at its end).
   bool Match(const std::string& expression, DocHits* out, std::string* error);
   bool MatchPart(int part, const std::string& expression, DocHits* out,
                  std::string* error);

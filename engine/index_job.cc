@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "background_sink.h"
 #include "change_finder.h"
 #include "debug_log.h"
 #include "dos_pattern.h"
@@ -268,12 +269,14 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
   FileWalker walker(std::move(filter), folder_,
                     [progress] { return progress->ContinueIfDue(); });
   walker.SetLocations(locations_);
+  // An update compares the walked files with the stored ones on a thread
+  // of its own while the walk goes on.
+  std::unique_ptr<BackgroundSink> comparer;
   if (record_.create) {
     // The files go into the scratch index as they are walked.
     walker.SetSink([this](std::vector<WalkedFile>* batch) { return ListWalked(batch); },
                    256);
   } else {
-    // An update compares them with the stored files as they are walked.
     const std::vector<Location>& locations = locations_;
     finder_ = std::make_unique<ChangeFinder>(
         store_->db(), options_.skipUnchanged != 0, [&locations](const std::string& path) {
@@ -283,8 +286,10 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
           return false;
         });
     ChangeFinder* finder = finder_.get();
-    walker.SetSink([finder](std::vector<WalkedFile>* batch) { return finder->Add(batch); },
-                   256);
+    comparer = std::make_unique<BackgroundSink>(
+        [finder](std::vector<WalkedFile>* batch) { return finder->Add(batch); });
+    BackgroundSink* sink = comparer.get();
+    walker.SetSink([sink](std::vector<WalkedFile>* batch) { return sink->Push(batch); }, 256);
   }
   for (const Location& location : locations_) {
     // An index job takes folders only: a location that is now a file is a
@@ -298,6 +303,7 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
     walker.Walk(location, files);
     if (walker.ended()) break;
   }
+  if (comparer) comparer->Finish();  // the finder is this thread's again
   passed_ = walker.passedOver();
   NotePassedOver(passed_);
   emptyLocations_ = walker.emptyLocations();

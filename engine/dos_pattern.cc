@@ -79,4 +79,11 @@ bool NameFilter::Selects(const std::string& name) const {
   return true;
 }
 
+bool NameFilter::LeavesOutFolder(const std::string& name) const {
+  for (const std::string& p : excludeFolders) {
+    if (DosMatch(p, name)) return true;
+  }
+  return false;
+}
+
 }  // namespace dtss

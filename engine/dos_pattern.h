@@ -19,11 +19,14 @@ bool DosMatch(const std::string& pattern, const std::string& name);
 std::vector<std::string> ReadNameList(const char* list);
 
 // The include/exclude rule of a file selection: an empty include list takes
-// every name.
+// every name. Folders whose names match an excludeFolders pattern are left
+// out with all they hold.
 struct NameFilter {
   std::vector<std::string> include;
   std::vector<std::string> exclude;
+  std::vector<std::string> excludeFolders;
   bool Selects(const std::string& name) const;
+  bool LeavesOutFolder(const std::string& name) const;
 };
 
 }  // namespace dtss

@@ -157,6 +157,7 @@ DTSS_EXPORT void _dtssDeleteIndex(const char* indexFolder, int16_t* result) {
       ok = dtss::RemoveFileIfPresent(index + suffix) && ok;
     }
     ok = dtss::RemoveFileIfPresent(dtss::JoinPath(folder, dtss::kPassedOverFileName)) && ok;
+    ok = dtss::RemoveFileIfPresent(dtss::JoinPath(folder, dtss::kSummaryFileName)) && ok;
     // Scratch indexes of create jobs that never finished.
     std::vector<dtss::DirEntry> entries;
     if (dtss::ListFolder(folder, &entries)) {

@@ -176,7 +176,8 @@ void FileWalker::WalkFolder(const OpenFolder* parent, const std::string& name,
       DebugLog("link to a folder not followed: %s", path.c_str());
       continue;
     }
-    bool wanted = entry.info.isDir ? subfolders : filter_.Selects(entry.name);
+    const bool walked = entry.info.isDir && subfolders && !filter_.LeavesOutFolder(entry.name);
+    bool wanted = entry.info.isDir ? walked : filter_.Selects(entry.name);
     if (wanted && path.size() > kMaxPathBytes) {
       DebugLog("path too long: %s", path.c_str());
       passed_.push_back({path, PassedOver::kPathTooLong});
@@ -189,7 +190,7 @@ void FileWalker::WalkFolder(const OpenFolder* parent, const std::string& name,
         Collected(files);
         if (ended_) return;
       }
-    } else if (entry.info.isDir && subfolders && FirstVisit(entry.info, true)) {
+    } else if (walked && FirstVisit(entry.info, true)) {
       below.emplace_back(std::move(entry.name), std::move(path));
     }
   }

@@ -5,7 +5,8 @@
 // (the target is met under its own path), and takes a link to a file
 // outside every location under the link's path, once for each target. It
 // takes each folder once, never enters the folder it is told to skip (the
-// index's own), stats each file once, and notes every path it had to pass
+// index's own) nor a folder below a location that the filter leaves out,
+// stats each file once, and notes every path it had to pass
 // over and why. Not shared between threads.
 #ifndef ENGINE_FILE_WALKER_H_
 #define ENGINE_FILE_WALKER_H_

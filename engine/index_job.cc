@@ -173,6 +173,8 @@ class IndexJob {
   JobError RecordDevices();
   void NotePassedOver(const std::vector<PassedOver>& passed);
   JobError Summary();
+  void CountIndexedFiles();
+  void WriteFigures();
 
   const IndexJobRecord& record_;
   EngineOptions options_;
@@ -235,6 +237,7 @@ JobError IndexJob::OpenOrCreate() {
   FoldSettings fold;
   fold.caseSensitive = record_.caseSensitive != 0;
   fold.accentSensitive = record_.accentSensitive != 0;
+  fold.codeWords = record_.codeWords != 0;
   if (!progress_.Report(idxengine::kStageCreatingIndex)) return JobError();
   JobError error = IndexStore::Create(scratch_, fold, &store_);
   if (error.number != 0) return error;
@@ -265,6 +268,7 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
   NameFilter filter;
   filter.include = ReadNameList(record_.selection.includeNames);
   filter.exclude = ReadNameList(record_.selection.excludeNames);
+  filter.excludeFolders = ReadNameList(record_.selection.excludeFolders);
   Progress* progress = &progress_;
   FileWalker walker(std::move(filter), folder_,
                     [progress] { return progress->ContinueIfDue(); });
@@ -426,6 +430,7 @@ bool IndexJob::StoreOne(const Work& work, PreparedFile* file, JobError* error) {
   p.wordCount = static_cast<uint32_t>(file->words);
   p.filePercentDone = 100;
   ++p.filesIndexed;
+  ++(work.oldId == 0 ? p.filesNew : p.filesChanged);
   ++stored_;
   NoteWords(*file);
   return true;
@@ -752,6 +757,44 @@ std::string EscapedPath(const std::string& path) {
   return out;
 }
 
+// The files the index holds now, for the last progress report; left 0
+// when they cannot be counted.
+void IndexJob::CountIndexedFiles() {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(store_->db(), "SELECT count(*) FROM files", -1, &stmt, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    progress_.record().filesInIndex = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
+  }
+  sqlite3_finalize(stmt);
+}
+
+// Writes the job's figures beside the index (kSummaryFileName); a figure
+// file that cannot be written is only logged, the index being sound.
+void IndexJob::WriteFigures() {
+  const EngineProgressRecord& p = progress_.record();
+  std::string text;
+  auto line = [&text](const char* name, uint64_t value) {
+    text += std::string(name) + '\t' + std::to_string(value) + '\n';
+  };
+  line("files", p.filesInIndex);
+  line("seen", p.filesTotal);
+  line("new", p.filesNew);
+  line("changed", p.filesChanged);
+  line("removed", p.filesRemoved);
+  line("unreadable", unreadable_);
+  // Written under a scratch name and renamed, so that a reader meets the
+  // whole of one job's figures.
+  std::string path = JoinPath(folder_, kSummaryFileName);
+  std::string scratch = JoinPath(folder_, idxscratch::kPrefix + std::string(kSummaryFileName) +
+                                              "-" + std::to_string(ProcessId()) +
+                                              idxscratch::kSuffix);
+  if (!WriteWholeFile(scratch, text) || !RenameFile(scratch, path)) {
+    RemoveFileIfPresent(scratch);
+    DebugLog("cannot write %s", path.c_str());
+  }
+}
+
 // Lists what the job passed over beside the index and in the log, and
 // gives the deciding message of a job that passed something over.
 JobError IndexJob::Summary() {
@@ -813,6 +856,7 @@ JobError IndexJob::Run() {
   error = Commit();
   bool stopped = reporter_->stopped();
   if (error.number == 0) {
+    CountIndexedFiles();
     // Compressing: free pages go back to the file system.
     progress_.record().percentDone = 97;
     if (!stopped) progress_.Report(idxengine::kStageCompressing);
@@ -834,6 +878,7 @@ JobError IndexJob::Run() {
   DropScratch();
   JobError passed = Summary();
   if (error.number != 0) return error;
+  WriteFigures();
   if (!stopped) {
     progress_.record().percentDone = 100;
     progress_.Report(idxengine::kStageComplete);

@@ -128,7 +128,9 @@ JobError IndexStore::Create(const std::string& path, FoldSettings fold,
       "INSERT INTO settings VALUES('schema_version'," +
       std::to_string(kSchemaVersion) + "),('case_sensitive'," +
       (fold.caseSensitive ? "1" : "0") + "),('accent_sensitive'," +
-      (fold.accentSensitive ? "1" : "0") + ");"
+      (fold.accentSensitive ? "1" : "0") + ")" +
+      // Only an index made for code says so: every other stays as before.
+      (fold.codeWords ? ",('code_words',1)" : "") + ";"
       "COMMIT;";
   rc = store->Exec(schema.c_str());
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot create index");
@@ -149,6 +151,7 @@ int IndexStore::ReadSettings(int* version) {
     if (std::strcmp(key, "schema_version") == 0) *version = value;
     if (std::strcmp(key, "case_sensitive") == 0) fold_.caseSensitive = value != 0;
     if (std::strcmp(key, "accent_sensitive") == 0) fold_.accentSensitive = value != 0;
+    if (std::strcmp(key, "code_words") == 0) fold_.codeWords = value != 0;
     int64_t big = sqlite3_column_int64(stmt, 1);
     if (std::strcmp(key, "shards") == 0) layout_.shards = value >= 1 && value <= 64 ? value : 1;
     if (std::strcmp(key, "shard_tag") == 0) layout_.tag = big;

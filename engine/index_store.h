@@ -29,6 +29,12 @@ constexpr const char* kIndexFileName = "index.ix";
 // backslash, tab, line feed or carriage return in a path written as \\,
 // \t, \n, \r). Absent when the last job passed over nothing.
 constexpr const char* kPassedOverFileName = "index-passed-over.txt";
+// Beside it too: the figures of the last index job that changed the index,
+// one "name<TAB>number" a line: files (what the index holds), seen (files
+// selected), new, changed, removed, unreadable (files and folders not read).
+// Written anew in one step after each such job; a reader takes the names
+// it knows and passes over the others.
+constexpr const char* kSummaryFileName = "index-summary.txt";
 // The form of the index files. 1: pages without checksums; 2: every page of
 // index.ix and of its parts carries its checksum (page_checksums.h); 3: the
 // word list is kept in small uncompressed blocks with an index of the

@@ -25,10 +25,7 @@ void GatherTerms(const QueryNode& node, FoldSettings fold,
       return;
     case QueryNode::kTerm: {
       std::vector<std::string> folded;
-      for (const std::string& w : node.words) {
-        std::string f = FoldRequestWord(w, fold);
-        if (!f.empty()) folded.push_back(std::move(f));
-      }
+      for (const std::string& w : node.words) AppendRequestWords(w, fold, &folded);
       bool onlyStars = folded.size() == 1 && folded[0].find_first_not_of('*') == std::string::npos;
       if (!folded.empty() && !onlyStars) terms->push_back(std::move(folded));
       return;

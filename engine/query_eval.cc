@@ -88,15 +88,25 @@ std::string FoldRequestWord(const std::string& word, FoldSettings fold) {
   return folded;
 }
 
+void AppendRequestWords(const std::string& word, FoldSettings fold,
+                        std::vector<std::string>* out) {
+  size_t begin = 0;
+  for (;;) {
+    size_t end = fold.codeWords ? std::string::npos : word.find('_', begin);
+    std::string part = word.substr(begin, end == std::string::npos ? end : end - begin);
+    std::string folded = part.empty() ? std::string() : FoldRequestWord(part, fold);
+    if (!folded.empty()) out->push_back(std::move(folded));
+    if (end == std::string::npos) return;
+    begin = end + 1;
+  }
+}
+
 bool Evaluate(const QueryNode& node, TermSource* source, DocHits* out,
               std::string* error, bool* badRequest) {
   switch (node.kind) {
     case QueryNode::kTerm: {
       std::vector<std::string> folded;
-      for (const std::string& w : node.words) {
-        std::string f = FoldRequestWord(w, source->fold());
-        if (!f.empty()) folded.push_back(std::move(f));
-      }
+      for (const std::string& w : node.words) AppendRequestWords(w, source->fold(), &folded);
       out->clear();
       if (folded.empty()) return true;  // only marks: matches nothing
       if (folded.size() == 1 && OnlyStars(folded[0])) {

@@ -40,6 +40,13 @@ class TermSource {
 // character; empty for a word of separators only.
 std::string FoldRequestWord(const std::string& word, FoldSettings fold);
 
+// Appends the folded words of one word of a parsed request to *out: the
+// word whole where '_' is a word character of the settings, else its parts
+// between underscores (the request parser keeps '_' inside words, since
+// whether it joins them is each index's own setting).
+void AppendRequestWords(const std::string& word, FoldSettings fold,
+                        std::vector<std::string>* out);
+
 // False with *error set when the source failed or a wildcard phrase is too
 // broad to expand (*badRequest then true).
 bool Evaluate(const QueryNode& node, TermSource* source, DocHits* out,

@@ -20,9 +20,11 @@ bool IsSpace(char c) {
 
 bool IsWildcard(char c) { return c == '*' || c == '?'; }
 
-// Splits raw request text into its word patterns: runs of word characters
-// and wildcards; an ideograph or kana (with the marks and wildcards around
-// it) is a pattern of its own, as the tokenizer makes it a word.
+// Splits raw request text into its word patterns: runs of word characters,
+// '_' and wildcards; an ideograph or kana (with the marks and wildcards around
+// it) is a pattern of its own, as the tokenizer makes it a word. Whether '_'
+// joins or parts words is each index's own setting, applied when the request
+// is evaluated against it.
 std::vector<std::string> SplitWords(const std::string& raw) {
   std::vector<std::string> words;
   std::string current;
@@ -35,7 +37,7 @@ std::vector<std::string> SplitWords(const std::string& raw) {
     size_t start = pos;
     uint32_t cp = DecodeUtf8(raw.data(), raw.size(), &pos);
     bool wildcard = cp == '*' || cp == '?';
-    if (wildcard || IsWordChar(cp)) {
+    if (wildcard || cp == '_' || IsWordChar(cp)) {
       bool breaks = StandsAlone(cp) ? !onlyWildcards()
                                     : alone && !wildcard && !IsCombiningMark(cp);
       if (breaks && !current.empty()) {

@@ -136,6 +136,10 @@ bool StandsAlone(uint32_t cp) {
 
 bool IsCombiningMark(uint32_t cp) { return IsMark(cp); }
 
+bool IsWordChar(uint32_t cp, FoldSettings fold) {
+  return (cp == '_' && fold.codeWords) || IsWordChar(cp);
+}
+
 uint32_t FoldChar(uint32_t cp, FoldSettings fold) {
   if (cp < 0x80) {
     if (!fold.caseSensitive && cp >= 'A' && cp <= 'Z') return cp + 32;
@@ -152,17 +156,22 @@ uint32_t FoldChar(uint32_t cp, FoldSettings fold) {
 namespace {
 
 // For each byte: 0 when it is an ASCII byte that separates words or not
-// ASCII at all, else the ASCII word character folded without case (lower)
-// and with it (asIs), as IsWordChar and FoldChar have it.
+// ASCII at all, else the ASCII word character as FoldChar folds it; one
+// table for each case setting ([1]: case-sensitive) and word setting ([1]:
+// '_' a word character), as IsWordChar and FoldChar have it.
 struct AsciiFold {
-  char lower[256] = {};
-  char asIs[256] = {};
+  char table[2][2][256] = {};
   constexpr AsciiFold() {
-    for (int c = 0; c < 128; ++c) {
-      bool upper = c >= 'A' && c <= 'Z';
-      bool word = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-      asIs[c] = word ? static_cast<char>(c) : 0;
-      lower[c] = word ? static_cast<char>(upper ? c + 32 : c) : 0;
+    for (int sensitive = 0; sensitive < 2; ++sensitive) {
+      for (int code = 0; code < 2; ++code) {
+        for (int c = 0; c < 128; ++c) {
+          bool upper = c >= 'A' && c <= 'Z';
+          bool word = upper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      (code != 0 && c == '_');
+          table[sensitive][code][c] =
+              word ? static_cast<char>(upper && sensitive == 0 ? c + 32 : c) : 0;
+        }
+      }
     }
   }
 };
@@ -212,7 +221,7 @@ void WordScanner::GatherWord(uint32_t cp, size_t base, std::string* out, size_t*
     if (pos_ >= size_) break;
     size_t next = pos_;
     cp = DecodeUtf8(text_, size_, &next);
-    if (!IsWordChar(cp)) break;
+    if (!IsWordChar(cp, fold_)) break;
     if (alone ? !IsMark(cp) : (cp >= 0x3040 && StandsAlone(cp))) break;
     pos_ = next;
     *last = pos_;
@@ -223,7 +232,7 @@ void WordScanner::GatherWord(uint32_t cp, size_t base, std::string* out, size_t*
 bool WordScanner::AppendNext(std::string* out, size_t* start, size_t* end) {
   const size_t base = out->size();
   const auto* s = reinterpret_cast<const unsigned char*>(text_);
-  const char* table = fold_.caseSensitive ? kAsciiFold.asIs : kAsciiFold.lower;
+  const char* table = kAsciiFold.table[fold_.caseSensitive ? 1 : 0][fold_.codeWords ? 1 : 0];
   while (pos_ < size_) {
     size_t begin = pos_;
     size_t last;
@@ -245,14 +254,14 @@ bool WordScanner::AppendNext(std::string* out, size_t* start, size_t* end) {
       if (runEnd < size_ && s[runEnd] >= 0x80) {
         size_t next = runEnd;
         uint32_t cp = DecodeUtf8(text_, size_, &next);
-        if (IsWordChar(cp) && !StandsAlone(cp)) {
+        if (IsWordChar(cp, fold_) && !StandsAlone(cp)) {
           pos_ = last = next;
           GatherWord(cp, base, out, &last);
         }
       }
     } else {
       uint32_t cp = DecodeUtf8(text_, size_, &pos_);
-      if (!IsWordChar(cp)) continue;
+      if (!IsWordChar(cp, fold_)) continue;
       last = pos_;
       GatherWord(cp, base, out, &last);
     }
@@ -274,7 +283,7 @@ bool WordScanner::NextByCharacter(std::string* word, size_t* start, size_t* end)
   while (pos_ < size_) {
     size_t begin = pos_;
     uint32_t cp = DecodeUtf8(text_, size_, &pos_);
-    if (!IsWordChar(cp)) continue;
+    if (!IsWordChar(cp, fold_)) continue;
     size_t last = pos_;
     GatherWord(cp, 0, word, &last);
     if (word->empty()) continue;  // only marks that folding removed
@@ -339,6 +348,7 @@ std::string TokenizerSpec(FoldSettings fold) {
   std::string spec = "dtsswords ";
   spec += fold.caseSensitive ? "1 " : "0 ";
   spec += fold.accentSensitive ? "1" : "0";
+  if (fold.codeWords) spec += " 1";
   return spec;
 }
 
@@ -353,6 +363,7 @@ int TokCreate(void*, const char** args, int count, Fts5Tokenizer** out) {
   if (fold == nullptr) return SQLITE_NOMEM;
   if (count >= 1) fold->caseSensitive = std::strcmp(args[0], "0") != 0;
   if (count >= 2) fold->accentSensitive = std::strcmp(args[1], "0") != 0;
+  if (count >= 3) fold->codeWords = std::strcmp(args[2], "0") != 0;
   *out = reinterpret_cast<Fts5Tokenizer*>(fold);
   return SQLITE_OK;
 }

@@ -1,7 +1,9 @@
 // The engine's word tokenizer: one definition of a word for indexing, for
 // requests and for the search without an index. A word is a run of Unicode
 // letters, digits and combining marks; everything else separates words, the
-// underscore too. An ideograph or kana is a word by itself. Stateless functions, safe from any thread.
+// underscore too, but for an index made for code, where '_' joins words
+// (O_NONBLOCK, __attribute__). An ideograph or kana is a word by itself.
+// Stateless functions, safe from any thread.
 #ifndef ENGINE_TOKENIZER_H_
 #define ENGINE_TOKENIZER_H_
 
@@ -17,6 +19,7 @@ namespace dtss {
 struct FoldSettings {
   bool caseSensitive = false;
   bool accentSensitive = true;
+  bool codeWords = false;  // '_' is a word character
 };
 
 // Words longer than this many bytes are cut to it (at a character edge), so
@@ -30,6 +33,8 @@ uint32_t DecodeUtf8(const char* text, size_t size, size_t* pos);
 void AppendUtf8(uint32_t cp, std::string* out);
 
 bool IsWordChar(uint32_t cp);
+// The same, with '_' a word character where the settings make it one.
+bool IsWordChar(uint32_t cp, FoldSettings fold);
 
 // True for a character that is a word by itself (with the combining marks
 // that follow it): the ideographs and kana of the scripts written without
@@ -98,7 +103,8 @@ class TokenHook {
 void SetThreadTokenHook(TokenHook* hook);
 
 // Registers the tokenizer "dtsswords" with the full-text module of db. Its
-// two arguments are the case and accent sensitivity ("0" or "1").
+// two arguments are the case and accent sensitivity ("0" or "1"); a third,
+// "1", makes '_' a word character.
 // Returns an SQLite result code.
 int RegisterTokenizer(sqlite3* db);
 

@@ -84,6 +84,7 @@ void BuildEngineContext(IDXENGINECONTEXT* context) {
   std::memset(&context->progress, 0, sizeof(context->progress));
   std::memset(&context->searchProgress, 0, sizeof(context->searchProgress));
   std::memset(&context->fileFound, 0, sizeof(context->fileFound));
+  std::memset(&context->jobTotals, 0, sizeof(context->jobTotals));
 
   for (HANDLE& hold : context->listFileHolds) hold = INVALID_HANDLE_VALUE;
   context->foundFileChecks = nullptr;

@@ -64,6 +64,8 @@ struct IDXLIB_INTERNAL_API IDXENGINECONTEXT {
   _CINDEX_IPROGRESS_CBDATA progress;
   _CINDEX_SPROGRESS_CBDATA searchProgress;
   _CINDEX_SFILEFOUND_CBDATA fileFound;
+  // What the running or last index job did, from its progress reports.
+  _CINDEX_JOBTOTALS jobTotals;
   int32_t cancelled;
   CIDXDEFLIST definitions;
   int32_t jobResult;

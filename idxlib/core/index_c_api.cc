@@ -44,6 +44,11 @@ CINDEXERR INDEX_TextSearch(CINDEX* handle, const char* request, long match_mode,
                             nullptr);
 }
 
+int INDEX_GetJobTotals(CINDEX* handle, _CINDEX_JOBTOTALS* totals) {
+  if (!IsLiveHandle(handle)) return 0;
+  return handle->GetJobTotals(totals);
+}
+
 CINDEXERR INDEX_FindIndexByFileInfo(CINDEX* handle, const char* file_spec, const char* folder_spec,
                                     char* index_names_out, unsigned int out_size) {
   if (!IsLiveHandle(handle)) return CINDEXERR_FAILED;

@@ -157,3 +157,8 @@ extern "C" unsigned int IDXUTIL_EnumFileSpecs(const char* set, unsigned int* cur
   }
   return static_cast<unsigned int>(needed);
 }
+
+extern "C" int INDEXDEF_ExcludesFolder(CIDXDEF* definition, const char* folder) {
+  if (!IsLiveDefinition(definition)) return 0;
+  return definition->ExcludesFolder(folder);
+}

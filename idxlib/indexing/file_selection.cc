@@ -18,21 +18,29 @@ void DropTrailingBlank(CSTRING* text) {
 
 bool IsExcluded(DWORD flags) { return (flags & kFileSpecExclude) != 0; }
 
-// A locked movable block holding every spec of `set` whose exclusion mark
-// is `excluded`, each whole (blanks and all) and ended by a NUL, followed
-// by the zero fill that ends the list; null when it cannot be had.
-const char* MakeNameList(const CFILESTR& set, bool excluded) {
+// The list of a file selection record that a type-set spec goes into.
+enum class SpecList { kInclude, kExclude, kExcludeFolders };
+
+SpecList ListOf(DWORD flags) {
+  if ((flags & kFileSpecFolderName) != 0) return SpecList::kExcludeFolders;
+  return IsExcluded(flags) ? SpecList::kExclude : SpecList::kInclude;
+}
+
+// A locked movable block holding every spec of `set` that goes into
+// `which`, each whole (blanks and all) and ended by a NUL, followed by the
+// zero fill that ends the list; null when it cannot be had.
+const char* MakeNameList(const CFILESTR& set, SpecList which) {
   CSTRING spec;
   DWORD flags = 0;
   SIZE_T bytes = 0;
   for (unsigned int cursor = 0; set.EnumFileSpecs(&cursor, &spec, &flags);) {
-    if (IsExcluded(flags) == excluded) bytes += spec.GetByteCount() + 1;
+    if (ListOf(flags) == which) bytes += spec.GetByteCount() + 1;
   }
   char* list = NewLockedBlock(bytes + 4);
   if (list == nullptr) return nullptr;
   char* next = list;
   for (unsigned int cursor = 0; set.EnumFileSpecs(&cursor, &spec, &flags);) {
-    if (IsExcluded(flags) != excluded) continue;
+    if (ListOf(flags) != which) continue;
     const unsigned int length = spec.GetByteCount();
     std::memcpy(next, static_cast<const char*>(spec), length);
     next += length + 1;  // the block comes zeroed: the NUL is there
@@ -40,10 +48,10 @@ const char* MakeNameList(const CFILESTR& set, bool excluded) {
   return list;
 }
 
-bool HasExclusion(const CFILESTR& set) {
+bool HasSpecFor(const CFILESTR& set, SpecList which) {
   DWORD flags = 0;
   for (unsigned int cursor = 0; set.EnumFileSpecs(&cursor, nullptr, &flags);) {
-    if (IsExcluded(flags)) return true;
+    if (ListOf(flags) == which) return true;
   }
   return false;
 }
@@ -58,6 +66,7 @@ int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out
   }
   record->includeNames = nullptr;
   record->excludeNames = nullptr;
+  record->excludeFolders = nullptr;
   record->listState = 0;
 
   CFILESTR set(type_set);
@@ -69,6 +78,9 @@ int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out
   // Sticky: a text cut short by exhausted memory would select other files.
   bool complete = true;
   while (complete && set.EnumFileSpecs(&cursor, &spec, &flags)) {
+    // Folders are left out by index jobs as they walk; a search's filter
+    // names files only.
+    if (ListOf(flags) == SpecList::kExcludeFolders) continue;
     complete = entry.wsprintfA(IsExcluded(flags) ? "excl \"%s\" " : "name \"%s\" ",
                                static_cast<const char*>(spec)) > 0 &&
                expression.Append(entry);
@@ -87,12 +99,22 @@ int BuildFileFilter(idxengine::FileSelectionRecord* record, char* expression_out
   if (!complete) return 0;
   // Each spec goes into its list whole: the lists are NUL-separated, so a
   // blank inside a spec is part of its name.
-  record->includeNames = MakeNameList(set, false);
+  record->includeNames = MakeNameList(set, SpecList::kInclude);
   if (record->includeNames == nullptr) {
     FreeFileFilter(record);
     return 0;
   }
-  if (HasExclusion(set)) record->excludeNames = MakeNameList(set, true);
+  if (HasSpecFor(set, SpecList::kExclude)) {
+    record->excludeNames = MakeNameList(set, SpecList::kExclude);
+  }
+  // Without its list a job would walk into the folders left out.
+  if (HasSpecFor(set, SpecList::kExcludeFolders)) {
+    record->excludeFolders = MakeNameList(set, SpecList::kExcludeFolders);
+    if (record->excludeFolders == nullptr) {
+      FreeFileFilter(record);
+      return 0;
+    }
+  }
   return 1;
 }
 
@@ -100,8 +122,10 @@ void FreeFileFilter(idxengine::FileSelectionRecord* record) {
   if (record == nullptr) return;
   FreeLockedBlock(record->includeNames);
   FreeLockedBlock(record->excludeNames);
+  FreeLockedBlock(record->excludeFolders);
   record->includeNames = nullptr;
   record->excludeNames = nullptr;
+  record->excludeFolders = nullptr;
   record->listState = 0;
 }
 

@@ -16,18 +16,20 @@ constexpr unsigned int kFilterExpressionSize = 256;
 // With expression_out (kFilterExpressionSize bytes) given: writes the
 // filter expression xfilter(name "a" excl "b" ...) of type_set into it and
 // leaves both name lists null; an expression that does not fit the field
-// (255 characters) fails, the field then empty. Without: builds the include
-// list (names not marked as exclusions) and the exclude list (null when
-// there is none) into the record, each a locked movable block of the names
+// (255 characters) fails, the field then empty; folder name specs
+// (kFileSpecFolderName) are not in it. Without: builds the include list
+// (names not marked as exclusions), the exclude list and the list of folder
+// names left out (each null when there is none) into the record, each a
+// locked movable block of the names
 // NUL-separated and ended by an empty name, each spec whole (a blank inside
 // it belongs to the name). 1 on success; 0 for a null record or set, when memory for the
 // texts runs out (expression_out then empty) or when the include block
-// cannot be had, with nothing left allocated. A failed exclude block is
-// silent: the record then has no exclusions.
+// or the folder block cannot be had, with nothing left allocated. A failed
+// exclude block is silent: the record then has no exclusions of names.
 IDXLIB_INTERNAL_API int BuildFileFilter(idxengine::FileSelectionRecord* record,
                                         char* expression_out, const char* type_set);
 
-// Releases the record's name lists and clears both pointers and the list
+// Releases the record's name lists and clears their pointers and the list
 // state word. A null record is ignored.
 IDXLIB_INTERNAL_API void FreeFileFilter(idxengine::FileSelectionRecord* record);
 

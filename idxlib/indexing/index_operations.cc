@@ -105,6 +105,16 @@ HANDLE TakeLockOfNewFolder(CIDXDEF* definition, CSTRING* lock_path) {
   return lock;
 }
 
+// The create job of a definition: its sets and switches, and every
+// setting of its Sensitivity bits that an index fixes when it is made.
+CINDEXERR CreateFromDefinition(IDXENGINECONTEXT* context, const CIDXDEF& definition) {
+  const int sensitivity = definition.Sensitivity;
+  return static_cast<CINDEXERR>(RunIndexJob(
+      context, definition.ShortIndexName, definition.IndexDir, definition.FileTypeSet,
+      definition.FileLocationSet, definition.ScanBinaryFiles, 1, sensitivity & 2,
+      sensitivity & 1, sensitivity & kSensitivityCodeWords));
+}
+
 }  // namespace
 }  // namespace idxlib
 
@@ -164,10 +174,7 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
     if (made_folder) idxlib::DiscardIndexFolder(context, definition.IndexDir);
     return CINDEXERR_FAILED;
   }
-  int sensitivity = definition.Sensitivity;
-  CINDEXERR result = CreateIndex(definition.ShortIndexName, definition.IndexDir,
-                                 definition.FileTypeSet, definition.FileLocationSet,
-                                 definition.ScanBinaryFiles, sensitivity & 2, sensitivity & 1);
+  CINDEXERR result = idxlib::CreateFromDefinition(context, definition);
   // Released before a failed create is deleted: the folder goes with it.
   idxlib::ReleaseIndexLock(lock, lock_path);
   if (result < 1) {
@@ -199,10 +206,7 @@ CINDEXERR CINDEX::UpdateIndexFile(CIDXDEF& definition) const {
     // The folder holds no index: a create that was killed or failed before
     // its index was in place. The update builds it, as the create would
     // have, so that the definition is whole again.
-    int sensitivity = definition.Sensitivity;
-    result = CreateIndex(definition.ShortIndexName, definition.IndexDir, definition.FileTypeSet,
-                         definition.FileLocationSet, definition.ScanBinaryFiles, sensitivity & 2,
-                         sensitivity & 1);
+    result = idxlib::CreateFromDefinition(context, definition);
     if (result >= 1) GetLocalTime(&definition.LastRebuild);
   }
   if (result >= 1) {
@@ -228,10 +232,7 @@ CINDEXERR CINDEX::RebuildIndexFile(CIDXDEF& definition) const {
   // place in one step, so the old index stays searchable, as it was, until
   // the new one is complete; a stopped, failed or killed rebuild keeps it
   // and the definition with it.
-  int sensitivity = definition.Sensitivity;
-  CINDEXERR result = CreateIndex(definition.ShortIndexName, definition.IndexDir,
-                                 definition.FileTypeSet, definition.FileLocationSet,
-                                 definition.ScanBinaryFiles, sensitivity & 2, sensitivity & 1);
+  CINDEXERR result = idxlib::CreateFromDefinition(context, definition);
   if (result >= 1) {
     GetLocalTime(&definition.LastUpdate);
     GetLocalTime(&definition.LastRebuild);

@@ -7,10 +7,12 @@
 #include "core/engine_context.h"
 #include "core/folder_helpers.h"
 #include "core/library_entry.h"
+#include "idxlib/cindex.h"
 #include "indexing/file_selection.h"
 #include "indexing/progress_dialog.h"
 #include "indexing/status_handler.h"
 #include "resources/string_ids.h"
+#include "win32/probes.h"
 #include "win32/window.h"
 
 namespace idxlib {
@@ -60,7 +62,7 @@ void AdjustEngineOptions(IDXENGINECONTEXT* context, int16_t* result) {
 
 int RunIndexJob(IDXENGINECONTEXT* context, const char* name, const char* folder,
                 const char* type_set, const char* location_set, int scan_binary, int create,
-                int sensitivity_flag2, int sensitivity_flag1) {
+                int sensitivity_flag2, int sensitivity_flag1, int code_words) {
   if (!IsUsableContext(context) || context->initialized == 0 || name == nullptr ||
       folder == nullptr) {
     return 0;
@@ -77,6 +79,7 @@ int RunIndexJob(IDXENGINECONTEXT* context, const char* name, const char* folder,
     job.optimize = 1;
     job.caseSensitive = static_cast<uint16_t>(sensitivity_flag2);
     job.accentSensitive = static_cast<uint16_t>(sensitivity_flag1);
+    job.codeWords = code_words != 0 ? 1 : 0;
   }
   CopyTextField(job.indexName, sizeof(job.indexName), name);
   CSTRING short_folder(folder);
@@ -103,6 +106,7 @@ int RunIndexJob(IDXENGINECONTEXT* context, const char* name, const char* folder,
   AdjustEngineOptions(context, &result);
 
   context->jobResult = 1;
+  std::memset(&context->jobTotals, 0, sizeof(context->jobTotals));
   context->cancelled = go_on ? 0 : 1;
   if (go_on) {
     RunningJob running(context);
@@ -117,3 +121,9 @@ int RunIndexJob(IDXENGINECONTEXT* context, const char* name, const char* folder,
 }
 
 }  // namespace idxlib
+
+int CINDEX::GetJobTotals(_CINDEX_JOBTOTALS* totals) const {
+  if (!IsValid() || totals == nullptr || IsBadWritePtr(totals, sizeof(*totals))) return 0;
+  *totals = context->jobTotals;
+  return 1;
+}

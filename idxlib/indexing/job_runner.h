@@ -14,7 +14,8 @@ namespace idxlib {
 // Runs one index job. create non-zero: a new index in `folder` (made when
 // missing); zero: files added to the index of an existing folder, and both
 // sets required. The sensitivity flags (their low 16 bits) take effect for
-// a create job only. Returns CINDEXERR_FAILED (0) for an unusable or
+// a create job only, and so does code_words (non-zero: '_' joins words in
+// the new index). Returns CINDEXERR_FAILED (0) for an unusable or
 // uninitialised context, a null argument, a folder that is missing, cannot
 // be made or does not fit the engine's field, a type set that cannot be
 // turned into name lists, or a location list that cannot be written; else
@@ -23,7 +24,8 @@ namespace idxlib {
 IDXLIB_INTERNAL_API int RunIndexJob(IDXENGINECONTEXT* context, const char* name,
                                     const char* folder, const char* type_set,
                                     const char* location_set, int scan_binary, int create,
-                                    int sensitivity_flag2, int sensitivity_flag1);
+                                    int sensitivity_flag2, int sensitivity_flag1,
+                                    int code_words = 0);
 
 }  // namespace idxlib
 

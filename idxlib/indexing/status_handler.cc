@@ -151,6 +151,16 @@ Answer IndexProgress(IDXENGINECONTEXT* context, const EngineStatusMessage* messa
   progress.filePercentDone = record->filePercentDone;
   progress.diskSpaceAvailable = record->diskSpaceAvailable;
   progress.elapsedSeconds = record->elapsedSeconds;
+  _CINDEX_JOBTOTALS& totals = context->jobTotals;
+  totals.filesSeen = record->filesTotal;
+  totals.filesNew = record->filesNew;
+  totals.filesChanged = record->filesChanged;
+  totals.filesRemoved = record->filesRemoved;
+  totals.filesUnreadable = record->filesFailed;
+  if (record->stage == idxengine::kStageComplete) {
+    totals.filesInIndex = record->filesInIndex;
+    totals.completed = 1;
+  }
   DescribeIndex(context);
   if (context->indexProgressCallback != nullptr) {
     return FromCall(context->indexProgressCallback(&progress, context->indexProgressUserData));

@@ -168,7 +168,11 @@ struct FileSelectionRecord {
   // list ended by an empty name. Null or an empty list: every file.
   const char* includeNames;
   const char* excludeNames;  // 4: the same form; null: no exclusion
-  uint8_t reserved8[512];    // 8: 0
+  // 8: index jobs: folder name patterns in the same form; a folder below a
+  // location whose name matches one is not walked, at any depth (a
+  // location itself always is). Null: none.
+  const char* excludeFolders;
+  uint8_t reserved12[508];   // 12: 0
   // 520: path of the location list file: one location a line, each line
   // ended by LF CR (0x0A 0x0D); a line ending in the three characters "+"
   // (quote, plus, quote) takes its folder with subfolders.
@@ -203,7 +207,11 @@ struct IndexJobRecord {
   // indexName, indexFolder and reportFile are read. The library sets 0 but
   // for CINDEX::CheckIndexFile.
   uint16_t checkOnly;
-  uint8_t reserved596[4];   // 596: 0
+  uint16_t codeWords;       // 596: create only: non-zero makes '_' a letter
+                            //      of words for the index (O_NONBLOCK is
+                            //      one word); its searches read requests
+                            //      the same way
+  uint8_t reserved598[2];   // 598: 0
   uint16_t caseSensitive;   // 600: create only: non-zero makes the index
                             //      case-sensitive
   uint16_t accentSensitive; // 602: create only: non-zero makes the index
@@ -264,7 +272,12 @@ struct EngineProgressRecord {
   uint32_t percentDone;       // 20: of the whole job, 0 to 100
   uint32_t filesTotal;        // 24: files selected so far
   uint32_t bytesDoneKiB;      // 28: bytes read so far, in KiB
-  uint8_t reserved32[12];     // 32: 0
+  uint32_t filesNew;          // 32: files indexed so far that the index
+                              //     did not hold
+  uint32_t filesChanged;      // 36: files indexed so far that it held
+                              //     with other contents
+  uint32_t filesInIndex;      // 40: stage 8 only: files the index holds
+                              //     at the end of the job; else 0
   uint32_t filesDone;         // 44: files checked so far
   uint32_t filesFailed;       // 48: files that could not be read
   uint8_t reserved52[4];      // 52: 0
@@ -387,6 +400,7 @@ static_assert(offsetof(EngineInitRecord, userData) == 1048, "");
 
 static_assert(sizeof(FileSelectionRecord) == 1568, "file selection record");
 static_assert(offsetof(FileSelectionRecord, excludeNames) == 4, "");
+static_assert(offsetof(FileSelectionRecord, excludeFolders) == 8, "");
 static_assert(offsetof(FileSelectionRecord, locationListFile) == 520, "");
 static_assert(offsetof(FileSelectionRecord, listState) == 1544, "");
 
@@ -403,6 +417,7 @@ static_assert(offsetof(IndexJobRecord, accentSensitive) == 602, "");
 static_assert(offsetof(IndexJobRecord, optimize) == 604, "");
 static_assert(offsetof(IndexJobRecord, skipBinary) == 606, "");
 static_assert(offsetof(IndexJobRecord, checkOnly) == 594, "");
+static_assert(offsetof(IndexJobRecord, codeWords) == 596, "");
 static_assert(offsetof(IndexJobRecord, selection) == 608, "");
 static_assert(offsetof(IndexJobRecord, reportFile) == 2176, "");
 
@@ -425,6 +440,9 @@ static_assert(offsetof(EngineProgressRecord, indexName) == 8, "");
 static_assert(offsetof(EngineProgressRecord, percentDone) == 20, "");
 static_assert(offsetof(EngineProgressRecord, filesTotal) == 24, "");
 static_assert(offsetof(EngineProgressRecord, bytesDoneKiB) == 28, "");
+static_assert(offsetof(EngineProgressRecord, filesNew) == 32, "");
+static_assert(offsetof(EngineProgressRecord, filesChanged) == 36, "");
+static_assert(offsetof(EngineProgressRecord, filesInIndex) == 40, "");
 static_assert(offsetof(EngineProgressRecord, filesDone) == 44, "");
 static_assert(offsetof(EngineProgressRecord, filesFailed) == 48, "");
 static_assert(offsetof(EngineProgressRecord, fileName) == 56, "");
@@ -446,20 +464,20 @@ static_assert(offsetof(EngineStatusMessage, code) == 20, "");
 static_assert(sizeof(EngineInitRecord) == 1092 + 5 * 4, "init record");
 static_assert(offsetof(EngineInitRecord, messageHandler) == 1032, "");
 static_assert(offsetof(EngineInitRecord, userData) == 1032 + 4 * 8, "");
-static_assert(sizeof(FileSelectionRecord) == 1568 + 2 * 4, "");
-static_assert(offsetof(FileSelectionRecord, locationListFile) == 520 + 8, "");
-static_assert(offsetof(FileSelectionRecord, listState) == 1544 + 8, "");
-static_assert(sizeof(IndexJobRecord) == 2728 + 4 * 4, "index job record");
+static_assert(sizeof(FileSelectionRecord) == 1568 + 3 * 4, "");
+static_assert(offsetof(FileSelectionRecord, locationListFile) == 520 + 12, "");
+static_assert(offsetof(FileSelectionRecord, listState) == 1544 + 12, "");
+static_assert(sizeof(IndexJobRecord) == 2728 + 5 * 4, "index job record");
 static_assert(offsetof(IndexJobRecord, indexName) == 36 + 8, "");
 static_assert(offsetof(IndexJobRecord, create) == 590 + 8, "");
 static_assert(offsetof(IndexJobRecord, selection) == 608 + 8, "");
-static_assert(offsetof(IndexJobRecord, reportFile) == 2176 + 16, "");
-static_assert(sizeof(SearchJobRecord) == 3206 + 5 * 4, "search job record");
+static_assert(offsetof(IndexJobRecord, reportFile) == 2176 + 20, "");
+static_assert(sizeof(SearchJobRecord) == 3206 + 6 * 4, "search job record");
 static_assert(offsetof(SearchJobRecord, request) == 36 + 8, "");
 static_assert(offsetof(SearchJobRecord, selection) == 558 + 8, "");
-static_assert(offsetof(SearchJobRecord, indexFolderList) == 2126 + 16, "");
-static_assert(offsetof(SearchJobRecord, listingFile) == 2642 + 20, "");
-static_assert(offsetof(SearchJobRecord, foundCount) == 3158 + 20, "");
+static_assert(offsetof(SearchJobRecord, indexFolderList) == 2126 + 20, "");
+static_assert(offsetof(SearchJobRecord, listingFile) == 2642 + 24, "");
+static_assert(offsetof(SearchJobRecord, foundCount) == 3158 + 24, "");
 static_assert(sizeof(EngineProgressRecord) == 224 + 3 * 4, "progress record");
 static_assert(offsetof(EngineProgressRecord, percentDone) == 20 + 4, "");
 static_assert(offsetof(EngineProgressRecord, fileName) == 56 + 4, "");

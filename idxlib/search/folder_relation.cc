@@ -51,4 +51,15 @@ FolderRelation RelateFolders(const char* folder, const char* other) {
   }
 }
 
+const char* PathBelow(const char* folder, const char* location) {
+  const FolderRelation relation = RelateFolders(folder, location);
+  if (relation != FolderRelation::kSame && relation != FolderRelation::kBelow) return nullptr;
+  const char* a = folder;
+  const char* b = location;
+  const char* start = nullptr;
+  size_t length = 0;
+  while (NextComponent(&b, &start, &length)) NextComponent(&a, &start, &length);
+  return a;
+}
+
 }  // namespace idxlib

@@ -20,6 +20,11 @@ enum class FolderRelation {
 // unrelated to everything.
 FolderRelation RelateFolders(const char* folder, const char* other);
 
+// The rest of `folder` below `location`, components compared as above: the
+// text after the last component they share (empty when they are the same
+// folder), or null when folder does not lie in location or is null.
+const char* PathBelow(const char* folder, const char* location);
+
 }  // namespace idxlib
 
 #endif  // IDXLIB_SEARCH_FOLDER_RELATION_H_

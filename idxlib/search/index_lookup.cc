@@ -1,5 +1,6 @@
 // Which index definitions cover given names and folders, answered from the
 // definitions alone, without the engine.
+#include <algorithm>
 #include <cstring>
 
 #include "baseutil/cfilestr.h"
@@ -68,6 +69,27 @@ Degree LocationMatch(const CFILESTR& folders, const CIDXDEF& definition) {
   });
 }
 
+// The most that the definition's left-out folders allow for the given
+// folders: none when it leaves the first given folder out; in part when
+// that folder is asked for with its subfolders and the definition leaves
+// folders of some names out, since it may hold such folders.
+Degree ExclusionLimit(const CFILESTR& folders, const CIDXDEF& definition) {
+  CSTRING folder;
+  DWORD flags = 0;
+  for (unsigned int cursor = 0; folders.EnumFileSpecs(&cursor, &folder, &flags);) {
+    if ((flags & kFileSpecExclude) != 0) continue;
+    if (definition.ExcludesFolder(folder)) return kNoMatch;
+    if ((flags & kFileSpecSubfolders) == 0) return kOutright;
+    CFILESTR types(definition.FileTypeSet);
+    DWORD type_flags = 0;
+    for (unsigned int at = 0; types.EnumFileSpecs(&at, nullptr, &type_flags);) {
+      if ((type_flags & kFileSpecFolderName) != 0) return kPartial;
+    }
+    return kOutright;
+  }
+  return kOutright;
+}
+
 }  // namespace
 
 CINDEXERR CINDEX::FindIndexByFileInfo(const char* file_spec, const char* folder_spec,
@@ -86,7 +108,8 @@ CINDEXERR CINDEX::FindIndexByFileInfo(const char* file_spec, const char* folder_
       idxlib::ForEachReadableDefinition(idxlib::ModuleInstance(), [&](const CIDXDEF& definition) {
         Degree type = TypeMatch(names, definition);
         if (type == kNoMatch) return true;
-        Degree location = LocationMatch(folders, definition);
+        Degree location = std::min(LocationMatch(folders, definition),
+                                   ExclusionLimit(folders, definition));
         if (location == kNoMatch) return true;
         answer.AppendFileSpec(definition.ShortIndexName, kFileSpecLookupEntry);
         if (type == kOutright && location == kOutright) outright = true;

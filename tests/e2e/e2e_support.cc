@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 extern char** environ;
@@ -298,6 +299,11 @@ std::vector<std::string> FoundNames(const std::string& out) {
 std::set<std::string> FoundNameSet(const std::string& out) {
   const std::vector<std::string> names = FoundNames(out);
   return std::set<std::string>(names.begin(), names.end());
+}
+
+std::string ShownDefinition(const std::string& show_json) {
+  static const std::regex figures(",\"files\":(null|[0-9]+),\"size_bytes\":[0-9]+");
+  return std::regex_replace(show_json, figures, "");
 }
 
 }  // namespace e2e

@@ -72,6 +72,11 @@ std::vector<std::string> FoundNames(const std::string& out);
 // The same names as a set.
 std::set<std::string> FoundNameSet(const std::string& out);
 
+// The definition in the output of `idx show NAME --json`: the JSON without
+// the index's figures (its file count and size on disk), which searches and
+// jobs change.
+std::string ShownDefinition(const std::string& show_json);
+
 // A test's private world: a temporary folder with the registry store and
 // the index base directory in it, both set before the test body runs.
 class IdxTest : public ::testing::Test {

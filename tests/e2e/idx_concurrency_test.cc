@@ -232,7 +232,7 @@ std::string Describe(const std::vector<std::string>& args, const IdxRun& run) {
 // change.
 std::string WithoutLastUpdate(const std::string& json) {
   static const std::regex times("\"last_(update|rebuild)\":\"[^\"]*\",");
-  return std::regex_replace(json, times, "");
+  return ShownDefinition(std::regex_replace(json, times, ""));
 }
 
 // Where two texts first differ: a little of each from there.

@@ -58,7 +58,7 @@ TEST_F(IdxInterruptTest, UpdateAndRebuildStopAndKeepTheDefinition) {
   WriteManyFiles("oldword");
   WriteFile(Path("many/keep.txt"), "keepword\n");
   std::string name = CreateIndex("Big", {"--location", Path("many"), "--subfolders"});
-  std::string before = RunIdx({"show", name, "--json"}).out;
+  std::string before = ShownDefinition(RunIdx({"show", name, "--json"}).out);
   // Every file changes, so the update has them all to read again.
   WriteManyFiles("newword");
 
@@ -69,7 +69,7 @@ TEST_F(IdxInterruptTest, UpdateAndRebuildStopAndKeepTheDefinition) {
             std::string::npos)
       << update.err;
   EXPECT_EQ(update.err.find("100%"), std::string::npos) << "a stopped update is not complete";
-  EXPECT_EQ(RunIdx({"show", name, "--json"}).out, before);
+  EXPECT_EQ(ShownDefinition(RunIdx({"show", name, "--json"}).out), before);
   // Each file as the message says: read anew, or as it was.
   auto found = [&](const char* word) {
     IdxRun run = RunIdx({"search", word, "-i", name, "--json"});
@@ -86,7 +86,7 @@ TEST_F(IdxInterruptTest, UpdateAndRebuildStopAndKeepTheDefinition) {
   EXPECT_EQ(rebuild.status, 130) << rebuild.err;
   EXPECT_NE(rebuild.err.find("the index and its definition are kept"), std::string::npos)
       << rebuild.err;
-  EXPECT_EQ(RunIdx({"show", name, "--json"}).out, before);
+  EXPECT_EQ(ShownDefinition(RunIdx({"show", name, "--json"}).out), before);
   // The old index answers as it did before the stopped rebuild.
   EXPECT_EQ(found("oldword"), old_found);
   EXPECT_EQ(found("oldword") + found("newword"), kManyFiles);

@@ -10,9 +10,11 @@
 #include "file_specs.h"
 #include "idxlib/cidxreg.h"
 #include "index_session.h"
+#include "job_report.h"
 #include "messages.h"
 #include "paths.h"
 #include "user_text.h"
+#include "word_option.h"
 
 namespace idx {
 namespace {
@@ -24,7 +26,8 @@ constexpr size_t kMaxDescription = 275;
 const std::vector<OptionDef> kOptions = {
     {"location", 0, true},       {"subfolders", 0, false},       {"types", 0, true},
     {"exclude", 0, true},        {"case-sensitive", 0, false},   {"accent-sensitive", 0, false},
-    {"no-binary", 0, false},     {"index-dir", 0, true},
+    {"no-binary", 0, false},     {"index-dir", 0, true},         {"exclude-dir", 0, true},
+    {"words", 0, true},          {"json", 0, false},
 };
 
 // What keeps a description from being stored and read back, or empty.
@@ -48,7 +51,9 @@ bool BuildTypeSet(const ParsedArgs& parsed, CFILESTR* set, std::string* error) {
     *error = "the type set cannot be stored";
     return false;
   }
-  return AddPatterns(parsed.Values("exclude"), kFileSpecExclude, set, error);
+  return AddPatterns(parsed.Values("exclude"), kFileSpecExclude, set, error) &&
+         AddPatterns(parsed.Values("exclude-dir"), kFileSpecExclude | kFileSpecFolderName, set,
+                     error);
 }
 
 }  // namespace
@@ -74,6 +79,8 @@ int RunCreate(const Args& args) {
     return UsageError("create", "the --index-dir folder's path may not hold control characters");
   }
 
+  Words words = Words::kNotGiven;
+  if (!ReadWordsOption(parsed, &words, &error)) return UsageError("create", error);
   CFILESTR types;
   if (!BuildTypeSet(parsed, &types, &error)) return UsageError("create", error);
   CFILESTR locations;
@@ -147,13 +154,12 @@ int RunCreate(const Args& args) {
                            (parsed.Has("accent-sensitive") ? 1 : 0);
   definition.ScanBinaryFiles = parsed.Has("no-binary") ? 0 : 1;
 
-  status = session.EndJob(Job::kCreate, session.index().CreateIndexFile(definition), name,
-                          static_cast<const char*>(definition.IndexDir));
-  if (status == kExitOk || status == kExitLocationsUnreachable) {
-    std::printf("created index %s '%s' in %s\n", name.c_str(), description.c_str(),
-                static_cast<const char*>(definition.IndexDir));
-  }
-  return status;
+  if (words == Words::kCode) definition.Sensitivity |= kSensitivityCodeWords;
+  const JobTarget target{Job::kCreate, name, description,
+                         static_cast<const char*>(definition.IndexDir), parsed.Has("json")};
+  return RunReportedJob(&session, target,
+                        "created index " + name + " '" + description + "' in " + target.folder,
+                        [&] { return session.index().CreateIndexFile(definition); });
 }
 
 }  // namespace idx

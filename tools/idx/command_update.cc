@@ -7,16 +7,30 @@
 #include "exit_status.h"
 #include "file_specs.h"
 #include "index_session.h"
+#include "job_report.h"
 #include "messages.h"
 #include "paths.h"
 
 namespace idx {
+namespace {
+
+const std::vector<OptionDef> kJobOptions = {{"json", 0, false}};
+
+JobTarget TargetOf(Job job, const CIDXDEF& definition, const ParsedArgs& parsed) {
+  return JobTarget{job, static_cast<const char*>(definition.ShortIndexName),
+                   static_cast<const char*>(definition.IndexDescription),
+                   static_cast<const char*>(definition.IndexDir), parsed.Has("json")};
+}
+
+}  // namespace
 
 int RunUpdate(const Args& args) {
   CIDXDEF definition;
   ParsedArgs parsed;
   int status = kExitOk;
-  if (!StartNamedIndexCommand("update", args, {}, &parsed, &definition, &status)) return status;
+  if (!StartNamedIndexCommand("update", args, kJobOptions, &parsed, &definition, &status)) {
+    return status;
+  }
   std::string name = static_cast<const char*>(definition.ShortIndexName);
   std::string folder = static_cast<const char*>(definition.IndexDir);
   // The library answers a missing folder as a busy index (its lock file
@@ -28,12 +42,9 @@ int RunUpdate(const Args& args) {
   IndexSession session;
   status = session.Check(true);
   if (status != kExitOk) return status;
-  status = session.EndJob(Job::kUpdate, session.index().UpdateIndexFile(definition), name,
-                          folder);
-  if (status == kExitOk || status == kExitLocationsUnreachable) {
-    std::printf("updated index %s\n", name.c_str());
-  }
-  return status;
+  return RunReportedJob(&session, TargetOf(Job::kUpdate, definition, parsed),
+                        "updated index " + name,
+                        [&] { return session.index().UpdateIndexFile(definition); });
 }
 
 namespace {
@@ -55,7 +66,9 @@ int RunRebuild(const Args& args) {
   CIDXDEF definition;
   ParsedArgs parsed;
   int status = kExitOk;
-  if (!StartNamedIndexCommand("rebuild", args, {}, &parsed, &definition, &status)) return status;
+  if (!StartNamedIndexCommand("rebuild", args, kJobOptions, &parsed, &definition, &status)) {
+    return status;
+  }
   std::string name = static_cast<const char*>(definition.ShortIndexName);
   std::string folder = static_cast<const char*>(definition.IndexDir);
   // The library refuses a rebuild that would drop a location it cannot
@@ -76,12 +89,9 @@ int RunRebuild(const Args& args) {
   IndexSession session;
   status = session.Check(true);
   if (status != kExitOk) return status;
-  status = session.EndJob(Job::kRebuild, session.index().RebuildIndexFile(definition), name,
-                          folder);
-  if (status == kExitOk || status == kExitLocationsUnreachable) {
-    std::printf("rebuilt index %s\n", name.c_str());
-  }
-  return status;
+  return RunReportedJob(&session, TargetOf(Job::kRebuild, definition, parsed),
+                        "rebuilt index " + name,
+                        [&] { return session.index().RebuildIndexFile(definition); });
 }
 
 }  // namespace idx

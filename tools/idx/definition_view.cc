@@ -1,11 +1,14 @@
 #include "definition_view.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "baseutil/cfilestr.h"
 #include "definitions.h"
 #include "file_specs.h"
 #include "schedule.h"
+#include "index_figures.h"
 
 namespace idx {
 namespace {
@@ -23,14 +26,41 @@ std::string FolderList(const CIDXDEF& definition) {
   return list.empty() ? "none" : list;
 }
 
-std::string PatternList(const CIDXDEF& definition, bool excluded) {
-  std::string list;
+// The kinds of spec in a type set.
+enum class Patterns { kTypes, kExcludedTypes, kExcludedFolders };
+
+Patterns KindOfPattern(DWORD flags) {
+  if ((flags & kFileSpecFolderName) != 0) return Patterns::kExcludedFolders;
+  return (flags & kFileSpecExclude) != 0 ? Patterns::kExcludedTypes : Patterns::kTypes;
+}
+
+std::vector<std::string> PatternsOf(const CIDXDEF& definition, Patterns kind) {
+  std::vector<std::string> patterns;
   for (const FileSpec& spec : ReadSpecs(definition.FileTypeSet)) {
-    if (((spec.flags & kFileSpecExclude) != 0) != excluded) continue;
+    if (KindOfPattern(spec.flags) == kind) patterns.push_back(spec.text);
+  }
+  return patterns;
+}
+
+std::string PatternList(const CIDXDEF& definition, Patterns kind) {
+  std::string list;
+  for (const std::string& pattern : PatternsOf(definition, kind)) {
     if (!list.empty()) list += ", ";
-    list += spec.text;
+    list += pattern;
   }
   return list.empty() ? "none" : list;
+}
+
+const char* WordsText(const CIDXDEF& definition) {
+  return (definition.Sensitivity & kSensitivityCodeWords) != 0 ? "code" : "text";
+}
+
+// What the index holds and takes on disk, from its figures.
+std::string StateText(const IndexFigures& figures) {
+  std::string text = figures.files_known ? std::to_string(figures.files) +
+                                               (figures.files == 1 ? " file" : " files")
+                                         : std::string("files not counted yet");
+  return text + ", " + SizeText(figures.bytes) + " on disk";
 }
 
 // "every 3 days 12:30, due 2026-12-28 12:30".
@@ -77,6 +107,7 @@ std::string ShortText(const CIDXDEF& definition) {
          TimeText(definition.LastRebuild) + "\n";
   out += "         update " + ScheduleText(definition.ScheduledUpdate, definition.LastUpdate) +
          "; rebuild " + ScheduleText(definition.ScheduledRebuild, definition.LastRebuild) + "\n";
+  out += "         " + StateText(ReadIndexFigures(definition)) + "\n";
   return out;
 }
 
@@ -85,8 +116,10 @@ std::string FullText(const CIDXDEF& definition) {
   Line(&out, "short name:", Text(definition.ShortIndexName));
   Line(&out, "description:", Text(definition.IndexDescription));
   Line(&out, "folders:", FolderList(definition));
-  Line(&out, "types:", PatternList(definition, false));
-  Line(&out, "excluded types:", PatternList(definition, true));
+  Line(&out, "types:", PatternList(definition, Patterns::kTypes));
+  Line(&out, "excluded types:", PatternList(definition, Patterns::kExcludedTypes));
+  Line(&out, "excluded folders:", PatternList(definition, Patterns::kExcludedFolders));
+  Line(&out, "words:", WordsText(definition));
   Line(&out, "case:", (definition.Sensitivity & 2) ? "sensitive" : "insensitive");
   Line(&out, "accents:", (definition.Sensitivity & 1) ? "sensitive" : "insensitive");
   Line(&out, "binary files:", definition.ScanBinaryFiles ? "read" : "not read");
@@ -94,6 +127,7 @@ std::string FullText(const CIDXDEF& definition) {
   Line(&out, "definition file:", Text(definition.DataFileName));
   Line(&out, "last update:", TimeText(definition.LastUpdate));
   Line(&out, "last rebuild:", TimeText(definition.LastRebuild));
+  Line(&out, "index:", StateText(ReadIndexFigures(definition)));
   Line(&out, "update schedule:", ScheduleText(definition.ScheduledUpdate, definition.LastUpdate));
   Line(&out, "rebuild schedule:",
        ScheduleText(definition.ScheduledRebuild, definition.LastRebuild));
@@ -114,14 +148,17 @@ void WriteJson(const CIDXDEF& definition, JsonWriter* json) {
     json->EndObject();
   }
   json->EndArray();
-  for (bool excluded : {false, true}) {
-    json->Key(excluded ? "excluded_types" : "types");
+  const std::pair<const char*, Patterns> kPatternFields[] = {
+      {"types", Patterns::kTypes},
+      {"excluded_types", Patterns::kExcludedTypes},
+      {"excluded_folders", Patterns::kExcludedFolders}};
+  for (const auto& field : kPatternFields) {
+    json->Key(field.first);
     json->BeginArray();
-    for (const FileSpec& spec : ReadSpecs(definition.FileTypeSet)) {
-      if (((spec.flags & kFileSpecExclude) != 0) == excluded) json->String(spec.text);
-    }
+    for (const std::string& pattern : PatternsOf(definition, field.second)) json->String(pattern);
     json->EndArray();
   }
+  json->StringField("words", WordsText(definition));
   json->BoolField("case_sensitive", (definition.Sensitivity & 2) != 0);
   json->BoolField("accent_sensitive", (definition.Sensitivity & 1) != 0);
   json->BoolField("scan_binary", definition.ScanBinaryFiles != 0);
@@ -136,6 +173,11 @@ void WriteJson(const CIDXDEF& definition, JsonWriter* json) {
   WriteSchedule(definition.ScheduledUpdate, definition.LastUpdate, json);
   json->Key("scheduled_rebuild");
   WriteSchedule(definition.ScheduledRebuild, definition.LastRebuild, json);
+  const IndexFigures figures = ReadIndexFigures(definition);
+  json->Key("files");
+  if (figures.files_known) json->Number(static_cast<int64_t>(figures.files));
+  else json->Null();
+  json->NumberField("size_bytes", static_cast<int64_t>(figures.bytes));
   json->EndObject();
 }
 

@@ -45,6 +45,7 @@ int IndexSession::EndJob(Job job, CINDEXERR result, const std::string& name,
   if (result == CINDEXERR_ENGINE_4 && !notices_.empty()) result = CINDEXERR_OK;
   int status = ReportJobResult(job, result, name);
   if (status == kExitOk && notices_.unreachable()) status = kExitLocationsUnreachable;
+  last_notices_ = notices_;
   notices_ = JobNotices();
   return status;
 }

@@ -42,6 +42,8 @@ class IndexSession {
   // kExitLocationsUnreachable.
   int EndJob(Job job, CINDEXERR result, const std::string& name,
              const std::string& folder = std::string());
+  // The notices of the job that EndJob last ended.
+  const JobNotices& last_notices() const { return last_notices_; }
   // The files the searches on this session reported, in the engine's order
   // (most hits first).
   const std::vector<FoundFile>& found() const { return found_; }
@@ -59,6 +61,7 @@ class IndexSession {
   CINDEX index_;
   ProgressBar progress_;
   JobNotices notices_;
+  JobNotices last_notices_;
   std::vector<FoundFile> found_;
   bool callbacks_installed_ = false;
 };

@@ -33,6 +33,11 @@ std::string Some(const std::vector<std::string>& paths) {
 
 }  // namespace
 
+std::string JobNotices::ListFile(const std::string& folder) const {
+  if (empty() || folder.empty()) return std::string();
+  return folder + "/" + kPassedOverFile;
+}
+
 bool JobNotices::Take(const _CINDEX_IPROGRESS_CBDATA& status) {
   switch (status.stage) {
     case CINDEX_NOTICE_UNREACHABLE:

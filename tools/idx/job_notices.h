@@ -18,6 +18,11 @@ class JobNotices {
   bool Take(const _CINDEX_IPROGRESS_CBDATA& status);
   bool empty() const { return unreachable_.empty() && unreadable_.empty() && over_limit_.empty(); }
   bool unreachable() const { return !unreachable_.empty(); }
+  // The files and folders that could not be read, in the engine's order.
+  const std::vector<std::string>& unreadable_paths() const { return unreadable_; }
+  // Where the engine lists every path the job passed over: a file in the
+  // index's `folder`, or empty when the job passed over nothing.
+  std::string ListFile(const std::string& folder) const;
   // Writes the warnings for the job on index `name`, whose folder (where
   // the engine lists every path passed over) is `folder`.
   void Warn(const std::string& name, const std::string& folder) const;

@@ -5,6 +5,7 @@
 #ifndef IDX_PATHS_H_
 #define IDX_PATHS_H_
 
+#include <cstdint>
 #include <string>
 
 namespace idx {
@@ -39,6 +40,11 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // True when it is a folder afterwards; *error then untouched, else the
 // system's reason.
 bool MakeFolders(const std::string& path, std::string* error);
+
+// The bytes of the files directly in `folder` (not below it), as they take
+// room on disk: each file's allocated size where the system tells it, else
+// its length. 0 for a folder that cannot be listed.
+uint64_t FilesSizeOnDisk(const std::string& folder);
 
 }  // namespace idx
 

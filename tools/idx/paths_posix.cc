@@ -1,7 +1,9 @@
 #include "paths.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -95,6 +97,19 @@ bool MakeFolders(const std::string& path, std::string* error) {
     return false;
   }
   return true;
+}
+
+uint64_t FilesSizeOnDisk(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  uint64_t total = 0;
+  while (const dirent* entry = readdir(dir)) {
+    struct stat info;
+    if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode)) total += static_cast<uint64_t>(info.st_blocks) * 512;
+  }
+  closedir(dir);
+  return total;
 }
 
 }  // namespace idx

@@ -123,4 +123,17 @@ bool MakeFolders(const std::string& path, std::string* error) {
   return true;
 }
 
+uint64_t FilesSizeOnDisk(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  uint64_t total = 0;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    total += (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return total;
+}
+
 }  // namespace idx

@@ -22,6 +22,11 @@ struct IDXSCHEDULE {
   int32_t Interval;
 };
 
+// Sensitivity is a bit set: 2 makes an index case-sensitive, 1
+// accent-sensitive, and kSensitivityCodeWords makes '_' a letter of its
+// words (O_NONBLOCK is one word). Each is fixed when the index is created.
+constexpr int32_t kSensitivityCodeWords = 4;
+
 // The private record of a CIDXDEF (and, with its own signature, of a
 // CIDXREG). Its layout is internal to the library.
 struct IDXPRIVATE;
@@ -89,6 +94,18 @@ class IDXLIB_API CIDXDEF : public CBASE {
   // Deletes this definition's key (not its file or folder). Non-zero also
   // when there is no definitions key at all; 0 for a name without a key.
   int Reg_DeleteDefinition();
+
+  // Non-zero when the definition leaves `folder` out: every location of
+  // FileLocationSet that would take the folder (the location itself, or a
+  // folder below one taken with its subfolders) has, from the folder below
+  // it down to `folder`, a folder whose name fits a folder name pattern of
+  // FileTypeSet (a spec flagged kFileSpecFolderName). The location itself
+  // is never left out. 0 when some location takes the folder, when none
+  // does (the folder is then not covered at all), for a null folder and
+  // for an invalid definition. Names are matched as the index lookup
+  // matches them, folders compared by whole path components. Ask with the
+  // folder of a file to learn whether the file is left out.
+  int ExcludesFolder(const char* folder) const;
 
   void vCallConstructor(CBASE* place) const override;
   void vCallDestructor() override;

@@ -103,6 +103,11 @@ class IDXLIB_API CINDEX {
   // totals; 0 before any search, after a search that delivered nothing,
   // and on a handle that is not valid.
   long GetStaleFileCount() const;
+  // Fills *totals with what the last index job run on this handle did (a
+  // create, update, rebuild or raw job; all zero before any): 1, or 0 with
+  // nothing written for a handle that is not valid or a null record. A job
+  // that failed or was stopped leaves the counts it reached, completed 0.
+  int GetJobTotals(_CINDEX_JOBTOTALS* totals) const;
 
   // Reads the file at `path` as the engine reads it for an index (its text
   // in UTF-8, whatever format and encoding the engine takes it from) and

@@ -70,6 +70,20 @@ typedef void (*CINDEX_FILEMATCH_CALLBACK)(const char* text, uint32_t length,
                                           const CINDEX_MATCHPLACE* places, uint32_t place_count,
                                           void* user_data);
 
+/* What the last index job of a handle did, as its engine reported it
+ * (CINDEX::GetJobTotals, INDEX_GetJobTotals). Counts of files unless said
+ * otherwise; zero before any job. */
+typedef struct _CINDEX_JOBTOTALS {
+  uint32_t filesSeen;       /* selected by the job's walk */
+  uint32_t filesNew;        /* indexed that the index did not hold */
+  uint32_t filesChanged;    /* indexed again with other contents */
+  uint32_t filesRemoved;    /* dropped: gone, deselected, or now binary */
+  uint32_t filesUnreadable; /* that could not be read */
+  uint32_t filesInIndex;    /* held by the index when the job completed */
+  int32_t completed;        /* 1 when the job reported its last stage; else
+                               filesInIndex is 0 */
+} _CINDEX_JOBTOTALS;
+
 /* Each callback returns non-zero to let the job go on, 0 to stop it. */
 typedef int (*CINDEX_IPROGRESS_CALLBACK)(_CINDEX_IPROGRESS_CBDATA* data, void* user_data);
 typedef int (*CINDEX_SPROGRESS_CALLBACK)(_CINDEX_SPROGRESS_CBDATA* data, void* user_data);
@@ -82,10 +96,12 @@ typedef int (*CINDEX_IDLE_CALLBACK)(void* user_data);
 static_assert(sizeof(_CINDEX_IPROGRESS_CBDATA) == 72, "eighteen 32-bit fields");
 static_assert(sizeof(_CINDEX_SPROGRESS_CBDATA) == 8, "two 32-bit fields");
 static_assert(sizeof(_CINDEX_SFILEFOUND_CBDATA) == 8, "two 32-bit fields");
+static_assert(sizeof(_CINDEX_JOBTOTALS) == 28, "seven 32-bit fields");
 #else
 _Static_assert(sizeof(_CINDEX_IPROGRESS_CBDATA) == 72, "eighteen 32-bit fields");
 _Static_assert(sizeof(_CINDEX_SPROGRESS_CBDATA) == 8, "two 32-bit fields");
 _Static_assert(sizeof(_CINDEX_SFILEFOUND_CBDATA) == 8, "two 32-bit fields");
+_Static_assert(sizeof(_CINDEX_JOBTOTALS) == 28, "seven 32-bit fields");
 #endif
 #endif
 

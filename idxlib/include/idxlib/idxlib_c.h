@@ -68,6 +68,10 @@ IDXLIB_API const char* INDEXDEF_GetIndexDir(CIDXDEF* definition);
 IDXLIB_API const char* INDEXDEF_GetFileTypeSet(CIDXDEF* definition);
 IDXLIB_API const char* INDEXDEF_GetFileLocationSet(CIDXDEF* definition);
 IDXLIB_API int INDEXDEF_GetSensitivity(CIDXDEF* definition);
+/* CIDXDEF::ExcludesFolder: non-zero when the definition leaves `folder` out
+ * (a folder below its locations whose name fits one of its folder name
+ * patterns); 0 otherwise and for a null or invalid handle. */
+IDXLIB_API int INDEXDEF_ExcludesFolder(CIDXDEF* definition, const char* folder);
 
 /* A new index handle with its engine started, or null when memory runs
  * out. A handle whose engine is missing is returned all the same: check it
@@ -116,6 +120,9 @@ IDXLIB_API CINDEXERR INDEX_CreateIndexFile(CINDEX* index, CIDXDEF* definition);
 IDXLIB_API CINDEXERR INDEX_UpdateIndexFile(CINDEX* index, CIDXDEF* definition);
 IDXLIB_API CINDEXERR INDEX_RebuildIndexFile(CINDEX* index, CIDXDEF* definition);
 IDXLIB_API CINDEXERR INDEX_DeleteIndexFile(CINDEX* index, const char* short_name);
+/* CINDEX::GetJobTotals: what the handle's last index job did; 1, or 0 for
+ * a null or invalid handle or a null record. */
+IDXLIB_API int INDEX_GetJobTotals(CINDEX* index, _CINDEX_JOBTOTALS* totals);
 /* CINDEX::FindIndexByFileInfo. */
 IDXLIB_API CINDEXERR INDEX_FindIndexByFileInfo(CINDEX* index, const char* file_spec,
                                                const char* folder_spec, char* index_names_out,

@@ -1,7 +1,9 @@
 // CFILESTR: a set of file specs (name patterns or folders) kept in one
 // string, each spec with 32 flag bits. Flag value 2 marks an exclusion,
 // value 1 a location taken with its subfolders, value 4 an entry of an index
-// lookup's answer.
+// lookup's answer, value 8 (with 2) a folder name pattern of a file-type
+// set: folders of that name below a location are left out, at any depth.
+// A reader that knows no value 8 takes such a spec as an excluded file name.
 //
 // The text form, which hosts build and read and definition files store:
 // specs joined by ';', a non-zero flag word written as "|N" (N decimal)
@@ -25,6 +27,7 @@
 constexpr DWORD kFileSpecSubfolders = 1;
 constexpr DWORD kFileSpecExclude = 2;
 constexpr DWORD kFileSpecLookupEntry = 4;
+constexpr DWORD kFileSpecFolderName = 8;
 
 class BASEUTIL_API CFILESTR : public CSTRING {
  public:

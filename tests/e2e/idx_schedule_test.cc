@@ -33,7 +33,7 @@ class IdxScheduleTest : public IdxTest {
     return run;
   }
 
-  std::string Log() { return ReadFile(Path("run-due.log")); }
+  std::string Log() { return ReadFile(Path("base/run-due.log")); }
 };
 
 // A lock file held for sole use, as a running update holds it.
@@ -128,7 +128,7 @@ TEST_F(IdxScheduleTest, RunDueLeavesAnIndexInUseAndASecondRunAloneAndSaysWhatFai
     EXPECT_EQ(schedule.status, 5) << schedule.err;
   }
   {
-    HeldFile other_run(Path("run-due.lock"));
+    HeldFile other_run(Path("base/run-due.lock"));
     IdxRun second = RunDueAt(kFarAhead);
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_NE(second.out.find("another 'idx run-due' is running"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "idxlib/cidxreg.h"
 #include "messages.h"
 #include "paths.h"
 #include "registry_store.h"
@@ -19,9 +20,16 @@ long FileSize(std::FILE* file) {
 
 }  // namespace
 
-std::string RunLogPath() { return ParentOf(RegistryStorePath()) + "/run-due.log"; }
+std::string RunFolder() {
+  CIDXREG registry;
+  const std::string base =
+      registry.IsValid() ? static_cast<const char*>(registry.GetIndexBaseDir()) : "";
+  return base.empty() ? ParentOf(RegistryStorePath()) : base;
+}
 
-std::string RunDueLockPath() { return ParentOf(RegistryStorePath()) + "/run-due.lock"; }
+std::string RunLogPath() { return RunFolder() + "/run-due.log"; }
+
+std::string RunDueLockPath() { return RunFolder() + "/run-due.lock"; }
 
 void LogRun(const std::string& line) {
   static bool warned = false;

@@ -57,8 +57,8 @@ class WatchRun {
   bool WaitForUpdates(size_t count, int seconds = 60) {
     return WaitUntil([&] { return Updates() >= count; }, seconds);
   }
-  bool WaitForOutput(const std::string& text, int seconds = 60) {
-    return WaitUntil([&] { return out.find(text) != std::string::npos; }, seconds);
+  bool WaitForError(const std::string& text, int seconds = 60) {
+    return WaitUntil([&] { return err.find(text) != std::string::npos; }, seconds);
   }
   size_t Updates() const {
     size_t count = 0;
@@ -126,7 +126,7 @@ TEST_F(IdxWatchTest, SearchResultsFollowChangesAddedFoldersDeletesAndRenames) {
   const std::string name =
       CreateIndex("Tree", {"--location", Path("tree"), "--subfolders", "--types", "*.txt"});
   WatchRun watch({name});
-  ASSERT_TRUE(watch.WaitForOutput("watching 1 folders of 1 indexes")) << watch.out << watch.err;
+  ASSERT_TRUE(watch.WaitForError("watching 1 folders of 1 indexes")) << watch.out << watch.err;
 
   // A new file, and a new folder with a file.
   WriteFile(Path("tree/new.txt"), "narwhal\n");
@@ -175,7 +175,7 @@ TEST_F(IdxWatchTest, ChangesTheIndexDoesNotTakeStartNothingAndABurstIsOneUpdate)
       CreateIndex("Tree", {"--location", Path("tree"), "--subfolders", "--types", "*.txt",
                            "--exclude", "*.bak.txt", "--index-dir", Path("tree/own")});
   WatchRun watch({"--once", name});
-  ASSERT_TRUE(watch.WaitForOutput("watching")) << watch.out << watch.err;
+  ASSERT_TRUE(watch.WaitForError("watching")) << watch.out << watch.err;
   WriteFile(Path("tree/note.pdf"), "zebra\n");
   WriteFile(Path("tree/note.bak.txt"), "zebra\n");
   WriteFile(Path("tree/own/" + name + "/stray.txt"), "zebra\n");
@@ -188,7 +188,7 @@ TEST_F(IdxWatchTest, ChangesTheIndexDoesNotTakeStartNothingAndABurstIsOneUpdate)
   // A longer quiet time, so that a pause in the burst on a busy machine is
   // not taken for its end.
   WatchRun quiet({"--quiet-ms", "1000", name});
-  ASSERT_TRUE(quiet.WaitForOutput("watching")) << quiet.out << quiet.err;
+  ASSERT_TRUE(quiet.WaitForError("watching")) << quiet.out << quiet.err;
   WriteFile(Path("tree/note.pdf"), "yak\n");
   WriteFile(Path("tree/note.bak.txt"), "yak\n");
   WriteFile(Path("tree/own/" + name + "/stray.txt"), "yak\n");
@@ -207,6 +207,41 @@ TEST_F(IdxWatchTest, ChangesTheIndexDoesNotTakeStartNothingAndABurstIsOneUpdate)
   EXPECT_EQ(quiet.Stop(SIGINT), 128 + SIGINT);
 }
 
+// A signal stops the watch between jobs, and cancels a running update
+// cleanly: the index is left unlocked and searchable either way.
+TEST_F(IdxWatchTest, ASignalStopsItBetweenJobsOrCancelsTheRunningUpdate) {
+  auto write_many = [&](const std::string& word) {
+    for (int file = 0; file < 1500; ++file) {
+      std::string text = word + "\n";
+      for (int line = 0; line < 60; ++line) {
+        text += "w" + std::to_string((file * 131 + line * 17) % 5000) + " x" +
+                std::to_string(line) + " y" + std::to_string(file % 97) + "\n";
+      }
+      WriteFile(Path("many/" + std::to_string(file % 20) + "/f" + std::to_string(file) + ".txt"),
+                text);
+    }
+  };
+  write_many("oldword");
+  const std::string name = CreateIndex("Many", {"--location", Path("many"), "--subfolders"});
+
+  WatchRun idle({name});
+  ASSERT_TRUE(idle.WaitForError("watching")) << idle.err;
+  EXPECT_EQ(idle.Stop(SIGINT), 128 + SIGINT) << idle.err;
+
+  TerminalIdx busy({"watch", "--quiet-ms", "100", name});
+  ASSERT_TRUE(busy.WaitFor("watching", 60));
+  write_many("newword");
+  ASSERT_TRUE(busy.WaitFor("reading files", 120)) << "no update began";
+  busy.Signal(SIGTERM);
+  IdxRun stopped = busy.Finish();
+  EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
+  EXPECT_NE(stopped.err.find("update of index " + name + " cancelled"), std::string::npos)
+      << stopped.err;
+  IdxRun update = RunIdx({"update", name});
+  EXPECT_EQ(update.status, 0) << update.err;
+  EXPECT_NE(RunIdx({"search", "newword"}).out.find("1500 files found"), std::string::npos);
+}
+
 TEST_F(IdxWatchTest, TheWatchLimitIsSaidAndAnUnknownIndexRefused) {
   for (const char* folder : {"a", "b", "c", "d"}) {
     WriteFile(Path(std::string("tree/") + folder + "/x.txt"), "x\n");
@@ -214,7 +249,7 @@ TEST_F(IdxWatchTest, TheWatchLimitIsSaidAndAnUnknownIndexRefused) {
   const std::string name = CreateIndex("Tree", {"--location", Path("tree"), "--subfolders"});
   setenv("IDXLIB_WATCH_LIMIT", "2", 1);
   WatchRun watch({"--once", name});
-  ASSERT_TRUE(watch.WaitForOutput("watching 2 folders")) << watch.out << watch.err;
+  ASSERT_TRUE(watch.WaitForError("watching 2 folders")) << watch.out << watch.err;
   unsetenv("IDXLIB_WATCH_LIMIT");
   EXPECT_NE(watch.err.find("max_user_watches) is reached"), std::string::npos) << watch.err;
   EXPECT_NE(watch.err.find("index " + name +

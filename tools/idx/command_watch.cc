@@ -241,9 +241,11 @@ bool Watcher::UpdateReady(Clock::time_point now, int* worst, bool* updated) {
 }
 
 int Watcher::Run(bool once) {
-  std::printf("watching %lu folders of %lu indexes\n", static_cast<unsigned long>(watch_.folders()),
-              static_cast<unsigned long>(states_.size()));
-  std::fflush(stdout);
+  // A notice, not a result: on stderr, where it also tells a caller that the
+  // watches are in place.
+  std::fprintf(stderr, "watching %lu folders of %lu indexes\n",
+               static_cast<unsigned long>(watch_.folders()),
+               static_cast<unsigned long>(states_.size()));
   int worst = kExitOk;
   std::vector<Change> changes;
   for (;;) {

@@ -27,6 +27,11 @@ TEST(TokenizerTest, WordsAreRunsOfLettersAndDigits) {
   FoldSettings fold;
   using W = std::vector<std::string>;
   EXPECT_EQ(Words("pthread_create(x1, y);", fold), (W{"pthread", "create", "x1", "y"}));
+  // An index for code keeps '_' inside words, and at their ends.
+  FoldSettings code;
+  code.codeWords = true;
+  EXPECT_EQ(Words("pthread_create(O_NONBLOCK, __attribute__) _ é_x", code),
+            (W{"pthread_create", "o_nonblock", "__attribute__", "_", "é_x"}));
   // An ideograph is a word by itself.
   EXPECT_EQ(Words("Ünïcode ΑΒΓ абв 漢字", fold), (W{"ünïcode", "αβγ", "абв", "漢", "字"}));
   EXPECT_EQ(Words("\xFF\xFEok\xC3", fold), (W{"ok"}));  // bad bytes separate
@@ -87,7 +92,9 @@ TEST(TokenizerTest, AsciiRunsGiveTheWordsOfTheCharacterByCharacterScan) {
       "\xFF", "\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80",  // bad sequences
       std::string(126, 'x'), std::string(127, 'Y'), std::string(128, 'z'),
   };
-  const FoldSettings folds[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+  const FoldSettings folds[] = {{false, true},       {false, false},       {true, true},
+                                {true, false},       {false, true, true},  {false, false, true},
+                                {true, true, true},  {true, false, true}};
   std::mt19937 random(12);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
@@ -100,7 +107,7 @@ TEST(TokenizerTest, AsciiRunsGiveTheWordsOfTheCharacterByCharacterScan) {
       std::vector<Token> expected = Tokens(text, fold, true);
       ASSERT_EQ(Tokens(text, fold, false), expected)
           << Printable(text) << " case " << fold.caseSensitive << " accent "
-          << fold.accentSensitive;
+          << fold.accentSensitive << " code " << fold.codeWords;
       std::string stream(kWordStreamMark);
       for (const Token& t : expected) stream += t.word + " ";
       std::string made;

@@ -66,6 +66,28 @@ TEST(FileSelectionTest, TypeSetGivesNameListsAndExpression) {
   }
 }
 
+// Folder name patterns go into a list of their own for the walk; the name
+// lists and a search's filter keep only the patterns of files.
+TEST(FileSelectionTest, FolderNamePatternsGetTheirOwnList) {
+  using namespace std::string_literals;
+  const char* set = "*.c;.git|10;*.o|2;node_*|10";
+  idxengine::FileSelectionRecord record;
+  std::memset(&record, 0, sizeof(record));
+  ASSERT_EQ(idxlib::BuildFileFilter(&record, nullptr, set), 1);
+  EXPECT_EQ(ListBytes(record.includeNames), "*.c\0\0"s);
+  EXPECT_EQ(ListBytes(record.excludeNames), "*.o\0\0"s);
+  EXPECT_EQ(ListBytes(record.excludeFolders), ".git\0node_*\0\0"s);
+  idxlib::FreeFileFilter(&record);
+  EXPECT_EQ(record.excludeFolders, nullptr);
+  ASSERT_EQ(idxlib::BuildFileFilter(&record, nullptr, "*.c"), 1);
+  EXPECT_EQ(record.excludeFolders, nullptr);
+  idxlib::FreeFileFilter(&record);
+  char expression[idxlib::kFilterExpressionSize];
+  ASSERT_EQ(idxlib::BuildFileFilter(&record, expression, set), 1);
+  EXPECT_STREQ(expression, "xfilter(name \"*.c\" excl \"*.o\")");
+  EXPECT_EQ(record.excludeFolders, nullptr);
+}
+
 // A cut expression would select other files (all of them, once no entry is
 // left whole), so one that does not fit is refused; one of exactly 255
 // characters still fits.

@@ -125,6 +125,28 @@ TEST_F(LookupTest, ExclusionsOfTheDefinitionNeverMatch) {
   EXPECT_EQ(answer, "SKIP|4");
 }
 
+TEST_F(LookupTest, FoldersLeftOutByNameAreNotCovered) {
+  Register("CODE", "*.*;.git|10;build|10", "/src|1");
+  struct Case {
+    const char* names;
+    const char* folders;
+    CINDEXERR result;
+  };
+  const Case cases[] = {
+      {"main.c", "/src/lib", CINDEXERR_OK},
+      {"config", "/src/.git", CINDEXERR_NO_INDEX},
+      {"out.o", "/src/lib/build/x", CINDEXERR_NO_INDEX},
+      {"*", "/src/.git|1", CINDEXERR_NO_INDEX},
+      // A folder asked for whole may hold folders left out.
+      {"*", "/src/lib|1", CINDEXERR_PARTIAL_MATCH},
+      {"build", "/src", CINDEXERR_OK},  // a file of that name is taken
+  };
+  for (const Case& c : cases) {
+    std::string answer;
+    EXPECT_EQ(Find(c.names, c.folders, &answer), c.result) << c.names << " in " << c.folders;
+  }
+}
+
 TEST_F(LookupTest, AnswerIsCutToItsBufferAndInputsAreRequired) {
   Register("ALPHA", "*.*", "/data|1");
   Register("BETA", "*.*", "/data|1");

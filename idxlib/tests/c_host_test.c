@@ -85,6 +85,11 @@ static void CheckDefinitionFromC(void) {
         "an exclusion keeps its flag");
   Check(IDXUTIL_EnumFileSpecs(types, &cursor, spec, sizeof(spec), &flags) == 0, "the end");
   Check(IDXUTIL_EnumFileSpecs(types, NULL, spec, sizeof(spec), &flags) == 0, "no cursor");
+  Check(INDEXDEF_AddFileType(definition, ".git", 10) == 1 &&
+            INDEXDEF_ExcludesFolder(definition, "/home/me/notes/.git/objects") == 1 &&
+            INDEXDEF_ExcludesFolder(definition, "/home/me/notes/src") == 0,
+        "a folder name pattern leaves its folders out");
+  Check(INDEXDEF_ExcludesFolder(NULL, "/home/me/notes/.git") == 0, "a null handle leaves nothing out");
   Check(INDEXDEF_Reg_ReadDefinitionAt(definition, 0) == 0, "an empty registry has no entry 0");
   INDEXDEF_Delete(definition);
   Check(strcmp(INDEXDEF_GetShortIndexName(NULL), "") == 0 && INDEXDEF_GetSensitivity(NULL) == 0,
@@ -114,6 +119,15 @@ static void CheckIndexHandle(void) {
             CINDEXERR_FAILED,
         "an engine without the file text service gives no text");
   Check(INDEX_GetStaleFileCount(index) == 0, "no stale files before a search");
+  {
+    _CINDEX_JOBTOTALS totals;
+    memset(&totals, 0xFF, sizeof(totals));
+    Check(INDEX_GetJobTotals(index, &totals) == 1 && totals.filesSeen == 0 &&
+              totals.filesInIndex == 0 && totals.completed == 0,
+          "all job totals zero before a job");
+    Check(INDEX_GetJobTotals(index, NULL) == 0 && INDEX_GetJobTotals(NULL, &totals) == 0,
+          "job totals need a handle and a record");
+  }
   Check(INDEX_DeleteIndexFile(index, "../x") == CINDEXERR_FAILED, "a hostile name is refused");
   Check(INDEX_CreateIndexFile(index, NULL) == CINDEXERR_FAILED, "a null definition is refused");
   INDEX_Delete(index);

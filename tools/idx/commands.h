@@ -13,6 +13,7 @@ using Args = std::vector<std::string>;
 
 int RunCreate(const Args& args);
 int RunUpdate(const Args& args);
+int RunEdit(const Args& args);
 int RunRebuild(const Args& args);
 int RunCheck(const Args& args);
 int RunDelete(const Args& args);

@@ -22,24 +22,49 @@ const HelpEntry kHelp[] = {
      "  --subfolders        take the folders with all their subfolders\n"
      "  --types LIST        file patterns to index, e.g. '*.txt,*.md' (default: all)\n"
      "  --exclude LIST      file patterns to leave out, e.g. '*.tmp,*.log'\n"
+     "  --exclude-dir LIST  folder names to leave out at any depth, e.g.\n"
+     "                      '.git,node_modules,build'\n"
+     "  --words code|text   code: '_' joins words (O_NONBLOCK is one word);\n"
+     "                      text (the default): '_' parts them\n"
      "  --case-sensitive    the index tells upper from lower case\n"
      "  --accent-sensitive  the index tells accented letters from plain ones\n"
      "  --no-binary         read no binary files\n"
      "  --index-dir DIR     the existing folder in which the index's own folder is\n"
      "                      made (default: the index base directory, 'idx basedir')\n"
+     "  --json              the summary as one JSON object\n"
      "\n"
-     "The definition file is kept in the index's own folder. Ctrl-C stops the job;\n"
-     "a stopped create keeps nothing.\n"},
+     "The definition file is kept in the index's own folder. The job ends with one\n"
+     "line: files seen, new, changed, removed and unreadable, what the index holds\n"
+     "and takes on disk, and the time taken. Ctrl-C stops the job; a stopped create\n"
+     "keeps nothing.\n"},
     {"update",
-     "usage: idx update NAME\n"
+     "usage: idx update NAME [--json]\n"
      "\n"
      "Brings the index up to date: new and changed files are read, deleted files\n"
      "are dropped. NAME is the short name or the description. The files of a\n"
      "location that cannot be reached are kept (exit 8). Ctrl-C stops it; the\n"
      "files read before the stop are kept, the others stay as they were. Refused\n"
-     "(exit 5) while another update, rebuild or search uses the index.\n"},
+     "(exit 5) while another update, rebuild or search uses the index. Ends with\n"
+     "the summary line of create (--json: as JSON).\n"},
+    {"edit",
+     "usage: idx edit NAME [options]\n"
+     "\n"
+     "Changes what an index takes or how it reads words, then brings it in step:\n"
+     "an update when only the files taken change, a rebuild when its words are\n"
+     "read another way or a location goes. The definition is written only when\n"
+     "that job succeeds; a failed or stopped edit keeps the old one.\n"
+     "\n"
+     "  --types LIST, --exclude LIST, --exclude-dir LIST\n"
+     "                      replace that part of the file types ('' for none;\n"
+     "                      no --types: all files)\n"
+     "  --location DIR      replaces the folders (several allowed)\n"
+     "  --subfolders, --no-subfolders\n"
+     "  --case-sensitive, --case-insensitive, --accent-sensitive,\n"
+     "  --accent-insensitive, --words code|text   (through a rebuild)\n"
+     "  --binary, --no-binary\n"
+     "  --json              the summary as one JSON object\n"},
     {"rebuild",
-     "usage: idx rebuild NAME\n"
+     "usage: idx rebuild NAME [--json]\n"
      "\n"
      "Makes the index anew from its definition, beside the old one, which answers\n"
      "searches until the new one takes its place in one step. NAME is the short\n"
@@ -64,7 +89,8 @@ const HelpEntry kHelp[] = {
     {"list",
      "usage: idx list [--json]\n"
      "\n"
-     "Lists every index: short name, description, folders, last update and rebuild.\n"},
+     "Lists every index: short name, description, folders, last update and rebuild,\n"
+     "schedules, the files it holds and its size on disk.\n"},
     {"show",
      "usage: idx show NAME [--json]\n"
      "\n"
@@ -169,6 +195,7 @@ const char* GeneralHelp() {
          "  create DESCRIPTION --location DIR...  make an index\n"
          "  update NAME                           bring an index up to date\n"
          "  rebuild NAME                          make an index anew\n"
+         "  edit NAME [options]                   change what an index takes\n"
          "  check [NAME]                          check indexes for damage\n"
          "  delete NAME                           delete an index\n"
          "  list                                  list the indexes\n"

@@ -27,6 +27,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"create", idx::RunCreate, true},     {"update", idx::RunUpdate, true},
+    {"edit", idx::RunEdit, true},
     {"rebuild", idx::RunRebuild, true},   {"delete", idx::RunDelete, true},
     {"check", idx::RunCheck, true},
     {"search", idx::RunSearch, true},     {"list", idx::RunList, false},

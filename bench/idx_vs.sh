@@ -17,7 +17,12 @@
 # BENCH_IDX_BEFORE (another idx, such as a build of an older main, measured
 # beside this one, with its results compared), BENCH_ROUNDS (search and
 # update rounds, 11), BENCH_BUILD_ROUNDS (create rounds, 3 on the first
-# corpus and 1 on the others), BENCH_JOBS (build jobs, 4).
+# corpus and 1 on the others), BENCH_JOBS (build jobs, 4), BENCH_X100=1 (also
+# a corpus of a hundred copies: about 12 GB of files and 6 GB of index, made
+# once after the run says so and finds the room; BENCH_X100_ROUNDS search and
+# update rounds there, 3). At x100 the corpus may not stay in the page cache
+# beside the index: rg then reads from disk, and the table's rg column says
+# what that costs on this machine.
 set -u
 set -f  # patterns in REQUESTS are no file names
 
@@ -126,7 +131,7 @@ rg_command() {
 }
 
 measure() {
-  local label=$1 corpus=$2 build_rounds=$3
+  local label=$1 corpus=$2 build_rounds=$3 ROUNDS=${4:-$ROUNDS}
   local dir=$DATA/idx-vs/$label v r
   say "== $label: $corpus"
   find "$corpus" -type f -exec cat {} + >/dev/null 2>&1
@@ -283,6 +288,17 @@ if [ ${#CORPORA[@]} -eq 0 ]; then
     "$1/corpus_gen" --source /usr/include --out "$2/x10" --copies 10 >&2' _ "$BIN" "$DATA" ||
     die "cannot make the corpora in $DATA (remove x1, x10 and their .stamp files to start over)"
   CORPORA=("$DATA/x1" "$DATA/x10")
+  if [ "${BENCH_X100:-0}" = 1 ]; then
+    if [ ! -f "$DATA/x100.stamp" ]; then
+      free_kib=$(df -Pk "$DATA" | awk 'NR == 2 { print $4 }')
+      say "making $DATA/x100: about 12 GB of files, then about 6 GB for its index"
+      [ "${free_kib:-0}" -ge $((20 * 1024 * 1024)) ] ||
+        die "x100 needs about 20 GB free in $DATA; $((free_kib / 1024 / 1024)) GB are"
+    fi
+    flock "$DATA.lock" "$BIN/corpus_gen" --source /usr/include --out "$DATA/x100" --copies 100 >&2 ||
+      die "cannot make $DATA/x100 (remove it and x100.stamp to start over)"
+    CORPORA+=("$DATA/x100")
+  fi
 fi
 
 LABELS=()
@@ -293,7 +309,9 @@ for corpus in "${CORPORA[@]}"; do
   label=c$n-$(basename "$corpus")
   LABELS+=("$label")
   rounds=${BENCH_BUILD_ROUNDS:-$([ $n -eq 1 ] && echo 3 || echo 1)}
-  measure "$label" "$corpus" "$rounds"
+  search_rounds=$ROUNDS
+  [ "$(basename "$corpus")" = x100 ] && search_rounds=${BENCH_X100_ROUNDS:-3}
+  measure "$label" "$corpus" "$rounds" "$search_rounds"
 done
 
 printf '# idx against rg and the bare loop, %s, %s cores; %s\n' \

@@ -7,6 +7,7 @@
 
 #include "document_fixtures.h"
 #include "engine_fixture.h"
+#include "test_platform.h"
 
 namespace dtss_test {
 namespace {
@@ -17,15 +18,19 @@ class DocumentTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    unsetenv("IDXLIB_WORKER_FAULTS");
-    unsetenv("IDXLIB_WORKER_SECONDS");
-    unsetenv("IDXLIB_WORKER_MEMORY_MIB");
+    ClearWorkerSettings();
   }
   void TearDown() override {
-    unsetenv("IDXLIB_WORKER_FAULTS");
-    unsetenv("IDXLIB_WORKER_SECONDS");
-    unsetenv("IDXLIB_WORKER_MEMORY_MIB");
+    ClearWorkerSettings();
     EngineTest::TearDown();
+  }
+
+  // The worker's test settings never leak from one test into the next.
+  static void ClearWorkerSettings() {
+    for (const char* name :
+         {"IDXLIB_WORKER_FAULTS", "IDXLIB_WORKER_SECONDS", "IDXLIB_WORKER_MEMORY_MIB"}) {
+      idxlib_testing::SetVariable(name, nullptr);
+    }
   }
 
   void SetReaderThreads(uint32_t threads) {
@@ -54,7 +59,7 @@ class DocumentTest : public EngineTest {
   }
 };
 
-PdfDocument TwoPagePdf(PdfLock lock = PdfLock::kNone) {
+[[maybe_unused]] PdfDocument TwoPagePdf(PdfLock lock = PdfLock::kNone) {
   PdfDocument doc;
   doc.title = "Quarterly pdftitle";
   doc.author = "Ada pdfauthor";
@@ -152,9 +157,9 @@ TEST_F(DocumentTest, PdfCutInTheMiddleUnreadableAndNamed) {
 }
 
 TEST_F(DocumentTest, FailingWorkerCostsOnlyItsFile) {
-  setenv("IDXLIB_WORKER_FAULTS", "1", 1);
-  setenv("IDXLIB_WORKER_SECONDS", "2", 1);
-  setenv("IDXLIB_WORKER_MEMORY_MIB", "256", 1);
+  idxlib_testing::SetVariable("IDXLIB_WORKER_FAULTS", "1");
+  idxlib_testing::SetVariable("IDXLIB_WORKER_SECONDS", "2");
+  idxlib_testing::SetVariable("IDXLIB_WORKER_MEMORY_MIB", "256");
   SetReaderThreads(1);  // one worker: each file after a fault needs a fresh one
   struct Fault {
     const char* name;

@@ -74,6 +74,9 @@ const char kCp1250[] =
     "\xF8" "e\xF8icha na zahr\xE1" "dce.";
 
 TEST_F(TextFormatsTest, TextsOfOtherCharacterSetsAreFoundByTheirWords) {
+  if (!DTSS_HAS_CHARSET_DETECTION) {
+    GTEST_SKIP() << "built without character-set detection: such texts read as Windows-1252";
+  }
   Doc("koi8r.txt", kKoi8r);
   Doc("cp1251.txt", kCp1251);
   Doc("sjis.txt", kShiftJis);

@@ -67,9 +67,11 @@ void WatchPlan::AddIndex(const CIDXDEF& definition) {
     }
   }
   for (const FileSpec& spec : ReadSpecs(definition.FileTypeSet)) {
-    if (spec.text.empty()) continue;
+    // Folder name patterns are the definition's to apply (ExcludesFolder).
+    if (spec.text.empty() || (spec.flags & kFileSpecFolderName) != 0) continue;
     ((spec.flags & kFileSpecExclude) ? index.excluded_types : index.types).push_back(spec.text);
   }
+  index.definition = std::make_shared<const CIDXDEF>(definition);
   indexes_.push_back(std::move(index));
 }
 
@@ -92,7 +94,9 @@ bool WatchPlan::WantsFolder(size_t index, const std::string& folder) const {
     if (IsInFolder(folder, excluded)) return false;
   }
   for (const WatchRoot& root : watched.roots) {
-    if (folder == root.path || (root.subfolders && IsInFolder(folder, root.path))) return true;
+    if (folder == root.path || (root.subfolders && IsInFolder(folder, root.path))) {
+      return !watched.definition->ExcludesFolder(folder.c_str());
+    }
   }
   return false;
 }

@@ -2,16 +2,18 @@
 // watch, and whether a change in one of them touches an index (so that the
 // index wants an update). A change touches an index when it lies in one of
 // its locations (below it only for a location taken with its subfolders),
-// not in a location it excludes, and names a file of a type it takes or a
-// folder; changes in the folders idx and the library write themselves (the
-// index folders, the base directory, the registry store's folder) and
-// scratch files never touch one, or every update would start the next.
+// not in a location it excludes nor in a folder it leaves out by name, and
+// names a file of a type it takes or a folder; changes in what idx and the
+// library write themselves (the index folders, the base directory, the
+// registry store, the run log) and scratch files never touch one, or every
+// update would start the next.
 // Types match as the engine's name patterns do, but without regard to case:
 // a change matched too often costs one update that finds nothing, one
 // missed would leave the index stale. Pure; not thread-safe.
 #ifndef IDX_WATCH_PLAN_H_
 #define IDX_WATCH_PLAN_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct WatchedIndex {
   std::vector<std::string> excluded_folders;
   std::vector<std::string> types;  // empty: every file
   std::vector<std::string> excluded_types;
+  // The definition itself, which says which folders it leaves out by name.
+  std::shared_ptr<const CIDXDEF> definition;
 };
 
 class WatchPlan {

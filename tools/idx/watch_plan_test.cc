@@ -25,7 +25,7 @@ TEST(WatchPlanTest, ChangesTouchAnIndexOnlyWhereItTakesThem) {
   CIDXDEF definition;
   definition.ShortIndexName = "ABCDEFG";
   definition.FileLocationSet = "/data|1;/data/skip|2;/flat";
-  definition.FileTypeSet = "*.txt;*.md;*.bak.txt|2";
+  definition.FileTypeSet = "*.txt;*.md;*.bak.txt|2;node_*|10";
   WatchPlan plan;
   plan.AddIndex(definition);
   plan.IgnorePath("/data/index/ABCDEFG");
@@ -50,6 +50,11 @@ TEST(WatchPlanTest, ChangesTouchAnIndexOnlyWhereItTakesThem) {
       {"/flat/sub", "a.txt", false, false},  // taken without subfolders
       {"/flat", "sub", true, false},
       {"/elsewhere", "a.txt", false, false},
+      // A folder left out by name, at any depth, and what lies in it.
+      {"/data/deep/node_modules", "a.txt", false, false},
+      {"/data/node_x/er", "a.txt", false, false},
+      {"/data", "node_x", true, false},
+      {"/data", "node_x.txt", false, true},  // a file of that name is no folder
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plan.Touches(0, c.folder, c.name, c.is_folder), c.touches)
@@ -57,6 +62,7 @@ TEST(WatchPlanTest, ChangesTouchAnIndexOnlyWhereItTakesThem) {
   }
   EXPECT_TRUE(plan.WantsFolder(0, "/data/deep"));
   EXPECT_FALSE(plan.WantsFolder(0, "/data/skip"));
+  EXPECT_FALSE(plan.WantsFolder(0, "/data/deep/node_modules"));
   EXPECT_TRUE(plan.WantsFolder(0, "/data/index"))
       << "only its own folder is left out, not its parent";
 }

@@ -171,9 +171,11 @@ TEST_F(IdxWatchTest, SearchResultsFollowChangesAddedFoldersDeletesAndRenames) {
 TEST_F(IdxWatchTest, ChangesTheIndexDoesNotTakeStartNothingAndABurstIsOneUpdate) {
   WriteFile(Path("tree/keep.txt"), "anchor\n");
   fs::create_directories(Path("tree/own"));
+  fs::create_directories(Path("tree/deep/cache"));
   const std::string name =
       CreateIndex("Tree", {"--location", Path("tree"), "--subfolders", "--types", "*.txt",
-                           "--exclude", "*.bak.txt", "--index-dir", Path("tree/own")});
+                           "--exclude", "*.bak.txt", "--exclude-dir", "cache",
+                           "--index-dir", Path("tree/own")});
   WatchRun watch({"--once", name});
   ASSERT_TRUE(watch.WaitForError("watching")) << watch.out << watch.err;
   WriteFile(Path("tree/note.pdf"), "zebra\n");
@@ -192,6 +194,7 @@ TEST_F(IdxWatchTest, ChangesTheIndexDoesNotTakeStartNothingAndABurstIsOneUpdate)
   WriteFile(Path("tree/note.pdf"), "yak\n");
   WriteFile(Path("tree/note.bak.txt"), "yak\n");
   WriteFile(Path("tree/own/" + name + "/stray.txt"), "yak\n");
+  WriteFile(Path("tree/deep/cache/left-out.txt"), "yak\n");
   quiet.ReadFor(2500);
   EXPECT_EQ(quiet.Updates(), 0u) << quiet.out;
 

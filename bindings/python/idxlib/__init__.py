@@ -49,6 +49,7 @@ _MEANINGS = {
 # File-spec flag values.
 _SUBFOLDERS = 1
 _EXCLUDED = 2
+_FOLDER_NAME = 8  # with _EXCLUDED: a pattern of folder names to leave out
 
 
 class Error(Exception):
@@ -206,7 +207,8 @@ def _definition():
 class Index:
     """One registered index: `name` (the short name), `description`,
     `index_dir`, `locations` [(folder, with_subfolders)], `types`,
-    `excluded_types` and `sensitivity` (2: case, 1: accents)."""
+    `excluded_types`, `excluded_folders` (folder name patterns left out) and
+    `sensitivity` (2: case, 1: accents)."""
 
     def __init__(self, definition):
         self.name = decode(lib.INDEXDEF_GetShortIndexName(definition))
@@ -218,7 +220,10 @@ class Index:
                           if not flags & _EXCLUDED]
         types = _native.file_specs(lib.INDEXDEF_GetFileTypeSet(definition))
         self.types = [spec for spec, flags in types if not flags & _EXCLUDED]
-        self.excluded_types = [spec for spec, flags in types if flags & _EXCLUDED]
+        self.excluded_types = [spec for spec, flags in types
+                               if flags & _EXCLUDED and not flags & _FOLDER_NAME]
+        self.excluded_folders = [spec for spec, flags in types
+                                 if flags & _EXCLUDED and flags & _FOLDER_NAME]
 
     def __repr__(self):
         return f"Index({self.name!r}, {self.description!r})"

@@ -239,12 +239,10 @@ class Index:
                case_sensitive=False, accent_sensitive=False, index_location=None, progress=None):
         """Makes and builds a new index over the folders `locations` (each
         must exist), of the file patterns `types` (all files when None).
-        `exclude` names folders to leave out; this library has no folder
-        exclusion yet, so giving it raises NotImplementedError. `progress`
+        `exclude`: folder name patterns (`.git`, `node_*`) whose folders,
+        at any depth below a location, are left out. `progress`
         is called with each Progress; returning False stops the build (and
         nothing is kept: Cancelled)."""
-        if exclude:
-            raise NotImplementedError("idxlib: folder exclusion is not in this library yet")
         if isinstance(locations, (str, bytes, os.PathLike)):
             locations = [locations]
         folders = [os.path.abspath(os.path.expanduser(os.fspath(folder))) for folder in locations]
@@ -264,6 +262,10 @@ class Index:
             for pattern in types or ["*.*"]:
                 if not lib.INDEXDEF_AddFileType(definition, encode(pattern), 0):
                     raise ValueError(f"idxlib: the pattern {pattern!r} cannot be stored")
+            for pattern in exclude or []:
+                if not lib.INDEXDEF_AddFileType(definition, encode(pattern),
+                                                _EXCLUDED | _FOLDER_NAME):
+                    raise ValueError(f"idxlib: the folder pattern {pattern!r} cannot be stored")
             for folder in folders:
                 if not lib.INDEXDEF_AddFileLocation(definition, encode(folder),
                                                     _SUBFOLDERS if subfolders else 0):

@@ -76,8 +76,19 @@ def test_create_options_and_refusals(world, tmp_path):
         idxlib.Index.create("Strict", [world])  # the same short name
     with pytest.raises(FileNotFoundError):
         idxlib.Index.create("Nowhere", [tmp_path / "missing"])
-    with pytest.raises(NotImplementedError):
-        idxlib.Index.create("Excluding", [world], exclude=[".git"])
+
+
+def test_excluded_folders_are_left_out_at_any_depth(world):
+    (world / "sub" / ".git").mkdir()
+    (world / "sub" / ".git" / "x.txt").write_text("walrus in a left-out folder\n")
+    (world / "node_modules" / "deep").mkdir(parents=True)
+    (world / "node_modules" / "deep" / "y.txt").write_text("walrus\n")
+    index = idxlib.Index.create("Notes", [world], exclude=[".git", "node_*"])
+    assert index.excluded_folders == [".git", "node_*"]
+    assert index.excluded_types == []
+    assert found(index.search("walrus")) == {"a.txt": 2, "b.html": 1, "d.txt.gz": 1}
+    assert idxlib.which(world / "sub" / ".git" / "x.txt").coverage == "none"
+    assert idxlib.which(world / "a.txt").coverage == "outright"
 
 
 def test_errors_carry_the_result(world):

@@ -17,6 +17,9 @@ enum class DocumentFormat : uint32_t {
   kNone = 0,        // not one of these: extracted in process
   kPdf = 1,         // "%PDF-" within the first 1,024 bytes
   kZipPackage = 2,  // a zip file: office documents, e-books (the worker tells)
+  kArchive = 3,     // tar, 7z, bzip2, xz, zstd, a gzip of a tar (its stored
+                    // name, or the file's name, ends in .tar, .tgz, .taz)
+  kMail = 4,        // a message (.eml) or an mbox folder of them
 };
 
 DocumentFormat DetectDocumentFormat(const std::string& bytes, const std::string& name);

@@ -36,6 +36,13 @@ using ExtractorFunction = ExtractorResult (*)(const std::string& bytes, const st
 ExtractorResult ExtractPdf(const std::string& bytes, const std::string& name, TextSink* sink);
 ExtractorResult ExtractZipPackage(const std::string& bytes, const std::string& name,
                                   TextSink* sink);
+// Archives (zip, tar, 7z, compressed files) and mail (a message or an mbox
+// folder): the members and attachments of the kinds the engine reads, a few
+// levels deep, within one expansion budget (nested_extraction.h). An
+// archive that expands past it keeps what was read and is marked cut.
+ExtractorResult ExtractArchive(const std::string& bytes, const std::string& name,
+                               TextSink* sink);
+ExtractorResult ExtractMail(const std::string& bytes, const std::string& name, TextSink* sink);
 
 }  // namespace dtss
 

@@ -20,6 +20,14 @@ const ExtractorEntry kExtractors[] = {
 #if DTSS_WORKER_HAS_ZIP
     {DocumentFormat::kZipPackage, ExtractZipPackage, 223},
 #endif
+#if DTSS_WORKER_HAS_ARCHIVES
+    // A zip that is no office document or e-book is an archive.
+    {DocumentFormat::kZipPackage, ExtractArchive, 223},
+    {DocumentFormat::kArchive, ExtractArchive, 223},
+#endif
+#if DTSS_WORKER_HAS_MAIL
+    {DocumentFormat::kMail, ExtractMail, 203},
+#endif
     {DocumentFormat::kNone, nullptr, 0},
 };
 

@@ -20,6 +20,9 @@ class TextSink {
   bool Append(const std::string& text) { return Append(text.data(), text.size()); }
   // Ends the current piece: the next text starts after a line end.
   void Separate() { separate_ = !text_.empty(); }
+  // Marks the text as cut by another bound (an archive's expansion): no
+  // more is taken.
+  void MarkTruncated() { truncated_ = true; }
 
   // Marks the text as cut short for a reason of the extractor's (a bound
   // on expansion); later text is dropped.

@@ -75,9 +75,8 @@ ExtractorResult ReadArchive(const std::string& bytes, const std::string& name, T
       // compressor's suffix.
       size_t dot = name.rfind('.');
       memberName = dot == std::string::npos ? name : name.substr(0, dot);
-    } else if (!memberName.empty()) {
-      sink->Separate();
-      sink->Append(memberName);
+    } else {
+      AppendLabel(memberName, sink);
     }
     std::string data;
     bool whole = ReadMemberData(a.get(), budget, &data);

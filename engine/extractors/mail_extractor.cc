@@ -33,8 +33,7 @@ void AppendAddresses(InternetAddressList* list, TextSink* sink) {
   if (list == nullptr || internet_address_list_length(list) == 0) return;
   char* text = internet_address_list_to_string(list, nullptr, FALSE);
   if (text == nullptr) return;
-  sink->Separate();
-  sink->Append(text, std::strlen(text));
+  AppendLabel(text, sink);
   g_free(text);
 }
 
@@ -102,10 +101,7 @@ void ReadPart(GMimeObject* object, TextSink* sink, NestingBudget* budget, int le
     sink->Append(extracted.text);
     return;
   }
-  if (fileName != nullptr) {
-    sink->Separate();
-    sink->Append(fileName, std::strlen(fileName));
-  }
+  if (fileName != nullptr) AppendLabel(fileName, sink);
   ExtractMember(content, fileName != nullptr ? fileName : "attachment", sink, budget);
 }
 
@@ -114,15 +110,9 @@ void ReadMessage(GMimeMessage* message, TextSink* sink, NestingBudget* budget) {
   AppendAddresses(g_mime_message_get_to(message), sink);
   AppendAddresses(g_mime_message_get_cc(message), sink);
   const char* subject = g_mime_message_get_subject(message);
-  if (subject != nullptr) {
-    sink->Separate();
-    sink->Append(subject, std::strlen(subject));
-  }
+  if (subject != nullptr) AppendLabel(subject, sink);
   const char* date = g_mime_object_get_header(GMIME_OBJECT(message), "Date");
-  if (date != nullptr) {
-    sink->Separate();
-    sink->Append(date, std::strlen(date));
-  }
+  if (date != nullptr) AppendLabel(date, sink);
   ReadPart(g_mime_message_get_mime_part(message), sink, budget, 0);
 }
 

@@ -31,6 +31,16 @@ bool NestingBudget::Take(size_t bytes) {
   return true;
 }
 
+void AppendLabel(const std::string& raw, TextSink* sink) {
+  if (raw.empty()) return;
+  ExtractOptions options;
+  options.skipBinary = true;
+  Extracted text = ExtractText(raw, std::string(), options);
+  if (!text.ok || text.skipped) return;
+  sink->Separate();
+  sink->Append(text.text);
+}
+
 void ExtractMember(const std::string& bytes, const std::string& name, TextSink* sink,
                    NestingBudget* budget) {
   if (sink->full() || budget->exceeded) return;

@@ -43,6 +43,10 @@ struct NestingBudget {
 void ExtractMember(const std::string& bytes, const std::string& name, TextSink* sink,
                    NestingBudget* budget);
 
+// Appends a member's name or a header's value, as a piece of its own, in
+// UTF-8 (other bytes read as a text file's are).
+void AppendLabel(const std::string& raw, TextSink* sink);
+
 // The archive and message readers, at the budget's depth: kRead with the
 // text in the sink (all of it, or what came before the budget ran out:
 // then budget->exceeded), or kUnreadable when the file is damaged at its

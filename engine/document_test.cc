@@ -204,7 +204,7 @@ TEST_F(DocumentTest, OfficeAndEbookFilesFoundByTheirWords) {
                                    "<office:presentation><draw:page><draw:frame><text:p>odpword"
                                    "</text:p></draw:frame></draw:page></office:presentation>"));
   Doc("novel.epub", MakeEpub({"once upon epubword", "the end"}));
-  Doc("other.zip", MakeZip({{"notes.txt", "zipword"}}));  // no package: a binary file
+  Doc("other.zip", MakeZip({{"notes.txt", "zipword"}}));  // no package: an archive
   std::string docx = MakeDocx({"never found"});
   Doc("cut.docx", docx.substr(0, docx.size() * 2 / 3));
   ASSERT_EQ(IndexDocs(), 4);
@@ -212,7 +212,7 @@ TEST_F(DocumentTest, OfficeAndEbookFilesFoundByTheirWords) {
   std::map<std::string, int> expected = {
       {"letter.docx", 217}, {"renamed.bin", 217}, {"book.xlsx", 223}, {"deck.pptx", 223},
       {"essay.odt", 223},   {"sums.ods", 223},    {"talk.odp", 223},  {"novel.epub", 223},
-      {"other.zip", 207}};
+      {"other.zip", 223}};
   for (const auto& e : expected) EXPECT_EQ(types[e.first], e.second) << e.first;
   EXPECT_NE(PassedOver().find(Unreadable("cut.docx")), std::string::npos) << PassedOver();
   struct Case {

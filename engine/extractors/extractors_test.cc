@@ -107,7 +107,8 @@ TEST(ZipPackageTest, DamagedPackagesAreUnreadableOtherZipsNotTaken) {
   };
   for (const Case& c : cases) {
     TextSink sink(1 << 20);
-    ExtractorResult r = ExtractDocument(DocumentFormat::kZipPackage, c.bytes, "f", &sink);
+    // The package reader alone: another zip is left to the archive reader.
+    ExtractorResult r = ExtractZipPackage(c.bytes, "f", &sink);
     EXPECT_EQ(r.kind, c.kind) << c.label << ": " << r.why;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "paths.h"
 
@@ -12,15 +13,19 @@ namespace {
 // "name<TAB>number" lines.
 constexpr const char* kFigureFile = "index-summary.txt";
 // Larger than any figure file the engine writes.
-constexpr std::streamsize kMaxLine = 256;
+constexpr std::streamsize kMaxBytes = 4096;
 
 }  // namespace
 
 bool ReadFigure(const std::string& folder, const std::string& name, uint64_t* value) {
-  std::ifstream file(folder + "/" + kFigureFile);
+  std::ifstream file(folder + "/" + kFigureFile, std::ios::binary);
+  // Only the head of the file is read: a figure file is a few short lines.
+  std::string head(kMaxBytes, '\0');
+  file.read(&head[0], kMaxBytes);
+  head.resize(static_cast<size_t>(file.gcount()));
+  std::istringstream lines(head);
   std::string line;
-  while (std::getline(file, line)) {
-    if (static_cast<std::streamsize>(line.size()) > kMaxLine) return false;
+  while (std::getline(lines, line)) {
     if (line.compare(0, name.size() + 1, name + "\t") != 0) continue;
     const std::string digits = line.substr(name.size() + 1);
     if (digits.empty() || digits.size() > 19 ||

@@ -1,5 +1,9 @@
 // idx search finds the words of texts in other character sets, of
 // decomposed accents and of compressed manual pages.
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "e2e_support.h"
 
 namespace e2e {
@@ -36,6 +40,61 @@ TEST_F(IdxTextFormatsTest, CharacterSetsAccentsAndManualPagesAreSearchable) {
     IdxRun run = RunIdx({"search", c.request});
     EXPECT_EQ(run.status, c.found.empty() ? 1 : 0) << c.request << run.err;
     EXPECT_EQ(FoundNameSet(run.out), c.found) << c.request;
+  }
+}
+
+// A mail folder whose message carries a gzip-compressed tar as a base64
+// attachment: its words are found through the worker, the mbox is the file.
+TEST_F(IdxTextFormatsTest, MailAndArchivesAreSearchable) {
+  std::string program = IDX_BINARY;
+  std::string worker = program.substr(0, program.rfind('/')) + "/../lib/dtss-extract";
+  if (access(worker.c_str(), X_OK) != 0) GTEST_SKIP() << "this build has no extractor worker";
+  // "notes.tar.gz": a tar holding notes/plan.txt with "tarmemberword",
+  // written as gzip by the test and sent as the attachment.
+  std::string tar(1024 + 512, '\0');
+  std::string name = "notes/plan.txt", body = "tarmemberword\n";
+  tar.replace(0, name.size(), name);
+  tar.replace(100, 7, "0000644");
+  tar.replace(124, 11, "00000000016");  // the size, 14, in octal
+  tar.replace(136, 11, "00000000000");
+  tar[156] = '0';
+  tar.replace(257, 6, std::string("ustar\0", 6));
+  tar.replace(263, 2, "00");
+  tar.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (int i = 0; i < 512; ++i) sum += static_cast<unsigned char>(tar[i]);
+  char checksum[8];
+  std::snprintf(checksum, sizeof checksum, "%06o", sum);
+  tar.replace(148, 7, std::string(checksum, 6) + '\0');
+  tar.replace(512, body.size(), body);
+  WriteGzipFile(Path("work/notes.tar.gz"), tar);
+  std::string packed = ReadFile(Path("work/notes.tar.gz"));
+  static const char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (size_t i = 0; i < packed.size(); i += 3) {
+    uint32_t v = static_cast<unsigned char>(packed[i]) << 16;
+    if (i + 1 < packed.size()) v |= static_cast<unsigned char>(packed[i + 1]) << 8;
+    if (i + 2 < packed.size()) v |= static_cast<unsigned char>(packed[i + 2]);
+    base64 += kDigits[v >> 18 & 63];
+    base64 += kDigits[v >> 12 & 63];
+    base64 += i + 1 < packed.size() ? kDigits[v >> 6 & 63] : '=';
+    base64 += i + 2 < packed.size() ? kDigits[v & 63] : '=';
+  }
+  WriteFile(Path("docs/inbox.mbox"),
+            "From ada@example.org Mon Jan  1 00:00:00 2024\n"
+            "From: Ada Lovelace <ada@example.org>\nTo: charles@example.org\n"
+            "Subject: Engine plans\nMIME-Version: 1.0\n"
+            "Content-Type: multipart/mixed; boundary=b\n\n"
+            "--b\nContent-Type: text/plain\n\nmailbodyword\n"
+            "--b\nContent-Type: application/gzip\n"
+            "Content-Disposition: attachment; filename=notes.tar.gz\n"
+            "Content-Transfer-Encoding: base64\n\n" + base64 + "\n--b--\n");
+  CreateIndex("Mail", {"--location", Path("docs")});
+  for (const char* request : {"lovelace", "\"engine plans\"", "mailbodyword", "tarmemberword"}) {
+    IdxRun run = RunIdx({"search", request});
+    EXPECT_EQ(run.status, 0) << request << run.err;
+    EXPECT_EQ(FoundNameSet(run.out), std::set<std::string>{"inbox.mbox"}) << request;
   }
 }
 

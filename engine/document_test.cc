@@ -1,6 +1,7 @@
 // Documents read by the extractor worker, through the engine's entry points:
 // each format found by its words with its type code, damaged and locked
-// files and a worker that crashes, hangs, eats memory or garbles its reply
+// files and a worker that crashes, hangs, eats memory, garbles its reply or
+// claims more text than asked
 // counted unreadable and named while the job goes on.
 #include <cstdlib>
 #include <map>
@@ -165,8 +166,9 @@ TEST_F(DocumentTest, FailingWorkerCostsOnlyItsFile) {
     const char* name;
     const char* fault;
   } faults[] = {{"a-crash.pdf", "crash"}, {"c-hang.pdf", "hang"}, {"e-garble.pdf", "garble"},
+                {"g-flood.pdf", "flood"},
 #if !defined(__SANITIZE_ADDRESS__)
-                {"g-hog.pdf", "hog"},
+                {"i-hog.pdf", "hog"},
 #endif
   };
   Names wanted, unreadable;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "worker_protocol.h"
+
 namespace dtss {
 
 void ApplyTestFault(const std::string& content) {
@@ -21,6 +23,14 @@ void ApplyTestFault(const std::string& content) {
   } else if (fault.compare(0, 3, "hog") == 0) {
     std::vector<std::vector<char>> held;
     for (;;) held.emplace_back(size_t{64} << 20, 'x');  // ends in bad_alloc or a kill
+  } else if (fault.compare(0, 5, "flood") == 0) {
+    // A well-formed reply with more text than any request allows.
+    ReplyHeader reply;
+    reply.outcome = WorkerOutcome::kRead;
+    reply.textBytes = uint64_t{1} << 62;
+    std::string head = EncodeReplyHeader(reply);
+    if (write(0, head.data(), head.size()) < 0) _exit(4);
+    for (;;) pause();
   } else if (fault.compare(0, 6, "garble") == 0) {
     static const char kJunk[] = "IXRPjunk-that-is-no-reply-header";
     if (write(0, kJunk, sizeof kJunk) < 0) _exit(4);

@@ -110,7 +110,9 @@ class Watcher {
 
  private:
   bool Wanted(const std::string& folder) const;
-  void WatchTree(size_t index, const std::string& root, bool subfolders);
+  // Watches `root` (a location, or a folder that came into one when not
+  // `is_location`: such a folder gone again at once is no news).
+  void WatchTree(size_t index, const std::string& root, bool subfolders, bool is_location);
   void Take(const Change& change);
   void Touch(size_t index, Clock::time_point now);
   int TimeoutMs(Clock::time_point now) const;
@@ -131,11 +133,12 @@ bool Watcher::Wanted(const std::string& folder) const {
   return false;
 }
 
-void Watcher::WatchTree(size_t index, const std::string& root, bool subfolders) {
+void Watcher::WatchTree(size_t index, const std::string& root, bool subfolders,
+                        bool is_location) {
   const auto result = watch_.AddTree(root, subfolders,
                                      [this](const std::string& folder) { return Wanted(folder); });
   const std::string& name = plan_.indexes()[index].name;
-  if (result == ChangeWatch::AddResult::kFailed) {
+  if (result == ChangeWatch::AddResult::kFailed && is_location) {
     Warn("location '" + root + "' of index " + name +
          " cannot be watched (missing or not readable); changes there are not followed");
   } else if (result == ChangeWatch::AddResult::kLimitReached) {
@@ -158,7 +161,7 @@ bool Watcher::Start(std::string* error) {
   }
   for (size_t i = 0; i < plan_.indexes().size(); ++i) {
     for (const WatchRoot& root : plan_.indexes()[i].roots) {
-      if (plan_.WantsFolder(i, root.path)) WatchTree(i, root.path, root.subfolders);
+      if (plan_.WantsFolder(i, root.path)) WatchTree(i, root.path, root.subfolders, true);
     }
   }
   return true;
@@ -187,7 +190,7 @@ void Watcher::Take(const Change& change) {
   if (change.kind != Change::kFolderAdded || !Wanted(path)) return;
   for (size_t i = 0; i < states_.size(); ++i) {
     if (plan_.WantsFolder(i, path)) {
-      WatchTree(i, path, true);
+      WatchTree(i, path, true, false);
       break;
     }
   }

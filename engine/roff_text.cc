@@ -241,6 +241,8 @@ bool IsMdocName(const std::string& name) {
          name[1] <= 'z';
 }
 
+constexpr size_t kMaxPageName = 32;
+
 // What the lines being read are.
 enum class Block { kText, kSkipToDots, kSkipToName, kTableFormat, kTable };
 
@@ -344,9 +346,11 @@ class RoffReader {
     if (name == "IP" && list.size() > 1) list.resize(1);  // the tag, not its indent
     if (name == "TP" || name == "HP") list.clear();       // an indent
     if (name == "Nm") {
-      // The page's name, which a bare .Nm repeats.
+      // The page's name, which a bare .Nm repeats: kept short, so that a
+      // page of bare .Nm lines cannot grow its text past a few times its
+      // size.
       if (list.empty() && !pageName_.empty()) list.push_back(pageName_);
-      if (!list.empty() && pageName_.empty()) pageName_ = list[0];
+      if (!list.empty() && pageName_.empty()) pageName_ = list[0].substr(0, kMaxPageName);
     }
     auto callable = [](const std::string& arg) {
       return OneOf(arg, kMdocCallable, sizeof(kMdocCallable) / sizeof(*kMdocCallable));
@@ -428,7 +432,22 @@ std::string RoffText(const std::string& text, const std::function<bool()>& keepG
     reader.Line(line);
     pos = end + 1;
   }
-  return std::move(reader.text());
+  // An escape may have taken part of a character as its argument: what is
+  // left of such a character becomes U+FFFD, so the text stays UTF-8.
+  std::string& out = reader.text();
+  std::string clean;
+  clean.reserve(out.size());
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t from = at;
+    uint32_t cp = DecodeUtf8(out.data(), out.size(), &at);
+    if (cp == 0xFFFD && at - from != 3) {
+      AppendUtf8(0xFFFD, &clean);
+    } else {
+      clean.append(out, from, at - from);
+    }
+  }
+  return clean;
 }
 
 }  // namespace dtss

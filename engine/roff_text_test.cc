@@ -33,6 +33,10 @@ TEST(RoffTextTest, KeepsTheTextAndDropsRequestsAndEscapes) {
       {"mdoc", ".Dd May 1\n.Nm grep\n.Nd find\n.Op Fl i Ar file\n.Bl -tag -width Ds\n.It Nm\n",
        "May 1\ngrep\nfind\ni file\ngrep\n"},
       {"unterminated escapes", "x\\f\ny\\s\nz\\h\nw\\", "x\ny\nz\nw"},
+      {"an escape taking a byte of a character", "\\f\xC3\xA9x\n", "\xEF\xBF\xBDx\n"},
+      {"a bare .Nm repeats a short page name",
+       ".Nm aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n.Nm\n",
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoffText(c.roff, nullptr), c.text) << c.what;

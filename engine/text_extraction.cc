@@ -564,6 +564,20 @@ Extracted ExtractDecoded(const std::string& bytes, const std::string& name,
 
 }  // namespace
 
+std::string PlainTextOf(const std::string& bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return SanitizeUtf8(bytes, 3);
+  if (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+    return FromUtf16(bytes, 2, b[0] == 0xFE);
+  }
+  bool ascii = true;
+  if (IsValidUtf8(bytes, &ascii)) return bytes;
+  std::string decoded;
+  if (DecodeDetectedCharset(bytes, &decoded)) return decoded;
+  return FromCp1252(bytes.data(), bytes.size());
+}
+
 bool IsPlainText(const std::string& bytes, const std::string& name) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t n = bytes.size();

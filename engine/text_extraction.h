@@ -38,6 +38,12 @@ struct Extracted {
 Extracted ExtractText(const std::string& bytes, const std::string& name,
                       const ExtractOptions& options);
 
+// The bytes as UTF-8 text, read as a plain text file's are (UTF-8 with bad
+// bytes replaced, UTF-16 with a byte-order mark, another character set
+// told by its bytes, else Windows-1252), no markup read: for names and
+// header values.
+std::string PlainTextOf(const std::string& bytes);
+
 // True when ExtractText would take the bytes as plain text (no compression,
 // byte-order mark, RTF, markup or binary content): then every ASCII
 // character of the text stands in the bytes as itself.

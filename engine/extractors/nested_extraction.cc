@@ -33,12 +33,8 @@ bool NestingBudget::Take(size_t bytes) {
 
 void AppendLabel(const std::string& raw, TextSink* sink) {
   if (raw.empty()) return;
-  ExtractOptions options;
-  options.skipBinary = true;
-  Extracted text = ExtractText(raw, std::string(), options);
-  if (!text.ok || text.skipped) return;
   sink->Separate();
-  sink->Append(text.text);
+  sink->Append(PlainTextOf(raw));
 }
 
 void ExtractMember(const std::string& bytes, const std::string& name, TextSink* sink,

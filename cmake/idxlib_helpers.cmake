@@ -5,7 +5,8 @@ function(idxlib_add_test)
   if(NOT IDXLIB_BUILD_TESTS)
     return()
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
+  # IDXLIB_PROGRAM_RESOURCES: on Windows the UTF-8 code page manifest.
+  add_executable(${T_NAME} ${T_SOURCES} ${IDXLIB_PROGRAM_RESOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   # The helpers shared by the tests (test_support.h) and the system's side
   # of them (test_platform.h).

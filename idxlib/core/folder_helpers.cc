@@ -18,7 +18,7 @@ int CreateDirectoryPath(const char* path) {
   // an absolute path, or a doubled separator) is skipped.
   CSTRING prefix;
   for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == kPathSeparator && p != path && p[-1] != kPathSeparator) {
+    if (IsPathSeparator(*p) && p != path && !IsPathSeparator(p[-1])) {
       CreateDirectoryA(prefix, nullptr);
     }
     if (!prefix.Append(*p)) return 0;

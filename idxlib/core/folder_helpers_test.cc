@@ -26,6 +26,7 @@ TEST(CreateDirectoryPath, CreatesEveryMissingLevel) {
 }
 
 TEST(CreateDirectoryPath, KeepsBlanksAtTheEndsOfNames) {
+  if (!idxlib_testing::kNamesMayEndInABlank) GTEST_SKIP() << "names here end in no blank";
   TempFolder temp;
   const std::string path = temp.Path(" lead/trail /x");
   EXPECT_NE(CreateDirectoryPath(path.c_str()), 0);

@@ -9,7 +9,10 @@ namespace idxlib {
 CSTRING DefinitionScratchPath(const char* path) {
   CSTRING scratch;
   if (path == nullptr || path[0] == '\0') return scratch;
-  const char* slash = std::strrchr(path, kPathSeparator);
+  const char* slash = nullptr;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (IsPathSeparator(*p)) slash = p;
+  }
   const char* name = slash == nullptr ? path : slash + 1;
   const auto folder_length = static_cast<unsigned int>(name - path);
   CSTRING process;

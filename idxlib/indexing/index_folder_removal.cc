@@ -22,7 +22,7 @@ std::atomic<unsigned int> aside_count{0};
 bool ParentFolder(const char* path, CSTRING* parent) {
   const char* last = nullptr;
   for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == kPathSeparator && p[1] != '\0') last = p;
+    if (IsPathSeparator(*p) && p[1] != '\0') last = p;
   }
   if (last == nullptr) return false;
   for (const char* p = path; p < last; ++p) {

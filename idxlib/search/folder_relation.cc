@@ -11,10 +11,10 @@ namespace {
 // Steps *cursor past separators to the next component; false at the end.
 bool NextComponent(const char** cursor, const char** start, size_t* length) {
   const char* at = *cursor;
-  while (*at == kPathSeparator) ++at;
+  while (IsPathSeparator(*at)) ++at;
   if (*at == '\0') return false;
   const char* end = at;
-  while (*end != '\0' && *end != kPathSeparator) ++end;
+  while (*end != '\0' && !IsPathSeparator(*end)) ++end;
   *start = at;
   *length = static_cast<size_t>(end - at);
   *cursor = end;
@@ -25,7 +25,7 @@ bool NextComponent(const char** cursor, const char** start, size_t* length) {
 // path, one for a rooted one, two for a network path on Windows.
 int LeadingSeparators(const char* path) {
   int count = 0;
-  while (count < 2 && path[count] == kPathSeparator) ++count;
+  while (count < 2 && IsPathSeparator(path[count])) ++count;
   return count;
 }
 

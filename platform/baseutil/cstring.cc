@@ -124,11 +124,11 @@ int CSTRING::AppendSubdir(const char* component) {
   if (length == 0) return Insert(component, 0, kToEnd);
   if (component[0] == '\0') return 1;
   const char* rest = component;
-  while (*rest == kPathSeparator) ++rest;
+  while (IsPathSeparator(*rest)) ++rest;
   // Built apart first: component may be a piece of this string's own text,
   // and a failure must leave the string as it was.
   CSTRING piece;
-  if (text_[length - 1] != kPathSeparator && !piece.Append(kPathSeparator)) return 0;
+  if (!IsPathSeparator(text_[length - 1]) && !piece.Append(kPathSeparator)) return 0;
   if (!piece.Append(rest)) return 0;
   return Append(piece);
 }
@@ -295,7 +295,10 @@ int CSTRING::GetFilePath(const char* path) {
     }
     TakeText(&source);
   }
-  const char* last = text_ != nullptr ? strrchr(text_, kPathSeparator) : nullptr;
+  const char* last = nullptr;
+  for (const char* p = text_; p != nullptr && *p != '\0'; ++p) {
+    if (IsPathSeparator(*p)) last = p;
+  }
   if (last == nullptr) {
     *this = "";
     return 0;

@@ -91,6 +91,9 @@ class GuardedPages {
   char* data_ = nullptr;
 };
 
+// True where a file name may end in a blank.
+constexpr bool kNamesMayEndInABlank = true;
+
 // True where the registry is a store file that a test can point elsewhere
 // or spoil (IDXLIB_REGISTRY).
 constexpr bool kRegistryIsAStoreFile = true;

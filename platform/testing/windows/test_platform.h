@@ -101,6 +101,9 @@ class GuardedPages {
   char* data_ = nullptr;
 };
 
+// True where a file name may end in a blank (Windows drops it).
+constexpr bool kNamesMayEndInABlank = false;
+
 // True where the registry is a store file that a test can point elsewhere
 // or spoil (IDXLIB_REGISTRY).
 constexpr bool kRegistryIsAStoreFile = false;

@@ -13,12 +13,16 @@ constexpr unsigned int kLastPosition = 0xFFFFFFFFu;
 constexpr unsigned int kToEnd = 0xFFFFFFFFu;
 constexpr unsigned int kNotFound = 0xFFFFFFFFu;
 
-// The separator of path components on this platform.
+// The separator of path components on this platform, and the other
+// character that separates them there as well (Windows takes '/' too).
 #if defined(_WIN32)
 constexpr char kPathSeparator = '\\';
 #else
 constexpr char kPathSeparator = '/';
 #endif
+constexpr char kOtherPathSeparator = '/';
+
+inline bool IsPathSeparator(char c) { return c == kPathSeparator || c == kOtherPathSeparator; }
 
 class BASEUTIL_API CSTRING : public CBASE {
  public:

@@ -1,0 +1,130 @@
+// The search window: a request field with its match mode and type and
+// folder filters, the indexes to search, the found files, and a preview of
+// the selected file's matching lines. Searches run on a thread of their
+// own about 150 ms after the last key; a new key stops the search still
+// running. Previews are read on another thread. Nothing the library does
+// blocks the window's thread.
+#ifndef SEARCH_WINDOW_SEARCH_WINDOW_H_
+#define SEARCH_WINDOW_SEARCH_WINDOW_H_
+
+#include <QMainWindow>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+
+#include "preview_worker.h"
+#include "search_job.h"
+#include "search_worker.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSortFilterProxyModel;
+class QTreeView;
+
+namespace search_window {
+
+class ResultModel;
+
+class SearchWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Time from the last key to the search.
+  static constexpr int kTypingPauseMs = 150;
+
+  explicit SearchWindow(QWidget* parent = nullptr);
+  ~SearchWindow() override;
+
+  // Puts `request` into the field as if typed; the search follows.
+  void SetRequest(const QString& request);
+  // What opens files and folders (the desktop's opener unless replaced).
+  void SetOpener(std::function<bool(const QUrl&)> opener);
+  // The search thread's worker, for a test's file hook before any search.
+  SearchWorker* search_worker() const { return search_worker_; }
+
+  QLineEdit* request_field() const { return request_field_; }
+  QComboBox* mode_box() const { return mode_box_; }
+  QLineEdit* types_field() const { return types_field_; }
+  QLineEdit* folder_field() const { return folder_field_; }
+  QLabel* problem_label() const { return problem_label_; }
+  QListWidget* index_list() const { return index_list_; }
+  QTreeView* result_view() const { return result_view_; }
+  ResultModel* result_model() const { return result_model_; }
+  QPlainTextEdit* preview() const { return preview_; }
+  QString StatusText() const;
+  // The current match of the preview (its index into the marks), -1: none.
+  int current_match() const { return current_match_; }
+
+ public slots:
+  void RefreshIndexes();
+  void NextMatch();
+  void PreviousMatch();
+
+ signals:
+  // Passed on for whoever waits for the window (tests, the screenshot).
+  void SearchFinished(search_window::SearchSummary summary);
+  void PreviewShown(QString path);
+  void RunSearch(search_window::SearchJob job);
+  void ReadPreview(quint64 number, QString path, QByteArray request, long sensitivity);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private slots:
+  void OnRequestEdited();
+  void StartSearch();
+  void OnFilesFound(quint64 generation, QVector<search_window::FoundResult> files);
+  void OnSearchFinished(search_window::SearchSummary summary);
+  void OnCurrentResultChanged();
+  void OnPreviewReady(quint64 number, QString path, bool readable,
+                      search_window::PreviewText preview);
+  void OpenCurrent();
+  void OpenCurrentFolder();
+  void CopyCurrentPath();
+  void ChooseFolder();
+
+ private:
+  void BuildWidgets();
+  void BuildActions();
+  // Fills *job from the field and filters; else returns what is wrong.
+  QString PlanSearch(SearchJob* job) const;
+  void ShowProblem(const QString& problem);
+  void ShowMatch(int match);
+  QString CurrentPath() const;
+  void RestoreSettings();
+  void SaveSettings() const;
+
+  QLineEdit* request_field_ = nullptr;
+  QComboBox* mode_box_ = nullptr;
+  QLineEdit* types_field_ = nullptr;
+  QLineEdit* folder_field_ = nullptr;
+  QLabel* problem_label_ = nullptr;
+  QListWidget* index_list_ = nullptr;
+  QTreeView* result_view_ = nullptr;
+  ResultModel* result_model_ = nullptr;
+  QSortFilterProxyModel* sorted_ = nullptr;
+  QPlainTextEdit* preview_ = nullptr;
+  QLabel* status_label_ = nullptr;
+  QTimer typing_pause_;
+
+  std::atomic<uint64_t> generation_{0};  // of the latest request
+  std::atomic<uint64_t> preview_number_{0};
+  QThread search_thread_;
+  QThread preview_thread_;
+  SearchWorker* search_worker_ = nullptr;
+  PreviewWorker* preview_worker_ = nullptr;
+  std::string running_request_;  // the request of the shown results
+  PreviewText shown_preview_;
+  int current_match_ = -1;
+  std::function<bool(const QUrl&)> opener_;
+};
+
+}  // namespace search_window
+
+#endif  // SEARCH_WINDOW_SEARCH_WINDOW_H_

@@ -1,0 +1,404 @@
+// The search window driven through its widgets on the offscreen platform,
+// over a small fixture indexed with the real engine in a registry store
+// and data folder of the test's own.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <atomic>
+#include <map>
+
+#include "idxlib/cindex.h"
+#include "idxlib/idxlib_c.h"
+#include "index_lock_hold.h"
+#include "request_problem.h"
+#include "result_model.h"
+#include "search_window.h"
+
+using search_window::FoundResult;
+using search_window::ResultModel;
+using search_window::SearchSummary;
+using search_window::SearchWindow;
+
+namespace {
+
+using Found = std::map<QString, long>;  // file name to hits
+
+int KeepGoing(_CINDEX_IPROGRESS_CBDATA*, void*) { return 1; }
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// Makes an index of `folder` and returns its short name (empty on failure).
+QString MakeIndex(const QString& description, const QString& folder) {
+  CIDXDEF* definition = INDEXDEF_New();
+  QString name;
+  if (INDEXDEF_SetUp(definition, description.toUtf8().constData(), nullptr) &&
+      INDEXDEF_AddFileType(definition, "*.*", 0) &&
+      INDEXDEF_AddFileLocation(definition, folder.toUtf8().constData(), 1) &&
+      INDEXDEF_SetOptions(definition, 0, 1)) {
+    CINDEX index;
+    index.SetCallbacks(KeepGoing, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (index.CreateIndexFile(*definition) == CINDEXERR_OK) {
+      name = QString::fromUtf8(INDEXDEF_GetShortIndexName(definition));
+    }
+  }
+  INDEXDEF_Delete(definition);
+  return name;
+}
+
+QString IndexDir(const QString& name) {
+  CIDXDEF* definition = INDEXDEF_New();
+  QString dir;
+  if (INDEXDEF_Reg_ReadDefinition(definition, name.toUtf8().constData())) {
+    dir = QString::fromUtf8(INDEXDEF_GetIndexDir(definition));
+  }
+  INDEXDEF_Delete(definition);
+  return dir;
+}
+
+Found Shown(const SearchWindow& window) {
+  Found found;
+  const ResultModel* model = window.result_model();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    found[QFileInfo(model->At(row).path).fileName()] = model->At(row).hits;
+  }
+  return found;
+}
+
+// What idx search answers for the same request: file names and hits.
+Found IdxFinds(const QStringList& arguments) {
+  QProcess idx;
+  idx.start(QCoreApplication::applicationDirPath() + QStringLiteral("/idx"),
+            QStringList{QStringLiteral("search"), QStringLiteral("--json"),
+                        QStringLiteral("--files-only")} + arguments);
+  Found found;
+  if (!idx.waitForFinished(60000)) return found;
+  const QJsonObject answer = QJsonDocument::fromJson(idx.readAllStandardOutput()).object();
+  for (const QJsonValue& result : answer.value(QStringLiteral("results")).toArray()) {
+    const QJsonObject file = result.toObject();
+    found[QFileInfo(file.value(QStringLiteral("path")).toString()).fileName()] =
+        file.value(QStringLiteral("hits")).toInt();
+  }
+  return found;
+}
+
+// Types `request` into the field as a user would and waits for the search
+// that follows it to end.
+SearchSummary TypeAndWait(SearchWindow* window, const QString& request) {
+  QSignalSpy finished(window, &SearchWindow::SearchFinished);
+  window->request_field()->clear();
+  QTest::keyClicks(window->request_field(), request);
+  SearchSummary last;
+  // Waits for the summary of the latest request (earlier ones end cancelled).
+  for (int round = 0; round < 600; ++round) {
+    if (!finished.isEmpty()) {
+      last = finished.takeLast().at(0).value<SearchSummary>();
+      if (!last.cancelled && window->problem_label()->text().isEmpty() &&
+          window->StatusText().contains(QStringLiteral(" in "))) {
+        return last;
+      }
+    }
+    finished.wait(100);
+  }
+  return last;
+}
+
+}  // namespace
+
+class SearchWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanup();
+  void typedRequestsFindWhatIdxSearchFinds_data();
+  void typedRequestsFindWhatIdxSearchFinds();
+  void aNewKeyStopsTheRunningSearch();
+  void thePreviewShowsTheFilesOwnLinesAndSteps();
+  void invalidRequestsAreNamedUnderTheField_data();
+  void invalidRequestsAreNamedUnderTheField();
+  void aWrongRequestIsSaidWithoutADialog();
+  void enterOpensTheFileAndAnotherKeyItsFolder();
+  void busyAndDamagedIndexesAreNamedNotFatal();
+  void changedFilesAreMarkedAndSizesSortAsNumbers();
+  void screenshot();
+
+ private:
+  QTemporaryDir home_;
+  QString docs_;
+  QString name_;
+};
+
+void SearchWindowTest::initTestCase() {
+  QVERIFY(home_.isValid());
+  qputenv("IDXLIB_REGISTRY", home_.filePath(QStringLiteral("registry.db")).toUtf8());
+  qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+  docs_ = home_.filePath(QStringLiteral("docs"));
+  Write(docs_ + "/a.txt", "the walrus and the carpenter\nwalrus again\n");
+  Write(docs_ + "/sub/b.html", "<p>a <b>walrus</b> &amp; a seal</p>\n");
+  Write(docs_ + "/sub/c.md", "only a seal\n");
+  QByteArray lines;
+  for (int i = 1; i <= 30; ++i) {
+    lines += (i == 10 || i == 20) ? QByteArray("line with the walrus\n")
+                                  : "plain line " + QByteArray::number(i) + "\n";
+  }
+  Write(docs_ + "/lines.txt", lines);
+  name_ = MakeIndex(QStringLiteral("Notes"), docs_);
+  QVERIFY(!name_.isEmpty());
+}
+
+void SearchWindowTest::cleanup() { QTest::qWait(0); }
+
+void SearchWindowTest::typedRequestsFindWhatIdxSearchFinds_data() {
+  QTest::addColumn<QString>("request");
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<QString>("idx_option");
+  QTest::addColumn<QString>("types");
+  QTest::newRow("word") << "walrus" << 0 << "" << "";
+  QTest::newRow("or") << "walrus OR seal" << 0 << "" << "";
+  QTest::newRow("not") << "seal NOT walrus" << 0 << "" << "";
+  QTest::newRow("phrase") << "\"walrus again\"" << 0 << "" << "";
+  QTest::newRow("wildcard") << "wal*" << 0 << "" << "";
+  QTest::newRow("prefix mode") << "walr" << 1 << "--prefix" << "";
+  QTest::newRow("substring mode") << "alru" << 3 << "--substring" << "";
+  QTest::newRow("type filter") << "walrus" << 0 << "" << "*.txt";
+  QTest::newRow("nothing") << "narwhal" << 0 << "" << "";
+}
+
+void SearchWindowTest::typedRequestsFindWhatIdxSearchFinds() {
+  QFETCH(QString, request);
+  QFETCH(int, mode);
+  QFETCH(QString, idx_option);
+  QFETCH(QString, types);
+  SearchWindow window;
+  window.mode_box()->setCurrentIndex(mode);
+  window.types_field()->setText(types);
+  const SearchSummary summary = TypeAndWait(&window, request);
+  QCOMPARE(summary.failure, CINDEXERR_OK);
+  QStringList arguments{request};
+  if (!idx_option.isEmpty()) arguments << idx_option;
+  if (!types.isEmpty()) arguments << QStringLiteral("--types") << types;
+  const Found expected = IdxFinds(arguments);
+  QCOMPARE(Shown(window), expected);
+  QCOMPARE(summary.files, static_cast<long>(expected.size()));
+  if (request == QLatin1String("walrus") && types.isEmpty()) {
+    QCOMPARE(expected, (Found{{"a.txt", 2}, {"b.html", 1}, {"lines.txt", 2}}));
+  }
+}
+
+void SearchWindowTest::aNewKeyStopsTheRunningSearch() {
+  SearchWindow window;
+  QSemaphore release;
+  std::atomic<uint64_t> held{0};
+  window.search_worker()->SetFileHook([&](uint64_t generation) {
+    uint64_t none = 0;
+    // The first search is held at its first found file until the next key.
+    if (held.compare_exchange_strong(none, generation)) release.acquire();
+  });
+  QSignalSpy finished(&window, &SearchWindow::SearchFinished);
+  QTest::keyClicks(window.request_field(), QStringLiteral("seal"));
+  QTRY_VERIFY_WITH_TIMEOUT(held.load() != 0, 20000);
+  QTest::keyClicks(window.request_field(), QStringLiteral(" OR walrus"));
+  release.release();
+  QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+  const SearchSummary first = finished.takeFirst().at(0).value<SearchSummary>();
+  QCOMPARE(first.generation, held.load());
+  QVERIFY(first.cancelled);
+  QTRY_VERIFY_WITH_TIMEOUT(window.StatusText().contains(QStringLiteral(" in ")), 20000);
+  QCOMPARE(Shown(window), IdxFinds({QStringLiteral("seal OR walrus")}));
+}
+
+void SearchWindowTest::thePreviewShowsTheFilesOwnLinesAndSteps() {
+  SearchWindow window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  window.types_field()->setText(QStringLiteral("lines.txt"));
+  QSignalSpy shown(&window, &SearchWindow::PreviewShown);
+  TypeAndWait(&window, QStringLiteral("walrus"));
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+  QCOMPARE(shown.last().at(0).toString(), docs_ + "/lines.txt");
+  const QString text = window.preview()->toPlainText();
+  // Two lines around each match, numbered as in the file.
+  const QString expected = QStringLiteral(
+      "     8- plain line 8\n     9- plain line 9\n    10: line with the walrus\n"
+      "    11- plain line 11\n    12- plain line 12\n--\n    18- plain line 18\n"
+      "    19- plain line 19\n    20: line with the walrus\n    21- plain line 21\n"
+      "    22- plain line 22\n");
+  QCOMPARE(text, expected);
+  QCOMPARE(window.current_match(), 0);
+  QCOMPARE(window.preview()->textCursor().selectedText(), QStringLiteral("walrus"));
+  QCOMPARE(window.preview()->textCursor().blockNumber(), 2);
+  QTest::keyClick(&window, Qt::Key_F3);
+  QCOMPARE(window.current_match(), 1);
+  QCOMPARE(window.preview()->textCursor().blockNumber(), 8);
+  QTest::keyClick(&window, Qt::Key_F3);  // round to the first again
+  QCOMPARE(window.current_match(), 0);
+  QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier);
+  QCOMPARE(window.current_match(), 1);
+  QCOMPARE(window.preview()->extraSelections().size(), 2);
+}
+
+void SearchWindowTest::invalidRequestsAreNamedUnderTheField_data() {
+  QTest::addColumn<QString>("request");
+  QTest::addColumn<QString>("problem");  // empty: valid
+  QTest::newRow("open quote") << "\"walrus again" << "the quote at character 1 is not closed";
+  QTest::newRow("open paren") << "(walrus OR seal" << "the '(' at character 1 is not closed";
+  QTest::newRow("stray close") << "walrus)" << "the ')' at character 7 closes no '('";
+  QTest::newRow("empty parens") << "walrus AND ()" << "the parentheses at character 12 are empty";
+  QTest::newRow("leading and") << "AND walrus" << "AND at character 1 needs a term before it";
+  QTest::newRow("trailing or") << "walrus or" << "or at character 8 needs a term after it";
+  QTest::newRow("trailing not") << "walrus NOT" << "NOT at character 8 needs a term after it";
+  QTest::newRow("or or") << "walrus OR OR seal" << "OR at character 8 needs a term after it";
+  QTest::newRow("characters not bytes") << "\xc3\xa9t\xc3\xa9 )" << "the ')' at character 5 closes no '('";
+  QTest::newRow("plain") << "walrus seal" << "";
+  QTest::newRow("nested") << "(walrus OR (seal AND carpenter)) NOT again" << "";
+  QTest::newRow("phrase in term") << "\"the walrus\"" << "";
+  QTest::newRow("and not") << "walrus AND NOT seal" << "";
+}
+
+void SearchWindowTest::invalidRequestsAreNamedUnderTheField() {
+  QFETCH(QString, request);
+  QFETCH(QString, problem);
+  QCOMPARE(QString::fromStdString(search_window::RequestProblem(request.toStdString())), problem);
+  // The engine refuses exactly the requests named as faulty.
+  CINDEX index;
+  const CINDEXERR engine = index.GetFileMatches(
+      (docs_ + "/a.txt").toUtf8().constData(), request.toUtf8().constData(), 0,
+      [](const char*, uint32_t, const CINDEX_MATCHPLACE*, uint32_t, void*) {}, nullptr);
+  QCOMPARE(engine == CINDEXERR_ENGINE_7, !problem.isEmpty());
+}
+
+void SearchWindowTest::aWrongRequestIsSaidWithoutADialog() {
+  SearchWindow window;
+  window.show();
+  QTest::keyClicks(window.request_field(), QStringLiteral("walrus ("));
+  QTRY_VERIFY_WITH_TIMEOUT(window.problem_label()->isVisibleTo(&window), 5000);
+  QCOMPARE(window.problem_label()->text(), QStringLiteral("the '(' at character 8 is not closed"));
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+  QCOMPARE(window.result_model()->rowCount(), 0);
+  // Mended, it searches and the message goes.
+  QTest::keyClicks(window.request_field(), QStringLiteral("seal)"));
+  QTRY_VERIFY_WITH_TIMEOUT(window.StatusText().contains(QStringLiteral(" in ")), 20000);
+  QVERIFY(!window.problem_label()->isVisibleTo(&window));
+  QCOMPARE(Shown(window), IdxFinds({QStringLiteral("walrus (seal)")}));
+  // A folder that is not there is said the same way.
+  window.folder_field()->setText(home_.filePath(QStringLiteral("nowhere")));
+  QTest::keyClick(window.request_field(), Qt::Key_Space);
+  QTRY_COMPARE_WITH_TIMEOUT(window.problem_label()->text(),
+                            "the folder " + home_.filePath(QStringLiteral("nowhere")) +
+                                " does not exist", 5000);
+}
+
+void SearchWindowTest::enterOpensTheFileAndAnotherKeyItsFolder() {
+  SearchWindow window;
+  QList<QUrl> opened;
+  window.SetOpener([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  window.show();
+  window.types_field()->setText(QStringLiteral("*.html"));
+  TypeAndWait(&window, QStringLiteral("walrus"));
+  QCOMPARE(window.result_model()->rowCount(), 1);
+  QTest::keyClick(window.request_field(), Qt::Key_Down);  // to the results
+  QVERIFY(window.result_view()->hasFocus());
+  QTest::keyClick(window.result_view(), Qt::Key_Return);
+  QTest::keyClick(window.result_view(), Qt::Key_D, Qt::ControlModifier);
+  QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(docs_ + "/sub/b.html"),
+                                QUrl::fromLocalFile(docs_ + "/sub")}));
+  QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+  QVERIFY(window.request_field()->hasFocus());
+  QTest::keyClick(window.request_field(), Qt::Key_Escape);
+  QVERIFY(window.request_field()->text().isEmpty());
+}
+
+void SearchWindowTest::busyAndDamagedIndexesAreNamedNotFatal() {
+  const QString busy_docs = home_.filePath(QStringLiteral("busy"));
+  const QString hurt_docs = home_.filePath(QStringLiteral("hurt"));
+  Write(busy_docs + "/x.txt", "walrus in a busy index\n");
+  Write(hurt_docs + "/y.txt", "walrus in a damaged index\n");
+  const QString busy = MakeIndex(QStringLiteral("Busy"), busy_docs);
+  const QString hurt = MakeIndex(QStringLiteral("Hurt"), hurt_docs);
+  QVERIFY(!busy.isEmpty() && !hurt.isEmpty());
+  Write(IndexDir(hurt) + "/index.ix", QByteArray(8192, 'x'));
+  {
+    idx::IndexLockHold lock(IndexDir(busy).toStdString());
+    QVERIFY(lock.held());
+    SearchWindow window;
+    TypeAndWait(&window, QStringLiteral("walrus"));
+    QCOMPARE(Shown(window), (Found{{"a.txt", 2}, {"b.html", 1}, {"lines.txt", 2}}));
+    const QString status = window.StatusText();
+    QVERIFY2(status.contains("index " + busy + " was left out: an update or rebuild is using it"),
+             qPrintable(status));
+    QVERIFY2(status.contains("index " + hurt + " was left out: it is damaged; rebuild it"),
+             qPrintable(status));
+  }
+  CINDEX index;
+  QCOMPARE(index.DeleteIndexFile(busy.toUtf8().constData()), CINDEXERR_OK);
+  QCOMPARE(index.DeleteIndexFile(hurt.toUtf8().constData()), CINDEXERR_OK);
+}
+
+void SearchWindowTest::changedFilesAreMarkedAndSizesSortAsNumbers() {
+  const QString later = docs_ + "/a.txt";
+  QFile file(later);
+  QVERIFY(file.open(QIODevice::ReadWrite));
+  const QDateTime original = file.fileTime(QFileDevice::FileModificationTime);
+  QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(180),
+                           QFileDevice::FileModificationTime));
+  file.close();
+  SearchWindow window;
+  TypeAndWait(&window, QStringLiteral("walrus"));
+  bool marked = false;
+  for (int row = 0; row < window.result_model()->rowCount(); ++row) {
+    const FoundResult& result = window.result_model()->At(row);
+    QCOMPARE(result.changed, result.path == later);
+    marked |= result.changed;
+  }
+  QVERIFY(marked);
+  QVERIFY(window.StatusText().contains(QStringLiteral("1 changed since their index's last update")));
+  QVERIFY(file.open(QIODevice::ReadWrite));
+  QVERIFY(file.setFileTime(original, QFileDevice::FileModificationTime));
+  file.close();
+
+  // lines.txt (about 300 bytes) after b.html (37) and a.txt (42).
+  window.result_view()->sortByColumn(ResultModel::kSize, Qt::AscendingOrder);
+  QStringList order;
+  for (int row = 0; row < window.result_view()->model()->rowCount(); ++row) {
+    order << window.result_view()->model()->index(row, ResultModel::kName).data(
+                 ResultModel::kSortRole).toString();
+  }
+  QCOMPARE(order, (QStringList{"b.html", "a.txt", "lines.txt"}));
+}
+
+void SearchWindowTest::screenshot() {
+  const QString target = qEnvironmentVariable("SEARCH_WINDOW_SCREENSHOT");
+  if (target.isEmpty()) QSKIP("no SEARCH_WINDOW_SCREENSHOT given");
+  SearchWindow window;
+  window.resize(1100, 520);
+  window.show();
+  QSignalSpy shown(&window, &SearchWindow::PreviewShown);
+  TypeAndWait(&window, QStringLiteral("walrus"));
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+  QVERIFY(window.grab().save(target));
+}
+
+QTEST_MAIN(SearchWindowTest)
+#include "search_window_test.moc"

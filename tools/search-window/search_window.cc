@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,6 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSettings>
@@ -29,6 +33,7 @@
 #include "baseutil/cfilestr.h"
 #include "index_catalog.h"
 #include "match_mode.h"
+#include "new_index_dialog.h"
 #include "request_problem.h"
 #include "result_model.h"
 
@@ -64,6 +69,36 @@ QString SkipText(const SkippedIndex& index) {
 // "1 file", "3 files".
 QString Count(long count, const char* one, const char* many) {
   return QString::number(count) + QLatin1Char(' ') + QString::fromLatin1(count == 1 ? one : many);
+}
+
+const char* JobName(JobKind kind) {
+  switch (kind) {
+    case JobKind::kCreate: return "create";
+    case JobKind::kUpdate: return "update";
+    case JobKind::kRebuild: return "rebuild";
+    case JobKind::kDelete: return "delete";
+  }
+  return "job";
+}
+
+QString JobResultText(const IndexJob& job, const QString& name, int result) {
+  const QString what = QObject::tr("The %1 of index %2").arg(QLatin1String(JobName(job.kind)), name);
+  switch (result) {
+    case CINDEXERR_OK:
+      return what + QObject::tr(" has finished.");
+    case CINDEXERR_CANCELLED:
+      return what + (job.kind == JobKind::kCreate ? QObject::tr(" was cancelled; nothing was kept.")
+                                                  : QObject::tr(" was cancelled."));
+    case CINDEXERR_INDEX_BUSY:
+      return what + QObject::tr(" could not start: another update, rebuild or search is using "
+                                "it; try again when that has finished.");
+    case CINDEXERR_ENGINE_3:
+    case CINDEXERR_ENGINE_2:
+      return what + QObject::tr(" failed: the index is damaged or missing; rebuild it.");
+    default:
+      return what + QObject::tr(" failed (result %1): check its folders and that the index "
+                                "folder can be written (idx show %2).").arg(result).arg(name);
+  }
 }
 
 QString FailureText(CINDEXERR failure) {
@@ -110,6 +145,18 @@ SearchWindow::SearchWindow(QWidget* parent)
   connect(preview_worker_, &PreviewWorker::Ready, this, &SearchWindow::OnPreviewReady);
   preview_thread_.start();
 
+  qRegisterMetaType<IndexJob>();
+  job_worker_ = new IndexJobWorker();
+  job_worker_->moveToThread(&job_thread_);
+  connect(&job_thread_, &QThread::finished, job_worker_, &QObject::deleteLater);
+  connect(this, &SearchWindow::RunJob, job_worker_, &IndexJobWorker::Run);
+  connect(job_worker_, &IndexJobWorker::Progress, this, &SearchWindow::OnJobProgress);
+  connect(job_worker_, &IndexJobWorker::Finished, this, &SearchWindow::OnJobFinished);
+  job_thread_.start();
+  confirm_ = [this](const QString& question) {
+    return QMessageBox::question(this, tr("Delete index"), question) == QMessageBox::Yes;
+  };
+
   typing_pause_.setSingleShot(true);
   typing_pause_.setInterval(kTypingPauseMs);
   connect(&typing_pause_, &QTimer::timeout, this, &SearchWindow::StartSearch);
@@ -122,10 +169,13 @@ SearchWindow::~SearchWindow() {
   // Every running call ends at its next callback.
   ++generation_;
   ++preview_number_;
+  job_worker_->Cancel();
   search_thread_.quit();
   preview_thread_.quit();
+  job_thread_.quit();
   search_thread_.wait();
   preview_thread_.wait();
+  job_thread_.wait();
 }
 
 void SearchWindow::BuildWidgets() {
@@ -166,8 +216,7 @@ void SearchWindow::BuildWidgets() {
   layout->addWidget(problem_label_);
 
   auto* splitter = new QSplitter(Qt::Horizontal, central);
-  index_list_ = new QListWidget(splitter);
-  index_list_->setToolTip(tr("The indexes searched"));
+  QWidget* index_pane = BuildIndexPane(splitter);
   result_model_ = new ResultModel(this);
   sorted_ = new QSortFilterProxyModel(this);
   sorted_->setSourceModel(result_model_);
@@ -190,7 +239,7 @@ void SearchWindow::BuildWidgets() {
   preview_->setLineWrapMode(QPlainTextEdit::NoWrap);
   preview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   preview_->setPlaceholderText(tr("The matching lines of the selected file"));
-  splitter->addWidget(index_list_);
+  splitter->addWidget(index_pane);
   splitter->addWidget(result_view_);
   splitter->addWidget(preview_);
   splitter->setSizes({160, 520, 420});
@@ -200,6 +249,19 @@ void SearchWindow::BuildWidgets() {
   status_label_ = new QLabel(this);
   status_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   statusBar()->addWidget(status_label_, 1);
+  job_label_ = new QLabel(this);
+  job_label_->setMaximumWidth(360);
+  job_bar_ = new QProgressBar(this);
+  job_bar_->setRange(0, 100);
+  job_bar_->setMaximumWidth(160);
+  job_cancel_ = new QPushButton(tr("Cancel"), this);
+  connect(job_cancel_, &QPushButton::clicked, this, [this] { job_worker_->Cancel(); });
+  statusBar()->addPermanentWidget(job_label_);
+  statusBar()->addPermanentWidget(job_bar_);
+  statusBar()->addPermanentWidget(job_cancel_);
+  job_label_->hide();
+  job_bar_->hide();
+  job_cancel_->hide();
 
   // Keys, the clear button and SetRequest alike.
   connect(request_field_, &QLineEdit::textChanged, this, &SearchWindow::OnRequestEdited);
@@ -210,6 +272,103 @@ void SearchWindow::BuildWidgets() {
   connect(result_view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &SearchWindow::OnCurrentResultChanged);
   connect(result_view_, &QTreeView::activated, this, &SearchWindow::OpenCurrent);
+}
+
+QWidget* SearchWindow::BuildIndexPane(QWidget* parent) {
+  auto* pane = new QWidget(parent);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  index_list_ = new QListWidget(pane);
+  index_list_->setToolTip(tr("The indexes searched"));
+  layout->addWidget(index_list_, 1);
+  auto* buttons = new QGridLayout();
+  new_button_ = new QPushButton(tr("New…"), pane);
+  update_button_ = new QPushButton(tr("Update"), pane);
+  rebuild_button_ = new QPushButton(tr("Rebuild"), pane);
+  delete_button_ = new QPushButton(tr("Delete"), pane);
+  buttons->addWidget(new_button_, 0, 0);
+  buttons->addWidget(update_button_, 0, 1);
+  buttons->addWidget(rebuild_button_, 1, 0);
+  buttons->addWidget(delete_button_, 1, 1);
+  layout->addLayout(buttons);
+  connect(new_button_, &QPushButton::clicked, this, &SearchWindow::NewIndexAsked);
+  connect(update_button_, &QPushButton::clicked, this, [this] { JobOnSelected(JobKind::kUpdate); });
+  connect(rebuild_button_, &QPushButton::clicked, this, [this] { JobOnSelected(JobKind::kRebuild); });
+  connect(delete_button_, &QPushButton::clicked, this, [this] { JobOnSelected(JobKind::kDelete); });
+  return pane;
+}
+
+QString SearchWindow::SelectedIndex() const {
+  const QListWidgetItem* item = index_list_->currentItem();
+  return item != nullptr ? item->data(kIndexNameRole).toString() : QString();
+}
+
+void SearchWindow::SetConfirm(std::function<bool(const QString&)> confirm) {
+  confirm_ = std::move(confirm);
+}
+
+bool SearchWindow::StartJob(const IndexJob& job) {
+  if (job_running_) return false;
+  job_running_ = true;
+  for (QPushButton* button : {new_button_, update_button_, rebuild_button_, delete_button_}) {
+    button->setEnabled(false);
+  }
+  job_bar_->setValue(0);
+  job_label_->setText(tr("%1 of %2…").arg(QLatin1String(JobName(job.kind)),
+                                          job.kind == JobKind::kCreate ? job.index.description
+                                                                        : job.name));
+  job_label_->show();
+  job_bar_->show();
+  job_cancel_->show();
+  emit RunJob(job);
+  return true;
+}
+
+void SearchWindow::JobOnSelected(JobKind kind) {
+  const QString name = SelectedIndex();
+  if (name.isEmpty()) {
+    status_label_->setText(tr("Select an index in the list first."));
+    return;
+  }
+  if (kind == JobKind::kDelete &&
+      !confirm_(tr("Delete index %1 and its files? The files it indexed stay.").arg(name))) {
+    return;
+  }
+  IndexJob job;
+  job.kind = kind;
+  job.name = name;
+  StartJob(job);
+}
+
+void SearchWindow::NewIndexAsked() {
+  NewIndexDialog dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  IndexJob job;
+  job.kind = JobKind::kCreate;
+  job.index = dialog.Index();
+  StartJob(job);
+}
+
+void SearchWindow::OnJobProgress(int percent, QString file) {
+  job_bar_->setValue(percent);
+  if (!file.isEmpty()) {
+    job_label_->setText(QFontMetrics(job_label_->font())
+                            .elidedText(file, Qt::ElideMiddle, job_label_->maximumWidth()));
+    job_label_->setToolTip(file);
+  }
+}
+
+void SearchWindow::OnJobFinished(IndexJob job, QString name, int result) {
+  job_running_ = false;
+  for (QPushButton* button : {new_button_, update_button_, rebuild_button_, delete_button_}) {
+    button->setEnabled(true);
+  }
+  job_label_->hide();
+  job_bar_->hide();
+  job_cancel_->hide();
+  status_label_->setText(JobResultText(job, name, result));
+  RefreshIndexes();
+  emit JobFinished(job, name, result);
 }
 
 void SearchWindow::BuildActions() {
@@ -272,8 +431,19 @@ void SearchWindow::SetOpener(std::function<bool(const QUrl&)> opener) { opener_ 
 QString SearchWindow::StatusText() const { return status_label_->text(); }
 
 void SearchWindow::RefreshIndexes() {
-  QSettings settings;
-  const QStringList left_out = settings.value(QStringLiteral("unchecked")).toStringList();
+  // The indexes left out stay left out: as the list shows them, or at
+  // the start as the last session left them.
+  QStringList left_out;
+  for (int row = 0; row < index_list_->count(); ++row) {
+    const QListWidgetItem* item = index_list_->item(row);
+    if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Unchecked) {
+      left_out << item->data(kIndexNameRole).toString();
+    }
+  }
+  if (index_list_->count() == 0) {
+    left_out = QSettings().value(QStringLiteral("unchecked")).toStringList();
+  }
+  const QString selected = SelectedIndex();
   QSignalBlocker quiet(index_list_);
   index_list_->clear();
   for (const IndexEntry& entry : ReadIndexes()) {
@@ -289,6 +459,7 @@ void SearchWindow::RefreshIndexes() {
     item->setData(kIndexNameRole, name);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     item->setCheckState(left_out.contains(name) ? Qt::Unchecked : Qt::Checked);
+    if (name == selected) index_list_->setCurrentItem(item);
   }
   if (index_list_->count() == 0) {
     auto* item = new QListWidgetItem(tr("No indexes yet (idx create)"), index_list_);

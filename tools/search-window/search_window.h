@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 
+#include "index_job_worker.h"
 #include "preview_worker.h"
 #include "search_job.h"
 #include "search_worker.h"
@@ -23,6 +24,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QSortFilterProxyModel;
 class QTreeView;
 
@@ -46,6 +49,12 @@ class SearchWindow : public QMainWindow {
   void SetOpener(std::function<bool(const QUrl&)> opener);
   // The search thread's worker, for a test's file hook before any search.
   SearchWorker* search_worker() const { return search_worker_; }
+  // The job thread's worker, for a test's progress hook before any job.
+  IndexJobWorker* job_worker() const { return job_worker_; }
+  // What asks before an index is deleted (a question box unless replaced).
+  void SetConfirm(std::function<bool(const QString&)> confirm);
+  // Starts `job` on the job thread unless one runs; false when one runs.
+  bool StartJob(const IndexJob& job);
 
   QLineEdit* request_field() const { return request_field_; }
   QComboBox* mode_box() const { return mode_box_; }
@@ -56,6 +65,11 @@ class SearchWindow : public QMainWindow {
   QTreeView* result_view() const { return result_view_; }
   ResultModel* result_model() const { return result_model_; }
   QPlainTextEdit* preview() const { return preview_; }
+  QProgressBar* job_bar() const { return job_bar_; }
+  QLabel* job_label() const { return job_label_; }
+  QPushButton* job_cancel() const { return job_cancel_; }
+  QPushButton* update_button() const { return update_button_; }
+  QPushButton* delete_button() const { return delete_button_; }
   QString StatusText() const;
   // The current match of the preview (its index into the marks), -1: none.
   int current_match() const { return current_match_; }
@@ -70,6 +84,8 @@ class SearchWindow : public QMainWindow {
   void SearchFinished(search_window::SearchSummary summary);
   void PreviewShown(QString path);
   void RunSearch(search_window::SearchJob job);
+  void RunJob(search_window::IndexJob job);
+  void JobFinished(search_window::IndexJob job, QString name, int result);
   void ReadPreview(quint64 number, QString path, QByteArray request, long sensitivity);
 
  protected:
@@ -88,10 +104,16 @@ class SearchWindow : public QMainWindow {
   void OpenCurrentFolder();
   void CopyCurrentPath();
   void ChooseFolder();
+  void OnJobProgress(int percent, QString file);
+  void OnJobFinished(search_window::IndexJob job, QString name, int result);
+  void NewIndexAsked();
+  void JobOnSelected(search_window::JobKind kind);
 
  private:
   void BuildWidgets();
   void BuildActions();
+  QWidget* BuildIndexPane(QWidget* parent);
+  QString SelectedIndex() const;
   // Fills *job from the field and filters; else returns what is wrong.
   QString PlanSearch(SearchJob* job) const;
   void ShowProblem(const QString& problem);
@@ -111,12 +133,23 @@ class SearchWindow : public QMainWindow {
   QSortFilterProxyModel* sorted_ = nullptr;
   QPlainTextEdit* preview_ = nullptr;
   QLabel* status_label_ = nullptr;
+  QPushButton* new_button_ = nullptr;
+  QPushButton* update_button_ = nullptr;
+  QPushButton* rebuild_button_ = nullptr;
+  QPushButton* delete_button_ = nullptr;
+  QProgressBar* job_bar_ = nullptr;
+  QLabel* job_label_ = nullptr;
+  QPushButton* job_cancel_ = nullptr;
+  bool job_running_ = false;
   QTimer typing_pause_;
 
   std::atomic<uint64_t> generation_{0};  // of the latest request
   std::atomic<uint64_t> preview_number_{0};
   QThread search_thread_;
   QThread preview_thread_;
+  QThread job_thread_;
+  IndexJobWorker* job_worker_ = nullptr;
+  std::function<bool(const QString&)> confirm_;
   SearchWorker* search_worker_ = nullptr;
   PreviewWorker* preview_worker_ = nullptr;
   std::string running_request_;  // the request of the shown results

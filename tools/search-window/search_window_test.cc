@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -22,12 +24,15 @@
 
 #include "idxlib/cindex.h"
 #include "idxlib/idxlib_c.h"
+#include "index_catalog.h"
 #include "index_lock_hold.h"
 #include "request_problem.h"
 #include "result_model.h"
 #include "search_window.h"
 
 using search_window::FoundResult;
+using search_window::IndexJob;
+using search_window::JobKind;
 using search_window::ResultModel;
 using search_window::SearchSummary;
 using search_window::SearchWindow;
@@ -138,6 +143,8 @@ class SearchWindowTest : public QObject {
   void enterOpensTheFileAndAnotherKeyItsFolder();
   void busyAndDamagedIndexesAreNamedNotFatal();
   void changedFilesAreMarkedAndSizesSortAsNumbers();
+  void aJobShowsProgressAndACancelledCreateKeepsNothing();
+  void indexesAreMadeUpdatedAndDeletedAfterOneQuestion();
   void screenshot();
 
  private:
@@ -386,6 +393,95 @@ void SearchWindowTest::changedFilesAreMarkedAndSizesSortAsNumbers() {
                  ResultModel::kSortRole).toString();
   }
   QCOMPARE(order, (QStringList{"b.html", "a.txt", "lines.txt"}));
+}
+
+namespace {
+
+bool Registered(const QString& description) {
+  for (const search_window::IndexEntry& entry : search_window::ReadIndexes()) {
+    if (entry.description == description) return true;
+  }
+  return false;
+}
+
+bool Listed(const SearchWindow& window, const QString& text) {
+  return !window.index_list()->findItems(text, Qt::MatchExactly).isEmpty();
+}
+
+}  // namespace
+
+void SearchWindowTest::aJobShowsProgressAndACancelledCreateKeepsNothing() {
+  SearchWindow window;
+  window.show();
+  QSemaphore release;
+  std::atomic<bool> held{false};
+  window.job_worker()->SetProgressHook([&] {
+    // Held at its first report until Cancel has been clicked.
+    if (!held.exchange(true)) release.acquire();
+  });
+  QSignalSpy finished(&window, &SearchWindow::JobFinished);
+  IndexJob job;
+  job.kind = JobKind::kCreate;
+  job.index.description = QStringLiteral("Scratch");
+  job.index.folders = QStringList{docs_};
+  QVERIFY(window.StartJob(job));
+  QTRY_VERIFY_WITH_TIMEOUT(held.load(), 20000);
+  QVERIFY(window.job_bar()->isVisible() && window.job_cancel()->isVisible());
+  QVERIFY(!window.StartJob(job));  // one job at a time
+  // The window answers while the job is held: a search of the other index.
+  TypeAndWait(&window, QStringLiteral("seal"));
+  QCOMPARE(Shown(window), (Found{{"b.html", 1}, {"c.md", 1}}));
+  QTest::mouseClick(window.job_cancel(), Qt::LeftButton);
+  release.release();
+  QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 20000);
+  QCOMPARE(finished.first().at(2).toInt(), static_cast<int>(CINDEXERR_CANCELLED));
+  QVERIFY(!window.job_bar()->isVisible());
+  QVERIFY(!Registered(QStringLiteral("Scratch")));
+  QVERIFY(!Listed(window, QStringLiteral("Scratch")));
+  QVERIFY(window.StatusText().contains(QStringLiteral("cancelled; nothing was kept")));
+}
+
+void SearchWindowTest::indexesAreMadeUpdatedAndDeletedAfterOneQuestion() {
+  const QString folder = home_.filePath(QStringLiteral("extra"));
+  Write(folder + "/e.txt", "an extra walrus\n");
+  SearchWindow window;
+  QStringList questions;
+  bool answer = false;
+  window.SetConfirm([&](const QString& question) {
+    questions << question;
+    return answer;
+  });
+  QSignalSpy finished(&window, &SearchWindow::JobFinished);
+  IndexJob job;
+  job.kind = JobKind::kCreate;
+  job.index.description = QStringLiteral("Extra");
+  job.index.folders = QStringList{folder};
+  QVERIFY(window.StartJob(job));
+  QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+  QCOMPARE(finished.takeFirst().at(2).toInt(), static_cast<int>(CINDEXERR_OK));
+  QVERIFY(Listed(window, QStringLiteral("Extra")));
+  window.index_list()->setCurrentItem(
+      window.index_list()->findItems(QStringLiteral("Extra"), Qt::MatchExactly).first());
+  Write(folder + "/f.txt", "a second walrus\n");
+  QTest::mouseClick(window.update_button(), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+  QCOMPARE(finished.takeFirst().at(2).toInt(), static_cast<int>(CINDEXERR_OK));
+  window.folder_field()->setText(folder);
+  TypeAndWait(&window, QStringLiteral("walrus"));
+  QCOMPARE(Shown(window), (Found{{"e.txt", 1}, {"f.txt", 1}}));
+
+  // No: nothing happens. Yes: deleted, asked once.
+  QTest::mouseClick(window.delete_button(), Qt::LeftButton);
+  QCOMPARE(questions.size(), 1);
+  QVERIFY(finished.isEmpty());
+  QVERIFY(Registered(QStringLiteral("Extra")));
+  answer = true;
+  QTest::mouseClick(window.delete_button(), Qt::LeftButton);
+  QCOMPARE(questions.size(), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+  QCOMPARE(finished.takeFirst().at(2).toInt(), static_cast<int>(CINDEXERR_OK));
+  QVERIFY(!Registered(QStringLiteral("Extra")));
+  QVERIFY(!Listed(window, QStringLiteral("Extra")));
 }
 
 void SearchWindowTest::screenshot() {

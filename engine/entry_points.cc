@@ -209,12 +209,17 @@ namespace {
 // the most bytes read, the shortest text run of a binary file), with the
 // places of the request in it.
 int16_t GiveFileMatches(const idxengine::FileMatchRecord& record) {
+  // A text cut at the bound would name another file or ask another request.
+  constexpr size_t kMaxText = 4096;
+  const size_t request_length = strnlen(record.request, kMaxText);
+  const size_t path_length = strnlen(record.path, kMaxText);
+  if (request_length == kMaxText || path_length == kMaxText) return 9;
   std::string why;
   std::unique_ptr<dtss::QueryNode> query =
-      dtss::ParseRequest(std::string(record.request, strnlen(record.request, 4096)), &why);
+      dtss::ParseRequest(std::string(record.request, request_length), &why);
   if (!query) return 7;
   dtss::EngineOptions options = dtss::EngineState::Get().options();
-  std::string path(record.path, strnlen(record.path, 4096));
+  std::string path(record.path, path_length);
   std::string bytes;
   bool truncated = false;
   if (!dtss::ReadFileHead(path, options.maxFileBytes, &bytes, &truncated)) return 9;

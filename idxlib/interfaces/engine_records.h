@@ -369,8 +369,8 @@ using DtssDebugLogFn = void (*)(const char* text, int16_t* result);
 // where the record's request matches to the record's callback. 0 when the
 // callback was called; else an error number as the message handler reads
 // them (7: the request does not parse, 6: out of memory, 9: a record of the
-// wrong size or a file that cannot be read). Optional: engines before 4.1
-// lack it.
+// wrong size, a path or request of 4096 bytes or more, or a file that cannot
+// be read). Optional: engines before 4.1 lack it.
 using DtssGetFileMatchesFn = void (*)(const FileMatchRecord* record, int16_t* result);
 
 constexpr uint32_t kInitRecordSize = sizeof(EngineInitRecord);

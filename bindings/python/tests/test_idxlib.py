@@ -147,3 +147,5 @@ def test_file_matches_give_the_text_as_the_engine_reads_it(world):
     assert [text[start:end] for start, end in places] == ["walrus"]
     with pytest.raises(idxlib.Error):
         idxlib.file_matches(world / "missing.txt", "walrus")
+    with pytest.raises(idxlib.Error):  # refused whole, never cut to another request
+        idxlib.file_matches(world / "a.txt", "walrus OR " * 500 + "walrus")

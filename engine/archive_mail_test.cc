@@ -2,8 +2,10 @@
 // attachment of a kind the engine reads is part of the file found, a few
 // levels deep; an archive that expands too far keeps what it read and is
 // named over a limit; damaged ones are named unreadable.
+#if DTSS_WORKER_HAS_ARCHIVES
 #include <archive.h>
 #include <archive_entry.h>
+#endif
 
 #include "document_fixtures.h"
 #include "engine_fixture.h"
@@ -13,6 +15,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+#if DTSS_WORKER_HAS_ARCHIVES
 struct Member {
   std::string name, data;
 };
@@ -43,11 +46,14 @@ std::string MakeArchive(const std::string& format, const std::string& filter,
   out.resize(used);
   return out;
 }
+#endif
 
 class ArchiveMailTest : public EngineTest {
  protected:
   void TearDown() override {
+#if DTSS_WORKER_HAS_ARCHIVES
     unsetenv("IDXLIB_ARCHIVE_EXPANSION_MIB");
+#endif
     EngineTest::TearDown();
   }
   std::map<std::string, int> TypeCodes() const {

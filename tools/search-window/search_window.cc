@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
+#include <QStringListModel>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,6 +47,8 @@ namespace {
 constexpr size_t kMaxRequest = 255;
 constexpr size_t kMaxFilter = 255;
 constexpr int kIndexNameRole = Qt::UserRole;
+// Requests the field offers again, newest first.
+constexpr int kRecentRequests = 20;
 
 const idx::MatchMode kModes[] = {idx::MatchMode::kExact, idx::MatchMode::kPrefix,
                                  idx::MatchMode::kSuffix, idx::MatchMode::kSubstring};
@@ -188,6 +192,10 @@ void SearchWindow::BuildWidgets() {
   request_field_->setPlaceholderText(tr("Search the indexes"));
   request_field_->setClearButtonEnabled(true);
   request_field_->installEventFilter(this);
+  recent_ = new QStringListModel(this);
+  auto* completer = new QCompleter(recent_, this);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  request_field_->setCompleter(completer);
   mode_box_ = new QComboBox(central);
   mode_box_->addItems({tr("Words"), tr("Prefix"), tr("Suffix"), tr("Substring")});
   mode_box_->setToolTip(tr("How each word of the request matches the words of the files"));
@@ -553,6 +561,7 @@ void SearchWindow::StartSearch() {
   }
   running_request_ = job.request;
   status_label_->setText(tr("Searching…"));
+  emit SearchStarted();
   emit RunSearch(job);
 }
 
@@ -592,6 +601,7 @@ void SearchWindow::OnSearchFinished(SearchSummary summary) {
     }
     for (const SkippedIndex& index : summary.skipped) parts << SkipText(index);
     status_label_->setText(parts.join(QStringLiteral(" · ")));
+    if (summary.files > 0) RememberRequest(request_field_->text().trimmed());
   }
   emit SearchFinished(summary);
 }
@@ -679,8 +689,17 @@ void SearchWindow::ChooseFolder() {
   OnRequestEdited();
 }
 
+void SearchWindow::RememberRequest(const QString& request) {
+  QStringList requests = recent_->stringList();
+  requests.removeAll(request);
+  requests.prepend(request);
+  while (requests.size() > kRecentRequests) requests.removeLast();
+  recent_->setStringList(requests);
+}
+
 void SearchWindow::RestoreSettings() {
   QSettings settings;
+  recent_->setStringList(settings.value(QStringLiteral("requests")).toStringList().mid(0, kRecentRequests));
   restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
   mode_box_->setCurrentIndex(settings.value(QStringLiteral("mode"), 0).toInt());
 }
@@ -689,6 +708,7 @@ void SearchWindow::SaveSettings() const {
   QSettings settings;
   settings.setValue(QStringLiteral("geometry"), saveGeometry());
   settings.setValue(QStringLiteral("mode"), mode_box_->currentIndex());
+  settings.setValue(QStringLiteral("requests"), recent_->stringList());
   QStringList left_out;
   for (int row = 0; row < index_list_->count(); ++row) {
     const QListWidgetItem* item = index_list_->item(row);

@@ -20,6 +20,8 @@
 #include "search_worker.h"
 
 class QComboBox;
+class QCompleter;
+class QStringListModel;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -83,6 +85,8 @@ class SearchWindow : public QMainWindow {
   // Passed on for whoever waits for the window (tests, the screenshot).
   void SearchFinished(search_window::SearchSummary summary);
   void PreviewShown(QString path);
+  // A search was handed to the search thread (the typing pause has ended).
+  void SearchStarted();
   void RunSearch(search_window::SearchJob job);
   void RunJob(search_window::IndexJob job);
   void JobFinished(search_window::IndexJob job, QString name, int result);
@@ -121,6 +125,7 @@ class SearchWindow : public QMainWindow {
   QString CurrentPath() const;
   void RestoreSettings();
   void SaveSettings() const;
+  void RememberRequest(const QString& request);
 
   QLineEdit* request_field_ = nullptr;
   QComboBox* mode_box_ = nullptr;
@@ -142,6 +147,7 @@ class SearchWindow : public QMainWindow {
   QPushButton* job_cancel_ = nullptr;
   bool job_running_ = false;
   QTimer typing_pause_;
+  QStringListModel* recent_ = nullptr;  // the last requests, newest first
 
   std::atomic<uint64_t> generation_{0};  // of the latest request
   std::atomic<uint64_t> preview_number_{0};

@@ -2,6 +2,7 @@
 // over a small fixture indexed with the real engine in a registry store
 // and data folder of the test's own.
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -141,6 +142,7 @@ class SearchWindowTest : public QObject {
   void invalidRequestsAreNamedUnderTheField();
   void aWrongRequestIsSaidWithoutADialog();
   void enterOpensTheFileAndAnotherKeyItsFolder();
+  void theLastRequestsAreOfferedAgain();
   void busyAndDamagedIndexesAreNamedNotFatal();
   void changedFilesAreMarkedAndSizesSortAsNumbers();
   void aJobShowsProgressAndACancelledCreateKeepsNothing();
@@ -335,6 +337,22 @@ void SearchWindowTest::enterOpensTheFileAndAnotherKeyItsFolder() {
   QVERIFY(window.request_field()->hasFocus());
   QTest::keyClick(window.request_field(), Qt::Key_Escape);
   QVERIFY(window.request_field()->text().isEmpty());
+}
+
+void SearchWindowTest::theLastRequestsAreOfferedAgain() {
+  {
+    SearchWindow window;
+    TypeAndWait(&window, QStringLiteral("carpenter"));
+    TypeAndWait(&window, QStringLiteral("narwhal"));  // found nothing: not kept
+    window.close();
+  }
+  SearchWindow window;
+  const QAbstractItemModel* offered = window.request_field()->completer()->model();
+  QVERIFY(offered->rowCount() >= 1);
+  QCOMPARE(offered->index(0, 0).data().toString(), QStringLiteral("carpenter"));
+  for (int row = 0; row < offered->rowCount(); ++row) {
+    QVERIFY(offered->index(row, 0).data().toString() != QLatin1String("narwhal"));
+  }
 }
 
 void SearchWindowTest::busyAndDamagedIndexesAreNamedNotFatal() {

@@ -7,7 +7,7 @@
 //   search_window_bench [--rounds N] [--update] REQUEST...
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
+#include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>

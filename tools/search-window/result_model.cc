@@ -2,7 +2,6 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QFileInfo>
 #include <QFont>
 #include <QLocale>
 
@@ -74,15 +73,14 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= files_.size()) return QVariant();
   const FoundResult& file = files_[index.row()];
-  const QFileInfo info(file.path);
   if (role == kPathRole) return file.path;
   if (role == Qt::DisplayRole || role == kSortRole) {
     switch (index.column()) {
       case kName:
-        if (role == Qt::DisplayRole && file.changed) return info.fileName() + tr(" (changed)");
-        return info.fileName();
+        if (role == Qt::DisplayRole && file.changed) return file.name + tr(" (changed)");
+        return file.name;
       case kFolder:
-        return info.path();
+        return file.folder;
       case kHits:
         return static_cast<qlonglong>(file.hits);
       case kSize:

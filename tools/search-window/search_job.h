@@ -35,6 +35,8 @@ struct SearchJob {
 
 struct FoundResult {
   QString path;
+  QString name;    // of the file, and its folder: worked out on the search
+  QString folder;  // thread, so sorting and drawing the list stay cheap
   long hits = 0;
   QString index;        // short name; empty for a search without an index
   long sensitivity = 1; // of that index, for the preview

@@ -240,8 +240,12 @@ void SearchWindow::BuildWidgets() {
   result_view_->installEventFilter(this);
   result_view_->header()->setStretchLastSection(false);
   result_view_->header()->setSectionResizeMode(ResultModel::kFolder, QHeaderView::Stretch);
-  result_view_->header()->setSectionResizeMode(ResultModel::kHits, QHeaderView::ResizeToContents);
-  result_view_->header()->setSectionResizeMode(ResultModel::kSize, QHeaderView::ResizeToContents);
+  // Fixed widths: fitting a column to its contents measures every row at
+  // every batch, and would block the window for long answers.
+  result_view_->header()->resizeSection(ResultModel::kName, 150);
+  result_view_->header()->resizeSection(ResultModel::kHits, 50);
+  result_view_->header()->resizeSection(ResultModel::kSize, 80);
+  result_view_->header()->resizeSection(ResultModel::kModified, 130);
   preview_ = new QPlainTextEdit(splitter);
   preview_->setReadOnly(true);
   preview_->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -63,6 +63,8 @@ void SearchWorker::Take(const char* path, long hits) {
     result.sensitivity = choice_->sensitivity;
   }
   QFileInfo info(result.path);
+  result.name = info.fileName();
+  result.folder = info.path();
   if (info.exists()) {
     result.size = info.size();
     result.modified = info.lastModified();

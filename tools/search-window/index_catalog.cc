@@ -1,10 +1,15 @@
 #include "index_catalog.h"
 
+#include <QStringList>
 #include <memory>
 
 #include "idxlib/cidxdef.h"
 #include "idxlib/idxlib_c.h"
+#include "index_figures.h"
+#include "schedule.h"
 #include "stale_results.h"
+#include "win32/errors.h"
+#include "win32/files.h"
 
 namespace search_window {
 namespace {
@@ -39,7 +44,41 @@ QString Folders(CIDXDEF* definition) {
   return folders;
 }
 
+// True when the update or the rebuild schedule of `definition` has come
+// (by idx's own reading of schedules, and its clock: $IDXLIB_NOW when set).
+bool IsDue(const CIDXDEF& definition) {
+  idx::LocalMinute now = 0;
+  std::string ignored;
+  if (!idx::Now(&now, &ignored)) return false;
+  return idx::HasCome(idx::NextDue(definition.ScheduledUpdate, definition.LastUpdate), now) ||
+         idx::HasCome(idx::NextDue(definition.ScheduledRebuild, definition.LastRebuild), now);
+}
+
 }  // namespace
+
+bool HeldByAJob(const std::string& index_dir) {
+  // Opened as a search shares it, but never made: an update or rebuild
+  // holds it unshared, so only then does the open fail for sharing.
+  const std::string path = index_dir + "/LOCK.FIL";
+  HANDLE lock = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(lock);
+  return false;
+}
+
+QString FiguresText(const IndexEntry& entry) {
+  QStringList parts;
+  parts << (entry.files_known
+                ? QString::number(entry.files) +
+                      (entry.files == 1 ? QObject::tr(" file") : QObject::tr(" files"))
+                : QObject::tr("files not counted yet"));
+  parts << QString::fromStdString(idx::SizeText(entry.bytes));
+  parts << QObject::tr("updated %1").arg(entry.last_update);
+  if (entry.due) parts << QObject::tr("due");
+  if (entry.busy) parts << QObject::tr("busy");
+  return parts.join(QStringLiteral(" · "));
+}
 
 QVector<IndexEntry> ReadIndexes() {
   QVector<IndexEntry> entries;
@@ -58,6 +97,12 @@ QVector<IndexEntry> ReadIndexes() {
           idx::UpdateEnded(definition->LastUpdate, &entry.choice.update_ended);
       entry.last_update = TimeText(definition->LastUpdate);
       entry.folders = Folders(definition.get());
+      const idx::IndexFigures figures = idx::ReadIndexFigures(*definition);
+      entry.files_known = figures.files_known;
+      entry.files = figures.files;
+      entry.bytes = figures.bytes;
+      entry.due = IsDue(*definition);
+      entry.busy = HeldByAJob(INDEXDEF_GetIndexDir(definition.get()));
     }
     entries.push_back(std::move(entry));
   }

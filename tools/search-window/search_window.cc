@@ -47,6 +47,9 @@ namespace {
 constexpr size_t kMaxRequest = 255;
 constexpr size_t kMaxFilter = 255;
 constexpr int kIndexNameRole = Qt::UserRole;
+// An index entry's title and its figures line, from which its text is made.
+constexpr int kIndexTitleRole = Qt::UserRole + 1;
+constexpr int kIndexFiguresRole = Qt::UserRole + 2;
 // Requests the field offers again, newest first.
 constexpr int kRecentRequests = 20;
 
@@ -379,6 +382,8 @@ void SearchWindow::OnJobFinished(IndexJob job, QString name, int result) {
   job_bar_->hide();
   job_cancel_->hide();
   status_label_->setText(JobResultText(job, name, result));
+  // A rebuilt index is whole again, a deleted one is gone.
+  if (result == CINDEXERR_OK && job.kind != JobKind::kUpdate) damaged_.remove(name);
   RefreshIndexes();
   emit JobFinished(job, name, result);
 }
@@ -466,9 +471,11 @@ void SearchWindow::RefreshIndexes() {
       item->setFlags(Qt::ItemIsEnabled);
       continue;
     }
-    item->setText(entry.description.isEmpty() ? name : entry.description);
     item->setToolTip(tr("%1\nLast update: %2\n%3").arg(name, entry.last_update, entry.folders));
     item->setData(kIndexNameRole, name);
+    item->setData(kIndexTitleRole, entry.description.isEmpty() ? name : entry.description);
+    item->setData(kIndexFiguresRole, FiguresText(entry));
+    ShowIndexItem(item);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     item->setCheckState(left_out.contains(name) ? Qt::Unchecked : Qt::Checked);
     if (name == selected) index_list_->setCurrentItem(item);
@@ -476,6 +483,32 @@ void SearchWindow::RefreshIndexes() {
   if (index_list_->count() == 0) {
     auto* item = new QListWidgetItem(tr("No indexes yet (idx create)"), index_list_);
     item->setFlags(Qt::NoItemFlags);
+  }
+}
+
+void SearchWindow::ShowIndexItem(QListWidgetItem* item) const {
+  QString figures = item->data(kIndexFiguresRole).toString();
+  if (damaged_.contains(item->data(kIndexNameRole).toString())) figures += tr(" · damaged");
+  item->setText(item->data(kIndexTitleRole).toString() + QLatin1Char('\n') + figures);
+}
+
+void SearchWindow::NoteDamagedIndexes(const SearchSummary& summary) {
+  // The indexes this search read answer for themselves afresh: the
+  // checked ones, as a change of the checks starts a new search.
+  QSet<QString> damaged = damaged_;
+  for (int row = 0; row < index_list_->count(); ++row) {
+    const QListWidgetItem* item = index_list_->item(row);
+    if (item->checkState() == Qt::Checked) damaged.remove(item->data(kIndexNameRole).toString());
+  }
+  for (const SkippedIndex& index : summary.skipped) {
+    if (index.result != CINDEXERR_INDEX_BUSY) damaged.insert(index.name);
+  }
+  if (damaged == damaged_) return;
+  damaged_ = damaged;
+  QSignalBlocker quiet(index_list_);
+  for (int row = 0; row < index_list_->count(); ++row) {
+    QListWidgetItem* item = index_list_->item(row);
+    if (item->flags() & Qt::ItemIsUserCheckable) ShowIndexItem(item);
   }
 }
 
@@ -605,6 +638,7 @@ void SearchWindow::OnSearchFinished(SearchSummary summary) {
     }
     for (const SkippedIndex& index : summary.skipped) parts << SkipText(index);
     status_label_->setText(parts.join(QStringLiteral(" · ")));
+    if (!summary.without_index) NoteDamagedIndexes(summary);
     if (summary.files > 0) RememberRequest(request_field_->text().trimmed());
   }
   emit SearchFinished(summary);

@@ -8,6 +8,7 @@
 #define SEARCH_WINDOW_SEARCH_WINDOW_H_
 
 #include <QMainWindow>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -25,6 +26,7 @@ class QStringListModel;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -126,6 +128,11 @@ class SearchWindow : public QMainWindow {
   void RestoreSettings();
   void SaveSettings() const;
   void RememberRequest(const QString& request);
+  // Sets the entry's text: its title over its figures, and "damaged" where
+  // a search found it so.
+  void ShowIndexItem(QListWidgetItem* item) const;
+  // Takes the damaged indexes from a finished search of the checked ones.
+  void NoteDamagedIndexes(const SearchSummary& summary);
 
   QLineEdit* request_field_ = nullptr;
   QComboBox* mode_box_ = nullptr;
@@ -161,6 +168,7 @@ class SearchWindow : public QMainWindow {
   std::string running_request_;  // the request of the shown results
   PreviewText shown_preview_;
   int current_match_ = -1;
+  QSet<QString> damaged_;  // short names of the indexes the searches found damaged
   std::function<bool(const QUrl&)> opener_;
 };
 

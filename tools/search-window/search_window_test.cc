@@ -26,10 +26,12 @@
 #include "idxlib/cindex.h"
 #include "idxlib/idxlib_c.h"
 #include "index_catalog.h"
+#include "index_figures.h"
 #include "index_lock_hold.h"
 #include "request_problem.h"
 #include "result_model.h"
 #include "search_window.h"
+#include "win32/files.h"
 
 using search_window::FoundResult;
 using search_window::IndexJob;
@@ -126,6 +128,27 @@ SearchSummary TypeAndWait(SearchWindow* window, const QString& request) {
   return last;
 }
 
+// The text of the list's entry for `title` (empty when it is not listed).
+QString EntryText(const SearchWindow& window, const QString& title) {
+  const auto items = window.index_list()->findItems(title + "\n", Qt::MatchStartsWith);
+  return items.isEmpty() ? QString() : items.first()->text();
+}
+
+// What idx show --json says of the index `name`.
+QJsonObject IdxShows(const QString& name) {
+  QProcess idx;
+  idx.start(QCoreApplication::applicationDirPath() + QStringLiteral("/idx"),
+            QStringList{QStringLiteral("show"), QStringLiteral("--json"), name});
+  if (!idx.waitForFinished(60000)) return QJsonObject();
+  return QJsonDocument::fromJson(idx.readAllStandardOutput()).object();
+}
+
+int RunIdx(const QStringList& arguments) {
+  QProcess idx;
+  idx.start(QCoreApplication::applicationDirPath() + QStringLiteral("/idx"), arguments);
+  return idx.waitForFinished(60000) ? idx.exitCode() : -1;
+}
+
 }  // namespace
 
 class SearchWindowTest : public QObject {
@@ -144,6 +167,7 @@ class SearchWindowTest : public QObject {
   void enterOpensTheFileAndAnotherKeyItsFolder();
   void theLastRequestsAreOfferedAgain();
   void busyAndDamagedIndexesAreNamedNotFatal();
+  void theIndexListGivesEachIndexsFigures();
   void changedFilesAreMarkedAndSizesSortAsNumbers();
   void aJobShowsProgressAndACancelledCreateKeepsNothing();
   void indexesAreMadeUpdatedAndDeletedAfterOneQuestion();
@@ -375,10 +399,55 @@ void SearchWindowTest::busyAndDamagedIndexesAreNamedNotFatal() {
              qPrintable(status));
     QVERIFY2(status.contains("index " + hurt + " was left out: it is damaged; rebuild it"),
              qPrintable(status));
+    // The side list says so too: busy from the lock, damaged from the search.
+    QVERIFY2(EntryText(window, "Busy").endsWith(QStringLiteral(" · busy")),
+             qPrintable(EntryText(window, "Busy")));
+    QVERIFY2(EntryText(window, "Hurt").endsWith(QStringLiteral(" · damaged")),
+             qPrintable(EntryText(window, "Hurt")));
+    QVERIFY(!EntryText(window, "Notes").contains(QStringLiteral("busy")));
+    QVERIFY(!EntryText(window, "Notes").contains(QStringLiteral("damaged")));
   }
   CINDEX index;
   QCOMPARE(index.DeleteIndexFile(busy.toUtf8().constData()), CINDEXERR_OK);
   QCOMPARE(index.DeleteIndexFile(hurt.toUtf8().constData()), CINDEXERR_OK);
+}
+
+void SearchWindowTest::theIndexListGivesEachIndexsFigures() {
+  const QString folder = home_.filePath(QStringLiteral("figures"));
+  Write(folder + "/one.txt", "first file\n");
+  Write(folder + "/two.txt", "second file\n");
+  Write(folder + "/deep/three.txt", "third file\n");
+  const QString name = MakeIndex(QStringLiteral("Figures"), folder);
+  QVERIFY(!name.isEmpty());
+  QCOMPARE(RunIdx({QStringLiteral("schedule"), name, QStringLiteral("--update"),
+                   QStringLiteral("daily 02:00")}), 0);
+  const QJsonObject shown = IdxShows(name);
+  QCOMPARE(shown.value(QStringLiteral("files")).toInt(), 3);
+  const QString updated =
+      shown.value(QStringLiteral("last_update")).toString().left(16).replace('T', ' ');
+  const QString figures =
+      "Figures\n3 files · " +
+      QString::fromStdString(idx::SizeText(
+          static_cast<uint64_t>(shown.value(QStringLiteral("size_bytes")).toDouble()))) +
+      " · updated " + updated;
+  {
+    SearchWindow window;
+    QCOMPARE(EntryText(window, "Figures"), figures);
+  }
+  // Due once its schedule has come; a search holding the lock is no job.
+  qputenv("IDXLIB_NOW", "2099-01-01 03:00");
+  {
+    const std::string lock = IndexDir(name).toStdString() + "/LOCK.FIL";
+    HANDLE search = CreateFileA(lock.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    QVERIFY(search != INVALID_HANDLE_VALUE);
+    SearchWindow window;
+    CloseHandle(search);
+    QCOMPARE(EntryText(window, "Figures"), figures + " · due");
+  }
+  qunsetenv("IDXLIB_NOW");
+  CINDEX index;
+  QCOMPARE(index.DeleteIndexFile(name.toUtf8().constData()), CINDEXERR_OK);
 }
 
 void SearchWindowTest::changedFilesAreMarkedAndSizesSortAsNumbers() {
@@ -423,7 +492,7 @@ bool Registered(const QString& description) {
 }
 
 bool Listed(const SearchWindow& window, const QString& text) {
-  return !window.index_list()->findItems(text, Qt::MatchExactly).isEmpty();
+  return !window.index_list()->findItems(text + "\n", Qt::MatchStartsWith).isEmpty();
 }
 
 }  // namespace
@@ -479,7 +548,7 @@ void SearchWindowTest::indexesAreMadeUpdatedAndDeletedAfterOneQuestion() {
   QCOMPARE(finished.takeFirst().at(2).toInt(), static_cast<int>(CINDEXERR_OK));
   QVERIFY(Listed(window, QStringLiteral("Extra")));
   window.index_list()->setCurrentItem(
-      window.index_list()->findItems(QStringLiteral("Extra"), Qt::MatchExactly).first());
+      window.index_list()->findItems(QStringLiteral("Extra\n"), Qt::MatchStartsWith).first());
   Write(folder + "/f.txt", "a second walrus\n");
   QTest::mouseClick(window.update_button(), Qt::LeftButton);
   QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);

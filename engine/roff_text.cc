@@ -70,15 +70,25 @@ void AppendSpecial(const std::string& name, std::string* out) {
   out->push_back(' ');
 }
 
-// Reads the name after an escape such as \f, \*, \n or \(: `(xx`, `[name]`
-// or one character, from line[*pos]; *pos ends past it.
+// Where the character that starts at line[pos] ends: escapes take whole
+// characters, so that no piece of one is left in the text.
+size_t CharacterEnd(const std::string& line, size_t pos) {
+  size_t end = pos + 1;
+  while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+  return end;
+}
+
+// Reads the name after an escape such as \f, \*, \n or \(: `(xx` (two
+// characters), `[name]` or one character, from line[*pos]; *pos ends past
+// it.
 std::string EscapeName(const std::string& line, size_t* pos) {
   size_t i = *pos;
   if (i >= line.size()) return std::string();
   if (line[i] == '(') {
-    size_t n = i + 3 <= line.size() ? 2 : line.size() - i - 1;
-    *pos = i + 1 + n;
-    return line.substr(i + 1, n);
+    size_t end = i + 1;
+    for (int n = 0; n < 2 && end < line.size(); ++n) end = CharacterEnd(line, end);
+    *pos = end;
+    return line.substr(i + 1, end - i - 1);
   }
   if (line[i] == '[') {
     size_t close = line.find(']', i + 1);
@@ -86,16 +96,20 @@ std::string EscapeName(const std::string& line, size_t* pos) {
     *pos = close < line.size() ? close + 1 : close;
     return line.substr(i + 1, close - i - 1);
   }
-  *pos = i + 1;
-  return line.substr(i, 1);
+  *pos = CharacterEnd(line, i);
+  return line.substr(i, *pos - i);
 }
 
-// Skips a delimited argument such as the 'N' of \h'N', from line[*pos].
-void SkipDelimited(const std::string& line, size_t* pos) {
+// Skips a delimited argument such as the 'N' of \h'N', from line[*pos]; the
+// text between the delimiters goes to *inside when given.
+void SkipDelimited(const std::string& line, size_t* pos, std::string* inside = nullptr) {
   if (*pos >= line.size()) return;
-  char delimiter = line[*pos];
-  size_t close = line.find(delimiter, *pos + 1);
-  *pos = close == std::string::npos ? line.size() : close + 1;
+  size_t open = CharacterEnd(line, *pos);
+  std::string delimiter = line.substr(*pos, open - *pos);
+  size_t close = line.find(delimiter, open);
+  if (close == std::string::npos) close = line.size();
+  if (inside != nullptr) *inside = line.substr(open, close - open);
+  *pos = close < line.size() ? close + delimiter.size() : close;
 }
 
 // Appends the text of line[from, to) with its escapes read. Returns true
@@ -143,10 +157,9 @@ bool AppendEscaped(const std::string& line, size_t from, std::string* out) {
         break;
       case 'C':
         if (pos < line.size()) {
-          size_t close = line.find(line[pos], pos + 1);
-          if (close == std::string::npos) close = line.size();
-          AppendSpecial(line.substr(pos + 1, close - pos - 1), out);
-          pos = close < line.size() ? close + 1 : close;
+          std::string name;
+          SkipDelimited(line, &pos, &name);
+          AppendSpecial(name, out);
         }
         break;
       case '*': {
@@ -249,6 +262,7 @@ enum class Block { kText, kSkipToDots, kSkipToName, kTableFormat, kTable };
 class RoffReader {
  public:
   void Line(const std::string& line) {
+    read_ += line.size() + 1;
     switch (block_) {
       case Block::kSkipToDots:
       case Block::kSkipToName:
@@ -349,7 +363,7 @@ class RoffReader {
       // The page's name, which a bare .Nm repeats: kept short, so that a
       // page of bare .Nm lines cannot grow its text past a few times its
       // size.
-      if (list.empty() && !pageName_.empty()) list.push_back(pageName_);
+      if (list.empty() && !pageName_.empty() && MayRepeatName()) list.push_back(pageName_);
       if (!list.empty() && pageName_.empty()) pageName_ = list[0].substr(0, kMaxPageName);
     }
     auto callable = [](const std::string& arg) {
@@ -361,6 +375,7 @@ class RoffReader {
       if (mdoc && callable(arg)) {
         // A called .Nm without its own argument stands for the page's name.
         if (arg != "Nm" || (i + 1 < list.size() && !callable(list[i + 1]))) continue;
+        if (!MayRepeatName()) continue;
         arg = pageName_;
       }
       if (arg.empty()) continue;
@@ -370,6 +385,17 @@ class RoffReader {
     if (!args.empty()) Text(args, 0);
   }
 
+  // The page's name is repeated while all its repeats together stay within
+  // the bytes read so far, so that many bare or called .Nm cannot make the
+  // text many times larger than the document.
+  bool MayRepeatName() {
+    if (repeated_ + pageName_.size() > read_) return false;
+    repeated_ += pageName_.size();
+    return true;
+  }
+
+  size_t read_ = 0;
+  size_t repeated_ = 0;
   Block block_ = Block::kText;
   std::string endName_;
   std::string pageName_;

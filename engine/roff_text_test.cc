@@ -33,14 +33,25 @@ TEST(RoffTextTest, KeepsTheTextAndDropsRequestsAndEscapes) {
       {"mdoc", ".Dd May 1\n.Nm grep\n.Nd find\n.Op Fl i Ar file\n.Bl -tag -width Ds\n.It Nm\n",
        "May 1\ngrep\nfind\ni file\ngrep\n"},
       {"unterminated escapes", "x\\f\ny\\s\nz\\h\nw\\", "x\ny\nz\nw"},
-      {"an escape taking a byte of a character", "\\f\xC3\xA9x\n", "\xEF\xBF\xBDx\n"},
       {"a bare .Nm repeats a short page name",
        ".Nm aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n.Nm\n",
        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"},
+      // A name or delimiter beyond ASCII is taken whole, never a piece of it.
+      {"escapes of characters beyond ASCII",
+       "a\\f\xC3\xA9" "b \\(\xC3\xA9\xC3\xA9" "c \\h\xC3\xA9" "2n\xC3\xA9" "d \\C\xC3\xA9" "em\xC3\xA9 \\V\xC2\x9D" "e\n",
+       "ab  c d \xE2\x80\x94 e\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RoffText(c.roff, nullptr), c.text) << c.what;
   }
+}
+
+TEST(RoffTextTest, RepeatsOfThePageNameStayWithinTheDocumentsSize) {
+  std::string roff = ".Nm " + std::string(1000, 'n') + "\n";
+  for (int i = 0; i < 10000; ++i) roff += i % 2 == 0 ? ".Nm\n" : ".It Nm Nm Nm\n";
+  std::string text = RoffText(roff, nullptr);
+  EXPECT_LE(text.size(), 3 * roff.size());
+  EXPECT_EQ(RoffText(".Nm grep\n.Nm\n.It Nm Fl v\n", nullptr), "grep\ngrep\ngrep v\n");
 }
 
 TEST(RoffTextTest, TellsRoffByItsOpeningOrAManualPageName) {

@@ -135,8 +135,20 @@ TEST_F(ArchiveMailTest, ArchiveExpandingPastTheBoundKeepsWhatItReadAndIsNamed) {
   Doc("nested.zip", MakeZip({{"inner.zip", MakeZip({{"big.txt", std::string(3 << 20, 'b')}})},
                              {"later.txt", "laterword"}}));
   Doc("small.zip", MakeZip({{"fine.txt", "fineword"}}));
+  // A member that alone passes the bound keeps the part of it read.
+  std::string words;
+  while (words.size() < (3u << 20)) words += "bigword ";
+  Doc("single.zip", MakeZip({{"big.txt", words}}));
+#if DTSS_WORKER_HAS_MAIL
+  Doc("big.eml", "From: a@example.org\nSubject: big\n\n" + words);
+#endif
   ASSERT_EQ(IndexDocs(), 4);
   EXPECT_EQ(Find("firstword"), Names{"bomb.zip"});
+  Names big = {"single.zip"};
+#if DTSS_WORKER_HAS_MAIL
+  big = {"big.eml", "single.zip"};
+#endif
+  EXPECT_EQ(Find("bigword"), big);
   EXPECT_EQ(Find("afterword OR laterword"), Names{});
   EXPECT_EQ(Find("fineword"), Names{"small.zip"});
   std::string list = PassedOver();

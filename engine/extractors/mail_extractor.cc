@@ -58,8 +58,10 @@ bool DecodedContent(GMimeObject* object, bool convert, NestingBudget* budget,
   g_mime_stream_flush(filtered.get());
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
   if (bytes == nullptr) return false;
-  if (!budget->Take(bytes->len)) return false;
-  out->assign(reinterpret_cast<const char*>(bytes->data), bytes->len);
+  // A part that passes the budget keeps what fits (then budget->exceeded).
+  size_t fits = budget->left() < bytes->len ? budget->left() : bytes->len;
+  budget->Take(bytes->len);
+  out->assign(reinterpret_cast<const char*>(bytes->data), fits);
   return true;
 }
 

@@ -39,7 +39,9 @@ void AppendLabel(const std::string& raw, TextSink* sink) {
 
 void ExtractMember(const std::string& bytes, const std::string& name, TextSink* sink,
                    NestingBudget* budget) {
-  if (sink->full() || budget->exceeded) return;
+  // A member cut by the budget is still read as far as it came; only the
+  // files inside it need a budget of their own.
+  if (sink->full()) return;
   DocumentFormat format = DetectDocumentFormat(bytes, name);
   bool nested = format == DocumentFormat::kArchive || format == DocumentFormat::kMail ||
                 format == DocumentFormat::kZipPackage;
@@ -55,7 +57,7 @@ void ExtractMember(const std::string& bytes, const std::string& name, TextSink* 
       return;
     }
 #endif
-    if (budget->depth >= kMaxNestingDepth) return;
+    if (budget->depth >= kMaxNestingDepth || budget->exceeded) return;
     ++budget->depth;
 #if DTSS_WORKER_HAS_ARCHIVES
     if (format != DocumentFormat::kMail) ReadArchive(bytes, name, sink, budget);

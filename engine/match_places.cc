@@ -44,16 +44,27 @@ TextPlaces FindMatchPlaces(const QueryNode& query, const std::string& text, Fold
   GatherTerms(query, fold, &terms);
   TextPlaces places;
   if (terms.empty()) return places;
-  std::vector<TextWord> words;
+  // Only the last words, as many as the longest term has, are kept: each
+  // term is tried where it would end at the word just read, so that a text
+  // of many million words costs no more than its places.
+  size_t longest = 0;
+  for (const std::vector<std::string>& term : terms) longest = std::max(longest, term.size());
+  std::vector<TextWord> window(longest);
+  size_t read = 0;
   WordScanner scanner(text.data(), text.size(), fold);
   TextWord word;
-  while (scanner.Next(&word.folded, &word.start, &word.end)) words.push_back(word);
-  for (const std::vector<std::string>& term : terms) {
-    const size_t n = term.size();
-    for (size_t i = 0; i + n <= words.size(); ++i) {
+  while (scanner.Next(&word.folded, &word.start, &word.end)) {
+    std::swap(window[read % longest], word);
+    ++read;
+    for (const std::vector<std::string>& term : terms) {
+      const size_t n = term.size();
+      if (n > read) continue;
+      const size_t first = read - n;
       size_t k = 0;
-      while (k < n && WordMatches(term[k], words[i + k].folded)) ++k;
-      if (k == n) places.emplace_back(words[i].start, words[i + n - 1].end);
+      while (k < n && WordMatches(term[k], window[(first + k) % longest].folded)) ++k;
+      if (k == n) {
+        places.emplace_back(window[first % longest].start, window[(read - 1) % longest].end);
+      }
     }
   }
   std::sort(places.begin(), places.end());

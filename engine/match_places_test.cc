@@ -44,6 +44,7 @@ TEST(MatchPlacesTest, MarksTheWordsAndPhrasesThatMatch) {
       {"alpha OR beta", "beta alpha gamma", "[beta] [alpha] gamma"},
       {"alpha NOT beta", "alpha beta", "[alpha] beta"},  // no place for NOT's terms
       {"\"a b\" OR b", "a b c", "[a b] c"},              // overlapping places joined
+      {"\"a a b\" OR \"b c\" OR c", "a a a b c a a b", "a [a a b c] [a a b]"},
       {"*", "anything at all", "anything at all"},
       {"caf\xC3\xA9", "cafe caf\xC3\xA9 CAF\xC3\x89", "cafe [caf\xC3\xA9] [CAF\xC3\x89]"},
       {"zzz", "", ""},

@@ -46,6 +46,30 @@ std::string MakeArchive(const std::string& format, const std::string& filter,
   out.resize(used);
   return out;
 }
+
+// One file of `line` repeated to `bytes`, compressed by zstd alone, written
+// a piece at a time so that the test never holds the expanded text.
+std::string CompressedLines(const std::string& line, size_t bytes) {
+  std::string out(16 << 20, '\0');
+  size_t used = 0;
+  archive* a = archive_write_new();
+  archive_write_set_format_raw(a);
+  archive_write_add_filter_zstd(a);
+  archive_write_open_memory(a, &out[0], out.size(), &used);
+  archive_entry* entry = archive_entry_new();
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_write_header(a, entry);
+  std::string piece;
+  while (piece.size() < (1u << 20)) piece += line;
+  for (size_t written = 0; written < bytes; written += piece.size()) {
+    archive_write_data(a, piece.data(), piece.size());
+  }
+  archive_entry_free(entry);
+  archive_write_close(a);
+  archive_write_free(a);
+  out.resize(used);
+  return out;
+}
 #endif
 
 class ArchiveMailTest : public EngineTest {
@@ -53,6 +77,7 @@ class ArchiveMailTest : public EngineTest {
   void TearDown() override {
 #if DTSS_WORKER_HAS_ARCHIVES
     unsetenv("IDXLIB_ARCHIVE_EXPANSION_MIB");
+    unsetenv("IDXLIB_WORKER_MEMORY_MIB");
 #endif
     EngineTest::TearDown();
   }
@@ -155,6 +180,19 @@ TEST_F(ArchiveMailTest, ArchiveExpandingPastTheBoundKeepsWhatItReadAndIsNamed) {
   EXPECT_NE(list.find("over-limit\t" + docs_ + "/bomb.zip\n"), std::string::npos) << list;
   EXPECT_NE(list.find("over-limit\t" + docs_ + "/nested.zip\n"), std::string::npos) << list;
   EXPECT_EQ(list.find("small.zip"), std::string::npos) << list;
+}
+
+// A single compressed text is read within the bound, however far it
+// expands, and within the worker's memory, even when its lines of one word
+// each could pass for a listing of names.
+TEST_F(ArchiveMailTest, SingleCompressedTextExpandingFarIsReadWithinTheBound) {
+  setenv("IDXLIB_ARCHIVE_EXPANSION_MIB", "1", 1);
+  setenv("IDXLIB_WORKER_MEMORY_MIB", "256", 1);
+  Doc("far.txt.zst", CompressedLines("farword\n", size_t{512} << 20));
+  ASSERT_EQ(IndexDocs(), 4);
+  EXPECT_EQ(Find("farword"), Names{"far.txt.zst"});
+  EXPECT_NE(PassedOver().find("over-limit\t" + docs_ + "/far.txt.zst\n"), std::string::npos)
+      << PassedOver();
 }
 
 TEST_F(ArchiveMailTest, DamagedArchivesAreUnreadableAndNamed) {

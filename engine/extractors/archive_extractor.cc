@@ -47,7 +47,12 @@ ExtractorResult ReadArchive(const std::string& bytes, const std::string& name, T
   std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
   if (!a) return ExtractorResult::Unreadable("out of memory");
   archive_read_support_filter_all(a.get());
-  archive_read_support_format_all(a.get());
+  // Only the formats read here: every other format's reader would look at
+  // the expanded stream first, and some of them read far ahead in it, past
+  // any bound, before they give up on a single compressed text.
+  archive_read_support_format_tar(a.get());
+  archive_read_support_format_zip(a.get());
+  archive_read_support_format_7zip(a.get());
   archive_read_support_format_raw(a.get());  // a single compressed file
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
     return ExtractorResult::Unreadable("damaged archive: " + ErrorOf(a.get()));

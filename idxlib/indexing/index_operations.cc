@@ -16,9 +16,9 @@
 #include "indexing/index_folder_removal.h"
 #include "indexing/index_lock.h"
 #include "indexing/job_runner.h"
+#include "indexing/job_stamps.h"
 #include "win32/errors.h"
 #include "win32/files.h"
-#include "win32/time.h"
 
 namespace idxlib {
 namespace {
@@ -175,6 +175,7 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
     return CINDEXERR_FAILED;
   }
   CINDEXERR result = idxlib::CreateFromDefinition(context, definition);
+  if (result >= 1) idxlib::RecordJobStamps(&definition, idxlib::JobStamps::kUpdateAndRebuild);
   // Released before a failed create is deleted: the folder goes with it.
   idxlib::ReleaseIndexLock(lock, lock_path);
   if (result < 1) {
@@ -182,10 +183,6 @@ CINDEXERR CINDEX::CreateIndexFile(CIDXDEF& definition) const {
     // folder, so no check that could fail stands before the removal.
     definition.Reg_DeleteDefinition();
     idxlib::DiscardIndexFolder(context, definition.IndexDir);
-  } else {
-    GetLocalTime(&definition.LastUpdate);
-    GetLocalTime(&definition.LastRebuild);
-    definition.Reg_WriteDefinition();
   }
   idxlib::DeleteIndexTempFiles(context, &definition);
   return result;
@@ -202,17 +199,15 @@ CINDEXERR CINDEX::UpdateIndexFile(CIDXDEF& definition) const {
   CINDEXERR result = AddFiles(definition.ShortIndexName, definition.IndexDir,
                               definition.FileTypeSet, definition.FileLocationSet,
                               definition.ScanBinaryFiles);
+  idxlib::JobStamps stamps = idxlib::JobStamps::kUpdate;
   if (result == CINDEXERR_ENGINE_2) {
     // The folder holds no index: a create that was killed or failed before
     // its index was in place. The update builds it, as the create would
     // have, so that the definition is whole again.
     result = idxlib::CreateFromDefinition(context, definition);
-    if (result >= 1) GetLocalTime(&definition.LastRebuild);
+    stamps = idxlib::JobStamps::kUpdateAndRebuild;
   }
-  if (result >= 1) {
-    GetLocalTime(&definition.LastUpdate);
-    definition.Reg_WriteDefinition();
-  }
+  if (result >= 1) idxlib::RecordJobStamps(&definition, stamps);
   idxlib::DeleteIndexTempFiles(context, &definition);
   idxlib::ReleaseIndexLock(lock, lock_path);
   return result;
@@ -233,11 +228,7 @@ CINDEXERR CINDEX::RebuildIndexFile(CIDXDEF& definition) const {
   // the new one is complete; a stopped, failed or killed rebuild keeps it
   // and the definition with it.
   CINDEXERR result = idxlib::CreateFromDefinition(context, definition);
-  if (result >= 1) {
-    GetLocalTime(&definition.LastUpdate);
-    GetLocalTime(&definition.LastRebuild);
-    definition.Reg_WriteDefinition();
-  }
+  if (result >= 1) idxlib::RecordJobStamps(&definition, idxlib::JobStamps::kUpdateAndRebuild);
   idxlib::DeleteIndexTempFiles(context, &definition);
   idxlib::ReleaseIndexLock(lock, lock_path);
   return result;

@@ -189,6 +189,72 @@ TEST_F(OperationsTest, CancelledRebuildKeepsTheDefinition) {
   EXPECT_FALSE(fs::exists(base_ + "/ALPHA/LOCK.FIL"));
 }
 
+// What another writer does to the stored definition at the job's first
+// report: a new update schedule and description, or the entry deleted.
+struct ChangeMidJob {
+  bool remove = false;
+  bool done = false;
+};
+
+int ChangeStoredDefinition(_CINDEX_IPROGRESS_CBDATA*, void* user) {
+  auto* change = static_cast<ChangeMidJob*>(user);
+  if (change->done) return 1;
+  change->done = true;
+  CIDXDEF stored;
+  if (!stored.Reg_ReadDefinition("ALPHA")) return 1;
+  if (change->remove) {
+    stored.Reg_DeleteDefinition();
+    return 1;
+  }
+  stored.ScheduledUpdate.Mode = 3;
+  stored.ScheduledUpdate.Interval = 42;
+  stored.IndexDescription = "changed meanwhile";
+  stored.Reg_WriteDefinition();
+  return 1;
+}
+
+// A job's host may hold a copy read before the job took the lock: at its
+// end the job writes its stamps and the sets it indexed with into the
+// definition as stored then, never the rest of its old copy, and never
+// brings back a definition deleted meanwhile.
+TEST_F(OperationsTest, JobsKeepWhatWasWrittenWhileTheyRan) {
+  enum Job { kCreate, kUpdate, kRebuild };
+  for (Job job : {kCreate, kUpdate, kRebuild}) {
+    for (bool remove : {false, true}) {
+      SCOPED_TRACE(std::to_string(job) + (remove ? " removed" : " changed"));
+      fs::remove_all(base_ + "/ALPHA");
+      if (job != kCreate) Register("ALPHA");
+      // The host's copy, with a changed file type set as an edit gives it.
+      CIDXDEF definition = Definition("ALPHA", "*.md");
+      ChangeMidJob change;
+      change.remove = remove;
+      ASSERT_EQ(index_->SetCallbacks(ChangeStoredDefinition, &change, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr),
+                1);
+      Script("progress 3001 1 0 0 0 - - -\n");
+      const CINDEXERR result = job == kCreate   ? index_->CreateIndexFile(definition)
+                               : job == kUpdate ? index_->UpdateIndexFile(definition)
+                                                : index_->RebuildIndexFile(definition);
+      ASSERT_EQ(result, CINDEXERR_OK);
+      ASSERT_TRUE(change.done);
+      EXPECT_NE(definition.LastUpdate.wYear, 0);
+      CIDXDEF read;
+      if (remove) {
+        EXPECT_FALSE(read.Reg_ReadDefinition("ALPHA"));
+        continue;
+      }
+      ASSERT_TRUE(read.Reg_ReadDefinition("ALPHA"));
+      EXPECT_EQ(read.ScheduledUpdate.Mode, 3);
+      EXPECT_EQ(read.ScheduledUpdate.Interval, 42);
+      EXPECT_EQ(std::string(read.IndexDescription), "changed meanwhile");
+      EXPECT_EQ(std::string(read.FileTypeSet), "*.md");
+      EXPECT_EQ(read.LastUpdate.wYear, definition.LastUpdate.wYear);
+      EXPECT_EQ(read.LastRebuild.wYear, job == kUpdate ? 0 : definition.LastRebuild.wYear);
+      read.Reg_DeleteDefinition();
+    }
+  }
+}
+
 // A rebuild whose location cannot be reached fails before it touches the
 // old index or its lock.
 TEST_F(OperationsTest, RebuildOfAnUnreachableLocationTouchesNothing) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "grab_when_shown.h"
 #include "search_window.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   const QStringList request = app.arguments().mid(1);
   if (!request.isEmpty()) window.SetRequest(request.join(QLatin1Char(' ')));
   window.resize(1100, 650);
+  const QString grab = qEnvironmentVariable("IDXLIB_SEARCH_GRAB");
+  if (!grab.isEmpty()) search_window::GrabWhenShown(&window, grab);
   window.show();
   return app.exec();
 }

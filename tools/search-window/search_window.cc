@@ -257,7 +257,7 @@ void SearchWindow::BuildWidgets() {
   splitter->addWidget(index_pane);
   splitter->addWidget(result_view_);
   splitter->addWidget(preview_);
-  splitter->setSizes({160, 520, 420});
+  splitter->setSizes({230, 470, 400});
   layout->addWidget(splitter, 1);
   setCentralWidget(central);
 
@@ -295,6 +295,7 @@ QWidget* SearchWindow::BuildIndexPane(QWidget* parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   index_list_ = new QListWidget(pane);
   index_list_->setToolTip(tr("The indexes searched"));
+  index_list_->setWordWrap(true);  // an entry's figures wrap in a narrow pane
   layout->addWidget(index_list_, 1);
   auto* buttons = new QGridLayout();
   new_button_ = new QPushButton(tr("New…"), pane);

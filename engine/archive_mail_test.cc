@@ -81,14 +81,6 @@ class ArchiveMailTest : public EngineTest {
 #endif
     EngineTest::TearDown();
   }
-  std::map<std::string, int> TypeCodes() const {
-    std::map<std::string, int> types;
-    for (const SeenMessage& m : status_) {
-      if (m.code == 3004 && !m.fileName.empty()) types[m.fileName] = m.progress.typeCode;
-    }
-    return types;
-  }
-  std::string PassedOver() const { return ReadAll(index_ + "/index-passed-over.txt"); }
   int HitsOf(const std::string& request, const std::string& relative) {
     for (const auto& f : Search(request, {index_}).files) {
       if (f.first == docs_ + "/" + relative) return f.second;

@@ -45,16 +45,6 @@ class DocumentTest : public EngineTest {
     api_.setOptions(&options, &result);
   }
 
-  // The type code each file was stored with, by name.
-  std::map<std::string, int> TypeCodes() const {
-    std::map<std::string, int> types;
-    for (const SeenMessage& m : status_) {
-      if (m.code == 3004 && !m.fileName.empty()) types[m.fileName] = m.progress.typeCode;
-    }
-    return types;
-  }
-
-  std::string PassedOver() const { return ReadAll(index_ + "/index-passed-over.txt"); }
   std::string Unreadable(const std::string& relative) const {
     return "unreadable\t" + docs_ + "/" + relative + "\n";
   }

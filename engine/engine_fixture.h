@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "interfaces/engine_records.h"
 #include "test_support.h"
@@ -78,6 +79,21 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << data;
+}
+
+// `data` as a gzip stream, as a compressed file on disk holds it.
+inline std::string Gzip(const std::string& data) {
+  std::string out(compressBound(static_cast<uLong>(data.size())) + 64, '\0');
+  z_stream z{};
+  deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
 }
 
 // `path` with the system's separator written as '/', so that paths the
@@ -320,6 +336,18 @@ class EngineTest : public ::testing::Test {
   std::vector<std::string> Find(const std::string& request) {
     return Relative(Search(request, {index_}));
   }
+
+  // The type code each file was stored with, by name, from the job's notices.
+  std::map<std::string, int> TypeCodes() const {
+    std::map<std::string, int> types;
+    for (const SeenMessage& m : status_) {
+      if (m.code == 3004 && !m.fileName.empty()) types[m.fileName] = m.progress.typeCode;
+    }
+    return types;
+  }
+
+  // The index's list of the files its jobs passed over ("" when none was).
+  std::string PassedOver() const { return ReadAll(index_ + "/index-passed-over.txt"); }
 
   std::unique_ptr<idxlib_testing::TempFolder> temp_;
   std::string root_, base_, docs_, index_;

@@ -9,39 +9,31 @@
 #include "dos_pattern.h"
 #include "search_job.h"
 #include "text_extraction.h"
+#include "scanned_words.h"
 #include "tokenizer.h"
 
 namespace dtss {
 namespace {
 
-std::vector<std::string> Words(const std::string& text, FoldSettings fold) {
-  std::vector<std::string> words;
-  WordScanner scanner(text.data(), text.size(), fold);
-  std::string word;
-  size_t start, end;
-  while (scanner.Next(&word, &start, &end)) words.push_back(word);
-  return words;
-}
-
 TEST(TokenizerTest, WordsAreRunsOfLettersAndDigits) {
   FoldSettings fold;
   using W = std::vector<std::string>;
-  EXPECT_EQ(Words("pthread_create(x1, y);", fold), (W{"pthread", "create", "x1", "y"}));
+  EXPECT_EQ(ScannedWords("pthread_create(x1, y);", fold), (W{"pthread", "create", "x1", "y"}));
   // An index for code keeps '_' inside words, and at their ends.
   FoldSettings code;
   code.codeWords = true;
-  EXPECT_EQ(Words("pthread_create(O_NONBLOCK, __attribute__) _ é_x", code),
+  EXPECT_EQ(ScannedWords("pthread_create(O_NONBLOCK, __attribute__) _ é_x", code),
             (W{"pthread_create", "o_nonblock", "__attribute__", "_", "é_x"}));
   // An ideograph is a word by itself.
-  EXPECT_EQ(Words("Ünïcode ΑΒΓ абв 漢字", fold), (W{"ünïcode", "αβγ", "абв", "漢", "字"}));
-  EXPECT_EQ(Words("\xFF\xFEok\xC3", fold), (W{"ok"}));  // bad bytes separate
+  EXPECT_EQ(ScannedWords("Ünïcode ΑΒΓ абв 漢字", fold), (W{"ünïcode", "αβγ", "абв", "漢", "字"}));
+  EXPECT_EQ(ScannedWords("\xFF\xFEok\xC3", fold), (W{"ok"}));  // bad bytes separate
   FoldSettings loose{false, false};
   // Precomposed and decomposed accents fold alike.
-  EXPECT_EQ(Words("Caf\xC3\xA9 Cafe\xCC\x81", loose), (W{"cafe", "cafe"}));
+  EXPECT_EQ(ScannedWords("Caf\xC3\xA9 Cafe\xCC\x81", loose), (W{"cafe", "cafe"}));
   FoldSettings strict{true, true};
-  EXPECT_EQ(Words("Caf\xC3\xA9", strict), (W{"Caf\xC3\xA9"}));
+  EXPECT_EQ(ScannedWords("Caf\xC3\xA9", strict), (W{"Caf\xC3\xA9"}));
   std::string huge(1000, 'a');
-  EXPECT_EQ(Words(huge, fold)[0].size(), kMaxWordBytes);
+  EXPECT_EQ(ScannedWords(huge, fold)[0].size(), kMaxWordBytes);
 }
 
 struct Token {

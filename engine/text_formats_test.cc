@@ -1,6 +1,5 @@
 // Texts in the character sets people keep, decomposed accents, HTML's
 // named references and manual pages, indexed and found through the engine.
-#include <zlib.h>
 
 #include "engine_fixture.h"
 
@@ -9,29 +8,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-std::string Gzip(const std::string& data) {
-  std::string out(compressBound(static_cast<uLong>(data.size())) + 64, '\0');
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 class TextFormatsTest : public EngineTest {
  protected:
-  std::map<std::string, int> TypeCodes() const {
-    std::map<std::string, int> types;
-    for (const SeenMessage& m : status_) {
-      if (m.code == 3004 && !m.fileName.empty()) types[m.fileName] = m.progress.typeCode;
-    }
-    return types;
-  }
   Names FindWithoutIndex(const std::string& request) {
     return Relative(Search(request, {}, std::string(), {{docs_, true}}));
   }

@@ -4,19 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "scanned_words.h"
 #include "tokenizer.h"
 
 namespace dtss {
 namespace {
-
-std::vector<std::string> Words(const std::string& text, FoldSettings fold) {
-  std::vector<std::string> words;
-  WordScanner scanner(text.data(), text.size(), fold);
-  std::string word;
-  size_t start, end;
-  while (scanner.Next(&word, &start, &end)) words.push_back(word);
-  return words;
-}
 
 TEST(UnicodeNormalizationTest, ComposesAsFormC) {
   struct Case {
@@ -52,16 +44,16 @@ TEST(UnicodeNormalizationTest, ComposedAndDecomposedTextGiveTheSameWords) {
   for (bool caseSensitive : {false, true}) {
     for (bool accentSensitive : {false, true}) {
       FoldSettings fold{caseSensitive, accentSensitive};
-      EXPECT_EQ(Words(decomposed, fold), Words(composed, fold))
+      EXPECT_EQ(ScannedWords(decomposed, fold), ScannedWords(composed, fold))
           << caseSensitive << accentSensitive;
       EXPECT_EQ(FoldPattern("cafe\xCC\x81*", fold), FoldPattern("caf\xC3\xA9*", fold));
     }
   }
-  EXPECT_EQ(Words(decomposed, FoldSettings{false, true})[0], "caf\xC3\xA9");
+  EXPECT_EQ(ScannedWords(decomposed, FoldSettings{false, true})[0], "caf\xC3\xA9");
   // At the cut the two forms are cut alike.
   std::string longComposed = std::string(127, 'e') + "\xC3\xA9";
   std::string longDecomposed = std::string(128, 'e') + "\xCC\x81";
-  EXPECT_EQ(Words(longDecomposed, FoldSettings{}), Words(longComposed, FoldSettings{}));
+  EXPECT_EQ(ScannedWords(longDecomposed, FoldSettings{}), ScannedWords(longComposed, FoldSettings{}));
 }
 
 TEST(UnicodeNormalizationTest, IdeographsAndKanaAreWordsByThemselves) {
@@ -69,7 +61,7 @@ TEST(UnicodeNormalizationTest, IdeographsAndKanaAreWordsByThemselves) {
   // "Tokyo" in ideographs between Latin letters, then katakana with a
   // decomposed voiced mark (U+30C8 U+3099 composes to U+30C9).
   std::vector<std::string> words =
-      Words("abc\xE6\x9D\xB1\xE4\xBA\xAC" "def \xE3\x83\x88\xE3\x82\x99", fold);
+      ScannedWords("abc\xE6\x9D\xB1\xE4\xBA\xAC" "def \xE3\x83\x88\xE3\x82\x99", fold);
   std::vector<std::string> expected = {"abc", "\xE6\x9D\xB1", "\xE4\xBA\xAC", "def",
                                        "\xE3\x83\x89"};
   EXPECT_EQ(words, expected);

@@ -237,10 +237,22 @@ void SearchWindowTest::typedRequestsFindWhatIdxSearchFinds() {
   }
 }
 
+namespace {
+
+// Lets a worker held by a test go when the test ends, passed or failed, so
+// that a failed check never leaves the window's thread waiting for ever.
+struct ReleaseAtEnd {
+  QSemaphore* semaphore;
+  ~ReleaseAtEnd() { semaphore->release(); }
+};
+
+}  // namespace
+
 void SearchWindowTest::aNewKeyStopsTheRunningSearch() {
-  SearchWindow window;
   QSemaphore release;
   std::atomic<uint64_t> held{0};
+  SearchWindow window;
+  ReleaseAtEnd release_at_end{&release};
   window.search_worker()->SetFileHook([&](uint64_t generation) {
     uint64_t none = 0;
     // The first search is held at its first found file until the next key.
@@ -498,10 +510,11 @@ bool Listed(const SearchWindow& window, const QString& text) {
 }  // namespace
 
 void SearchWindowTest::aJobShowsProgressAndACancelledCreateKeepsNothing() {
-  SearchWindow window;
-  window.show();
   QSemaphore release;
   std::atomic<bool> held{false};
+  SearchWindow window;
+  ReleaseAtEnd release_at_end{&release};
+  window.show();
   window.job_worker()->SetProgressHook([&] {
     // Held at its first report until Cancel has been clicked.
     if (!held.exchange(true)) release.acquire();

@@ -25,46 +25,101 @@
 
 namespace {
 
-// The locks a search holds, released on every path out of it.
+// The locks a search holds, released on every path out of it, each with
+// the index it guards. A delete does not wait for searches: it takes the
+// entry away and moves the folder aside, and a create of the same name may
+// then make a new folder there. A lock whose path no longer names it tells
+// that its index left its folder during the search. An index whose lock
+// could not be made (a folder the user may only read) is searched without.
 class SearchLocks {
  public:
-  SearchLocks() : handles_(sizeof(HANDLE), 0, CLISTTYPE_DEFAULT) {}
+  SearchLocks() : handles_(sizeof(Held), 0, CLISTTYPE_DEFAULT) {}
   ~SearchLocks() {
     for (unsigned int i = 0; i < handles_.GetCount(); ++i) {
-      auto* handle = static_cast<HANDLE*>(handles_.GetItem(i));
-      if (handle != nullptr) CloseHandle(*handle);
+      auto* held = static_cast<Held*>(handles_.GetItem(i));
+      if (held == nullptr || held->lock == INVALID_HANDLE_VALUE) continue;
+      CloseHandle(held->lock);
+      DeleteFileA(*static_cast<CSTRING*>(paths_.GetItem(i)));
     }
     handles_.DeleteAll();
-    for (unsigned int i = 0; i < paths_.GetCount(); ++i) {
-      auto* path = static_cast<CSTRING*>(paths_.GetItem(i));
-      if (path != nullptr) DeleteFileA(*path);
-    }
     paths_.DeleteAll();
+    folders_.DeleteAll();
+    names_.DeleteAll();
   }
 
-  bool Ready() { return handles_.Init(sizeof(HANDLE), 0, CLISTTYPE_DEFAULT) != 0; }
+  bool Ready() { return handles_.Init(sizeof(Held), 0, CLISTTYPE_DEFAULT) != 0; }
 
-  // Keeps the lock; false (the lock closed) when memory runs out.
-  bool Keep(HANDLE lock, const CSTRING& path) {
-    auto* handle = static_cast<HANDLE*>(handles_.New());
-    if (handle == nullptr) {
+  // Keeps the lock (INVALID_HANDLE_VALUE: none) of index `name` in
+  // `folder`; false (the lock closed) when memory runs out.
+  bool Keep(HANDLE lock, const CSTRING& path, const CSTRING& folder, const CSTRING& name) {
+    const unsigned int count = handles_.GetCount();
+    auto* held = static_cast<Held*>(handles_.New());
+    auto* kept_path = held != nullptr ? static_cast<CSTRING*>(paths_.New()) : nullptr;
+    auto* kept_folder = kept_path != nullptr ? static_cast<CSTRING*>(folders_.New()) : nullptr;
+    auto* kept_name = kept_folder != nullptr ? static_cast<CSTRING*>(names_.New()) : nullptr;
+    if (kept_name == nullptr) {
+      for (CLIST* list : {&handles_, static_cast<CLIST*>(&paths_), static_cast<CLIST*>(&folders_),
+                          static_cast<CLIST*>(&names_)}) {
+        if (list->GetCount() > count) list->Delete(count);
+      }
       ReleaseNow(lock, path);
       return false;
     }
-    *handle = lock;
-    auto* kept_path = static_cast<CSTRING*>(paths_.New());
-    if (kept_path != nullptr) *kept_path = path;
+    held->lock = lock;
+    held->left_out = false;
+    *kept_path = path;
+    *kept_folder = folder;
+    *kept_name = name;
     return true;
   }
 
+  // The folders of the indexes still searched, in the order they were kept.
+  void SearchedFolders(CSTRINGLIST* folders) const {
+    for (unsigned int i = 0; i < handles_.GetCount(); ++i) {
+      if (static_cast<const Held*>(handles_.GetItem(i))->left_out) continue;
+      auto* folder = static_cast<CSTRING*>(folders->New());
+      if (folder != nullptr) *folder = *static_cast<const CSTRING*>(folders_.GetItem(i));
+    }
+  }
+
+  // Lets go of every index whose folder is no longer the one locked (its
+  // lock left with it); its path is not touched, for it may be another
+  // index's now. *busy is set for one whose name is registered again: a
+  // create of it is at work or has just ended. True when any was let go.
+  bool LetGoOfMoved(bool* busy) {
+    bool moved = false;
+    for (unsigned int i = 0; i < handles_.GetCount(); ++i) {
+      auto* held = static_cast<Held*>(handles_.GetItem(i));
+      if (held->lock == INVALID_HANDLE_VALUE ||
+          W32_PathNamesOpenFileA(held->lock, *static_cast<CSTRING*>(paths_.GetItem(i)))) {
+        continue;
+      }
+      CloseHandle(held->lock);
+      held->lock = INVALID_HANDLE_VALUE;
+      held->left_out = true;
+      moved = true;
+      const auto* name = static_cast<const CSTRING*>(names_.GetItem(i));
+      if (idxlib::RegisteredIndexDir(*name).GetStrLen() != 0) *busy = true;
+    }
+    return moved;
+  }
+
  private:
+  struct Held {
+    HANDLE lock;
+    bool left_out;
+  };
+
   static void ReleaseNow(HANDLE lock, const CSTRING& path) {
+    if (lock == INVALID_HANDLE_VALUE) return;
     CloseHandle(lock);
     DeleteFileA(path);
   }
 
   CLIST handles_;
   CSTRINGLIST paths_;
+  CSTRINGLIST folders_;
+  CSTRINGLIST names_;
 };
 
 // The index folders as the engine takes them: each NUL-terminated, the list
@@ -105,11 +160,11 @@ CSTRING IndexFolderOf(const CIDXDEFLIST& known, const CSTRING& name, bool* faile
   return definition.IndexDir;
 }
 
-// Gathers the folders of the named indexes, holding each one's lock.
-// *busy is set when an index was left out because its lock is held,
-// *failed when one was left out because its definition failed to read.
-void GatherIndexFolders(const CIDXDEFLIST& known, const char* index_names, SearchLocks* locks,
-                        CSTRINGLIST* folders, bool* busy, bool* failed) {
+// Locks the named indexes, each with its folder. *busy is set when an
+// index was left out because its lock is held, *failed when one was left
+// out because its definition failed to read.
+void LockNamedIndexes(const CIDXDEFLIST& known, const char* index_names, SearchLocks* locks,
+                      bool* busy, bool* failed) {
   CFILESTR names;
   names.AppendFileSpec(index_names, 0);
   CSTRING name;
@@ -128,6 +183,7 @@ void GatherIndexFolders(const CIDXDEFLIST& known, const char* index_names, Searc
         *busy = true;
         continue;
       }
+      locks->Keep(lock, lock_path, index_dir, name);
     } else if (idxlib::RegisteredIndexDir(name).GetStrLen() == 0) {
       // Deleted since the definitions were read: its folder may already be
       // another create's, which must not meet this lock. Let go at once.
@@ -135,11 +191,9 @@ void GatherIndexFolders(const CIDXDEFLIST& known, const char* index_names, Searc
       if (GetLastError() != ERROR_FILE_NOT_FOUND) *failed = true;
       idxlib::ReleaseIndexLock(lock, lock_path);
       continue;
-    } else if (!locks->Keep(lock, lock_path)) {
-      continue;
+    } else {
+      locks->Keep(lock, lock_path, index_dir, name);
     }
-    auto* folder = static_cast<CSTRING*>(folders->New());
-    if (folder != nullptr) *folder = index_dir;
   }
 }
 
@@ -162,6 +216,37 @@ bool AttachRestriction(IDXENGINECONTEXT* context, idxengine::SearchJobRecord* jo
   if (!idxlib::BuildFileFilter(&job->selection, job->filterExpression, type_set)) return false;
   idxlib::AttachLocationList(&job->selection, context->locationListPath, location_set);
   return true;
+}
+
+// Runs the engine's search job over the folders that `locks` still search
+// (none given: the job's own restriction by locations) and gives the job's
+// result. No file is reported before the engine has searched every index,
+// so a job that failed reported none.
+int RunSearchJob(IDXENGINECONTEXT* context, idxengine::SearchJobRecord* job,
+                 const SearchLocks* locks, idxlib::FoundFileChecks* checks) {
+  const char* folder_list = nullptr;
+  job->indexFolderList = nullptr;
+  job->useIndexList = 0;
+  if (locks != nullptr) {
+    CSTRINGLIST folders;
+    locks->SearchedFolders(&folders);
+    folder_list = MakeFolderList(folders);
+    if (folder_list != nullptr) {
+      job->indexFolderList = folder_list;
+      job->useIndexList = 1;
+    }
+  }
+  context->jobResult = 1;
+  context->cancelled = 0;
+  int16_t engine_result = -1;
+  {
+    idxlib::RunningJob running(context);
+    context->foundFileChecks = checks;
+    context->engine.doSearchJob(job, &engine_result);
+    context->foundFileChecks = nullptr;
+  }
+  idxlib::FreeLockedBlock(folder_list);
+  return context->jobResult;
 }
 
 bool Writable(const long* total) {
@@ -237,35 +322,23 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   // One read of the definitions serves the whole search: the folders of the
   // named indexes and the names that status reports give.
   idxlib::RefreshDefinitions(context);
-  const char* folder_list = nullptr;
-  if (names_given) {
-    CSTRINGLIST folders;
-    GatherIndexFolders(context->definitions, index_names, &locks, &folders, &busy, &unread);
-    folder_list = MakeFolderList(folders);
-    if (folder_list != nullptr) {
-      job.indexFolderList = folder_list;
-      job.useIndexList = 1;
-    }
-  }
+  if (names_given) LockNamedIndexes(context->definitions, index_names, &locks, &busy, &unread);
 
-  context->jobResult = 1;
-  context->cancelled = 0;
   // With both the reports and the listing in use, each file's answer is
   // kept for the second question.
   idxlib::FoundFileChecks checks(context->fileFoundCallback != nullptr && results != nullptr &&
                                  results->IsValid());
-  int16_t engine_result = -1;
-  {
-    idxlib::RunningJob running(context);
-    context->foundFileChecks = &checks;
-    context->engine.doSearchJob(&job, &engine_result);
-    context->foundFileChecks = nullptr;
+  int result = RunSearchJob(context, &job, names_given ? &locks : nullptr, &checks);
+  // A failure may come from an index deleted, or deleted and made anew,
+  // while it was searched: its files moved or half made are none of the
+  // search's fault. Such an index is left out and the others searched
+  // again; each round leaves out at least one, so the rounds end.
+  while (names_given && result < 1 && context->cancelled == 0 && locks.LetGoOfMoved(&busy)) {
+    result = RunSearchJob(context, &job, &locks, &checks);
   }
-
   if (filter_built) idxlib::FreeFileFilter(&job.selection);
-  idxlib::FreeLockedBlock(folder_list);
 
-  int result = context->cancelled != 0 ? CINDEXERR_CANCELLED : context->jobResult;
+  if (context->cancelled != 0) result = CINDEXERR_CANCELLED;
   if (result >= 1 && unread) result = CINDEXERR_FAILED;
   if (result >= 1 && !DeliverResults(context, job, results, found_count, second_count, &checks)) {
     result = CINDEXERR_FAILED;

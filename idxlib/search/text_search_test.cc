@@ -277,6 +277,68 @@ TEST_F(SearchTest, PlainSearchReportsFilesThroughTheCallback) {
   EXPECT_EQ(seen.paths, std::vector<std::string>{file});
 }
 
+// What happens to index ALPHA once the engine has begun to search: its
+// folder moved aside by a delete, with its entry gone or made anew by a
+// create of the same name, or nothing. The later jobs run a plain script.
+struct FolderChange {
+  CIDXDEF definition;  // ALPHA's, for the create of the same name
+  std::string folder;
+  std::string plain_script;
+  bool moved;
+  bool entry_made_anew;
+  bool done = false;
+};
+
+int ChangeFolderOnce(_CINDEX_SPROGRESS_CBDATA*, void* user) {
+  auto* change = static_cast<FolderChange*>(user);
+  if (change->done) return 1;
+  change->done = true;
+  WriteFileBytes(change->plain_script, "");
+  if (!change->moved) return 1;
+  // The entry goes first, then the folder, as a delete takes them.
+  CIDXDEF definition;
+  definition.ShortIndexName = "ALPHA";
+  definition.Reg_DeleteDefinition();
+  std::filesystem::rename(change->folder, change->folder + ".aside");
+  if (change->entry_made_anew) {
+    std::filesystem::create_directory(change->folder);
+    change->definition.Reg_WriteDefinition();
+  }
+  return 1;
+}
+
+TEST_F(SearchTest, IndexMovedAwayDuringTheSearchIsLeftOutNotFailed) {
+  struct Case {
+    bool moved;
+    bool entry_made_anew;
+    CINDEXERR result;
+    int jobs;
+  };
+  const Case cases[] = {
+      {true, true, CINDEXERR_INDEX_BUSY, 2},  // a create of the name is at work
+      {true, false, CINDEXERR_OK, 2},         // deleted: left out quietly
+      {false, false, CINDEXERR_ENGINE_5, 1},  // a failure of the index itself
+  };
+  for (const Case& c : cases) {
+    Register("ALPHA");
+    std::filesystem::remove_all(base_ + "/ALPHA.aside");
+    FolderChange change{Definition("ALPHA"), base_ + "/ALPHA", script_, c.moved,
+                        c.entry_made_anew};
+    ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, ChangeFolderOnce, &change, nullptr, nullptr,
+                                   nullptr, nullptr),
+              1);
+    Script("searching 0 " + change.folder + "\nerror ERR5    cannot open the parts\n");
+    const int jobs_before = log_->searchJobCalls;
+    EXPECT_EQ(Search("w", 0, "ALPHA;BETA"), c.result) << c.moved << c.entry_made_anew;
+    EXPECT_EQ(log_->searchJobCalls - jobs_before, c.jobs) << c.moved << c.entry_made_anew;
+    if (c.jobs == 2) {
+      const test_engine::Bytes& list = log_->indexFolderList;
+      EXPECT_EQ(std::string(list.data, static_cast<size_t>(list.size)),
+                base_ + "/BETA" + '\0' + '\0');
+    }
+  }
+}
+
 class ListingFileTest : public EngineTest {};
 
 TEST_F(ListingFileTest, LinesAreCutCheckedAndTheLastOneNeedsItsLineEnd) {

@@ -459,6 +459,12 @@ W32_API BOOL WINAPI CloseHandle(HANDLE handle) {
   return TRUE;
 }
 
+W32_API BOOL W32_PathNamesOpenFileA(HANDLE file, LPCSTR path) {
+  if (path == nullptr) return FALSE;
+  auto object = std::static_pointer_cast<FileObject>(win32::LookupHandle(file, win32::HandleKind::kFile));
+  return object && win32::PathNamesOpenFile(path, object->fd()) ? TRUE : FALSE;
+}
+
 W32_API BOOL WINAPI DeleteFileA(LPCSTR path) {
   if (path == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

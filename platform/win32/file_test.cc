@@ -90,6 +90,22 @@ TEST_F(FileTest, Dispositions) {
   }
 }
 
+TEST_F(FileTest, PathNamesOpenFileOnlyWhileTheSameFileIsThere) {
+  const std::string path = Path("lock");
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(W32_PathNamesOpenFileA(file, path.c_str()));
+  ASSERT_EQ(rename(path.c_str(), Path("aside").c_str()), 0);
+  EXPECT_FALSE(W32_PathNamesOpenFileA(file, path.c_str()));  // gone from its path
+  EXPECT_TRUE(W32_PathNamesOpenFileA(file, Path("aside").c_str()));
+  WriteText("lock", "another");
+  EXPECT_FALSE(W32_PathNamesOpenFileA(file, path.c_str()));  // another file in its place
+  EXPECT_FALSE(W32_PathNamesOpenFileA(file, nullptr));
+  EXPECT_FALSE(W32_PathNamesOpenFileA(INVALID_HANDLE_VALUE, path.c_str()));
+  EXPECT_TRUE(CloseHandle(file));
+}
+
 TEST_F(FileTest, NewFilesTakeTheUmask) {
   mode_t old_mask = umask(027);
   HANDLE h =

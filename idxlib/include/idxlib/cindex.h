@@ -90,10 +90,12 @@ class IDXLIB_API CINDEX {
   // front, 3 does both. results receives the paths of the found files
   // (replacing its items); the totals go to found_count and second_count.
   // Outputs are written only on success. CINDEXERR_INDEX_BUSY: success, but
-  // an index was skipped because it is being updated or rebuilt. Only files
-  // that exist are handed back (results, file-found callback); the totals
-  // count those files and their hits. Found files that are gone since their
-  // index's last update are left out and counted (GetStaleFileCount).
+  // an index was skipped because it is being updated or rebuilt, or was
+  // deleted and made anew while it was searched (one deleted meanwhile is
+  // left out without a word). Only files that exist are handed back
+  // (results, file-found callback); the totals count those files and their
+  // hits. Found files that are gone since their index's last update are
+  // left out and counted (GetStaleFileCount).
   CINDEXERR TextSearch(const char* request, long match_mode, const char* index_names,
                        const char* type_set, const char* location_set, CLIST* results,
                        long* found_count, long* second_count) const;

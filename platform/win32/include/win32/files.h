@@ -60,6 +60,11 @@ W32_API BOOL WINAPI CloseHandle(HANDLE handle);
 /* Fails with ERROR_SHARING_VIOLATION while a handle holds the file open
  * without FILE_SHARE_DELETE. */
 W32_API BOOL WINAPI DeleteFileA(LPCSTR path);
+/* Non-zero when `path` names the very file that the file handle `file` has
+ * open; 0 when the path is gone, names another file (the first one moved
+ * or deleted and another made in its place), cannot be looked at, or
+ * `file` is not a file handle. */
+W32_API BOOL W32_PathNamesOpenFileA(HANDLE file, LPCSTR path);
 /* Renames the file or folder `existing` to `new_name` in one step: at every
  * moment the new name names either what it named before or the moved file,
  * never a part of either. With MOVEFILE_REPLACE_EXISTING an existing file

@@ -29,6 +29,11 @@ W32_API BOOL W32_MatchDosPattern(LPCSTR pattern, LPCSTR name);
  * it. REQUIRES: both hold at least `count` bytes; null texts give 0. */
 W32_API BOOL W32_SamePathText(LPCSTR a, LPCSTR b, size_t count);
 
+/* Non-zero when `path` names the very file that the file handle `file` has
+ * open; 0 when the path is gone, names another file, cannot be looked at,
+ * or `file` is not a file handle. */
+W32_API BOOL W32_PathNamesOpenFileA(HANDLE file, LPCSTR path);
+
 /* GetFileAttributesA without FILE_ATTRIBUTE_READONLY (FILE_ATTRIBUTE_NORMAL
  * where no other attribute is left), for callers that only ask whether a
  * path is a file or a folder. Errors as GetFileAttributesA's. */

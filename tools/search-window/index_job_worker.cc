@@ -60,6 +60,12 @@ CINDEXERR IndexJobWorker::Create(const NewIndex& index, QString* name) {
       return CINDEXERR_FAILED;
     }
   }
+  // Flags 2 | 8: a folder name pattern left out.
+  for (const QString& pattern : index.excluded_folders) {
+    if (!INDEXDEF_AddFileType(definition.get(), pattern.toUtf8().constData(), 10)) {
+      return CINDEXERR_FAILED;
+    }
+  }
   for (const QString& folder : index.folders) {
     if (!INDEXDEF_AddFileLocation(definition.get(), folder.toUtf8().constData(),
                                   index.subfolders ? 1 : 0)) {

@@ -28,6 +28,7 @@ struct NewIndex {
   bool subfolders = true;
   QStringList types;     // name patterns; none: every file
   QStringList excluded;  // name patterns left out
+  QStringList excluded_folders;  // folder name patterns left out at any depth
   bool case_sensitive = false;
   bool accent_sensitive = false;
 };

@@ -43,6 +43,9 @@ NewIndexDialog::NewIndexDialog(QWidget* parent) : QDialog(parent) {
   excluded_ = new QLineEdit(this);
   excluded_->setPlaceholderText(tr("*.log *.tmp"));
   form->addRow(tr("Left out"), excluded_);
+  excluded_folders_ = new QLineEdit(this);
+  excluded_folders_->setPlaceholderText(tr(".git node_modules build"));
+  form->addRow(tr("Folders left out"), excluded_folders_);
   case_ = new QCheckBox(tr("Case-sensitive"), this);
   accents_ = new QCheckBox(tr("Accent-sensitive"), this);
   form->addRow(tr("Words"), case_);
@@ -81,6 +84,7 @@ NewIndex NewIndexDialog::Index() const {
   index.subfolders = subfolders_->isChecked();
   index.types = Patterns(types_->text());
   index.excluded = Patterns(excluded_->text());
+  index.excluded_folders = Patterns(excluded_folders_->text());
   index.case_sensitive = case_->isChecked();
   index.accent_sensitive = accents_->isChecked();
   return index;

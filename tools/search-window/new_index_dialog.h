@@ -31,6 +31,7 @@ class NewIndexDialog : public QDialog {
   QCheckBox* subfolders_ = nullptr;
   QLineEdit* types_ = nullptr;
   QLineEdit* excluded_ = nullptr;
+  QLineEdit* excluded_folders_ = nullptr;
   QCheckBox* case_ = nullptr;
   QCheckBox* accents_ = nullptr;
   QPushButton* ok_ = nullptr;

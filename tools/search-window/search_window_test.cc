@@ -544,6 +544,7 @@ void SearchWindowTest::aJobShowsProgressAndACancelledCreateKeepsNothing() {
 void SearchWindowTest::indexesAreMadeUpdatedAndDeletedAfterOneQuestion() {
   const QString folder = home_.filePath(QStringLiteral("extra"));
   Write(folder + "/e.txt", "an extra walrus\n");
+  Write(folder + "/skipped/g.txt", "a walrus in a folder left out\n");
   SearchWindow window;
   QStringList questions;
   bool answer = false;
@@ -556,6 +557,7 @@ void SearchWindowTest::indexesAreMadeUpdatedAndDeletedAfterOneQuestion() {
   job.kind = JobKind::kCreate;
   job.index.description = QStringLiteral("Extra");
   job.index.folders = QStringList{folder};
+  job.index.excluded_folders = QStringList{QStringLiteral("skip*")};
   QVERIFY(window.StartJob(job));
   QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
   QCOMPARE(finished.takeFirst().at(2).toInt(), static_cast<int>(CINDEXERR_OK));

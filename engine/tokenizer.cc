@@ -125,6 +125,9 @@ bool IsWordChar(uint32_t cp) {
 }
 
 bool StandsAlone(uint32_t cp) {
+  // The kana's own combining marks (the voiced sound marks) join the
+  // character before them as every mark does, wherever they stand.
+  if (IsMark(cp)) return false;
   return (cp >= 0x3040 && cp <= 0x30FF) ||   // hiragana, katakana
          (cp >= 0x31F0 && cp <= 0x31FF) ||   // katakana extensions
          (cp >= 0x3400 && cp <= 0x4DBF) ||   // ideographs, extension A

@@ -99,7 +99,7 @@ class IDXLIB_API CIDXDEF : public CBASE {
   // FileLocationSet that would take the folder (the location itself, or a
   // folder below one taken with its subfolders) has, from the folder below
   // it down to `folder`, a folder whose name fits a folder name pattern of
-  // FileTypeSet (a spec flagged kFileSpecFolderName). The location itself
+  // FileTypeSet (an entry flagged kFileSpecFolderName). The location itself
   // is never left out. 0 when some location takes the folder, when none
   // does (the folder is then not covered at all), for a null folder and
   // for an invalid definition. Names are matched as the index lookup

@@ -128,12 +128,13 @@ IDXLIB_API CINDEXERR INDEX_FindIndexByFileInfo(CINDEX* index, const char* file_s
                                                const char* folder_spec, char* index_names_out,
                                                unsigned int out_size);
 
-/* Reads the next spec of a file-spec text. *cursor starts at 0 and is
- * advanced past each spec read. Returns 0 at the end (or for a null or
- * unreadable argument); else the size the spec needs with its terminator:
- * when that is at most `size` the spec is copied into `spec`, its flag word
- * into *flags (may be null) and the cursor advanced; when it is larger,
- * nothing is copied nor advanced, so a larger buffer can be offered. */
+/* Reads the next file pattern or folder of a file-spec text. *cursor starts
+ * at 0 and is advanced past each one read. Returns 0 at the end (or for a
+ * null or unreadable argument); else the size the entry needs with its
+ * terminator: when that is at most `size` the entry is copied into the
+ * buffer `spec`, its flag word into *flags (may be null) and the cursor
+ * advanced; when it is larger, nothing is copied nor advanced, so a larger
+ * buffer can be offered. */
 IDXLIB_API unsigned int IDXUTIL_EnumFileSpecs(const char* set, unsigned int* cursor, char* spec,
                                               unsigned int size, unsigned int* flags);
 

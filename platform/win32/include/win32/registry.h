@@ -98,7 +98,8 @@ typedef struct W32_REGVALUEA {
  * after a failure, and after a crash at any moment, either the key holds
  * every value or nothing was changed (a key that had to be made is not
  * there). Values are checked before anything is written. The Windows layer
- * does the same with a transacted registry write. */
+ * writes the values one by one and is not transacted against a crash (see
+ * the porting notes). */
 W32_API LSTATUS WINAPI W32_RegSetKeyValuesA(HKEY key, LPCSTR sub_key, const W32_REGVALUEA* values,
                                             DWORD count);
 

@@ -142,4 +142,9 @@ void SweepScratch(const IDXENGINECONTEXT* context, const char* folder) {
   FindClose(find);
 }
 
+void SweepParentOf(const IDXENGINECONTEXT* context, const char* index_dir) {
+  CSTRING parent;
+  if (ParentFolder(index_dir, &parent)) SweepScratch(context, parent);
+}
+
 }  // namespace idxlib

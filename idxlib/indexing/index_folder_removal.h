@@ -47,6 +47,11 @@ bool HoldsOtherFiles(const char* folder);
 // folders as RemoveIndexFolder does. Nothing else is touched.
 void SweepScratch(const IDXENGINECONTEXT* context, const char* folder);
 
+// SweepScratch over the parent of `index_dir`, where a delete sets index
+// folders aside. For the last holder of a lock that left with its folder:
+// the delete could not empty that folder while the lock was held.
+void SweepParentOf(const IDXENGINECONTEXT* context, const char* index_dir);
+
 }  // namespace idxlib
 
 #endif  // IDXLIB_INDEXING_INDEX_FOLDER_REMOVAL_H_

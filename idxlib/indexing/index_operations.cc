@@ -115,6 +115,64 @@ CINDEXERR CreateFromDefinition(IDXENGINECONTEXT* context, const CIDXDEF& definit
       sensitivity & 1, sensitivity & kSensitivityCodeWords));
 }
 
+// Keeps jobs away from an index folder while it is deleted: its lock is
+// opened as a search opens it, so searches go on while no update, rebuild
+// or create can start, and none that holds it now is deleted under. False
+// while one holds it. A lock that cannot be opened for another reason (no
+// folder, one that may only be read) is one that no job can hold either:
+// true with *lock INVALID_HANDLE_VALUE.
+bool KeepJobsOut(const CSTRING& index_dir, CSTRING* lock_path, HANDLE* lock) {
+  *lock = INVALID_HANDLE_VALUE;
+  if (index_dir.GetStrLen() == 0) return true;
+  *lock_path = IndexLockPath(index_dir);
+  *lock = OpenSharedIndexLock(*lock_path);
+  return *lock != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
+// Moves the index folder aside while *lock keeps jobs out. Where a folder
+// that holds an open file cannot be renamed, that lock is what stops it:
+// it is let go and the move tried once more. A job that takes the lock in
+// between holds it open in the folder as well, so the move fails then and
+// the index stays whole under that job.
+bool MoveAsideKeepingJobsOut(const char* index_dir, HANDLE* lock, const CSTRING& lock_path,
+                             CSTRING* aside) {
+  if (MoveIndexFolderAside(index_dir, aside)) return true;
+  if (*lock == INVALID_HANDLE_VALUE) return false;
+  ReleaseIndexLock(*lock, lock_path);
+  *lock = INVALID_HANDLE_VALUE;
+  return MoveIndexFolderAside(index_dir, aside);
+}
+
+// The steps of a delete once jobs are kept out: entry, folder, contents.
+// Failing steps come first, and the entry goes before the files: a failure,
+// or a kill, at any point leaves either the whole index with its definition
+// or no entry at all (never one without its definition). *lock is let go
+// once the folder has left its name (its path names nothing of ours then).
+CINDEXERR DeleteWithJobsKeptOut(const IDXENGINECONTEXT* context, CIDXDEF* definition,
+                                bool registered, HANDLE* lock, const CSTRING& lock_path) {
+  const char* short_name = definition->ShortIndexName;
+  // 1. The registry must take the change.
+  if (registered && !CanWriteDefinitionEntry(short_name)) return CINDEXERR_FAILED;
+  if (registered && !definition->Reg_DeleteDefinition()) return CINDEXERR_FAILED;
+  // 2. The folder leaves its name in one step; searches that start later
+  // find no folder and make none.
+  CSTRING aside;
+  if (definition->IndexDir.GetStrLen() != 0 &&
+      !MoveAsideKeepingJobsOut(definition->IndexDir, lock, lock_path, &aside)) {
+    // The folder cannot be removed: the entry comes back as it was.
+    if (registered) definition->Reg_SetDataFileName();
+    return CINDEXERR_FAILED;
+  }
+  if (*lock != INVALID_HANDLE_VALUE) CloseHandle(*lock);
+  *lock = INVALID_HANDLE_VALUE;
+  // 3. What is left is ours alone, under a scratch name; a folder that
+  // also holds files of the user's goes back to its name with them.
+  if (aside.GetStrLen() != 0) EmptyFolderSetAside(context, aside, definition->IndexDir);
+  DeleteIndexTempFiles(context, definition);
+  if (registered) return CINDEXERR_OK;
+  return definition->Reg_DeleteDefinition() ? CINDEXERR_OK : CINDEXERR_FAILED;
+}
+
 }  // namespace
 }  // namespace idxlib
 
@@ -260,25 +318,12 @@ CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
     definition.IndexDir = base;
     definition.IndexDir.AppendSubdir(short_name);
   }
-  // Steps that can fail come first, and the entry goes before the files:
-  // a failure, or a kill, at any point leaves either the whole index with
-  // its definition or no entry at all (never one without its definition).
-  // 1. The registry must take the change.
-  if (registered && !idxlib::CanWriteDefinitionEntry(short_name)) return CINDEXERR_FAILED;
-  if (registered && !definition.Reg_DeleteDefinition()) return CINDEXERR_FAILED;
-  // 2. The folder leaves its name in one step; searches that start later
-  // find no folder and make none.
-  CSTRING aside;
-  if (definition.IndexDir.GetStrLen() != 0 &&
-      !idxlib::MoveIndexFolderAside(ShortForm(&definition.IndexDir), &aside)) {
-    // The folder cannot be removed: the entry comes back as it was.
-    if (registered) definition.Reg_SetDataFileName();
-    return CINDEXERR_FAILED;
-  }
-  // 3. What is left is ours alone, under a scratch name; a folder that
-  // also holds files of the user's goes back to its name with them.
-  if (aside.GetStrLen() != 0) idxlib::EmptyFolderSetAside(context, aside, definition.IndexDir);
-  idxlib::DeleteIndexTempFiles(context, &definition);
-  if (registered) return CINDEXERR_OK;
-  return definition.Reg_DeleteDefinition() ? CINDEXERR_OK : CINDEXERR_FAILED;
+  if (definition.IndexDir.GetStrLen() != 0) ShortForm(&definition.IndexDir);
+  CSTRING lock_path;
+  HANDLE lock = INVALID_HANDLE_VALUE;
+  if (!idxlib::KeepJobsOut(definition.IndexDir, &lock_path, &lock)) return CINDEXERR_INDEX_BUSY;
+  CINDEXERR result =
+      idxlib::DeleteWithJobsKeptOut(context, &definition, registered, &lock, lock_path);
+  if (lock != INVALID_HANDLE_VALUE) idxlib::ReleaseIndexLock(lock, lock_path);
+  return result;
 }

@@ -255,6 +255,57 @@ TEST_F(OperationsTest, JobsKeepWhatWasWrittenWhileTheyRan) {
   }
 }
 
+// A delete asked for, through another handle, at the first report of a job
+// on the same index.
+struct DeleteMidJob {
+  CINDEX* other = nullptr;
+  CINDEXERR result = CINDEXERR_OK;
+  bool done = false;
+};
+
+int DeleteFromJob(_CINDEX_IPROGRESS_CBDATA*, void* user) {
+  auto* mid = static_cast<DeleteMidJob*>(user);
+  if (!mid->done) mid->result = mid->other->DeleteIndexFile("ALPHA");
+  mid->done = true;
+  return 1;
+}
+
+// A job at work on an index keeps a delete of it off: the delete is
+// refused as busy and changes nothing, so the job ends with its entry and
+// folder whole and writes into no folder set aside; once the job has
+// ended the delete goes through.
+TEST_F(OperationsTest, DeleteWhileAJobWorksOnTheIndexIsRefusedAsBusy) {
+  enum Job { kCreate, kUpdate, kRebuild };
+  CINDEX other;
+  for (Job job : {kCreate, kUpdate, kRebuild}) {
+    SCOPED_TRACE(job);
+    fs::remove_all(base_ + "/ALPHA");
+    if (job != kCreate) Register("ALPHA");
+    CIDXDEF definition = Definition("ALPHA");
+    DeleteMidJob mid;
+    mid.other = &other;
+    ASSERT_EQ(index_->SetCallbacks(DeleteFromJob, &mid, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr),
+              1);
+    Script("progress 3001 1 0 0 0 - - -\n");
+    const CINDEXERR result = job == kCreate   ? index_->CreateIndexFile(definition)
+                             : job == kUpdate ? index_->UpdateIndexFile(definition)
+                                              : index_->RebuildIndexFile(definition);
+    ASSERT_TRUE(mid.done);
+    EXPECT_EQ(mid.result, CINDEXERR_INDEX_BUSY);
+    EXPECT_EQ(result, CINDEXERR_OK);
+    EXPECT_TRUE(Registered("ALPHA"));
+    EXPECT_TRUE(fs::exists(base_ + "/ALPHA/ALPHA.ini"));
+    for (const auto& entry : fs::directory_iterator(base_)) {
+      EXPECT_EQ(entry.path().filename().string().rfind("~idxlib-", 0), std::string::npos)
+          << entry.path();
+    }
+  }
+  EXPECT_EQ(other.DeleteIndexFile("ALPHA"), CINDEXERR_OK);
+  EXPECT_FALSE(Registered("ALPHA"));
+  EXPECT_FALSE(fs::exists(base_ + "/ALPHA"));
+}
+
 // A rebuild whose location cannot be reached fails before it touches the
 // old index or its lock.
 TEST_F(OperationsTest, RebuildOfAnUnreachableLocationTouchesNothing) {

@@ -14,6 +14,7 @@
 #include "definitions/definition_entry.h"
 #include "idxlib/cindex.h"
 #include "indexing/file_selection.h"
+#include "indexing/index_folder_removal.h"
 #include "indexing/index_lock.h"
 #include "indexing/status_handler.h"
 #include "search/found_file_checks.h"
@@ -29,8 +30,10 @@ namespace {
 // the index it guards. A delete does not wait for searches: it takes the
 // entry away and moves the folder aside, and a create of the same name may
 // then make a new folder there. A lock whose path no longer names it tells
-// that its index left its folder during the search. An index whose lock
-// could not be made (a folder the user may only read) is searched without.
+// that its index left its folder during the search; the delete could not
+// empty the folder it set aside while the lock was held, so the search,
+// letting go of it, sweeps that folder away. An index whose lock could not
+// be made (a folder the user may only read) is searched without.
 class SearchLocks {
  public:
   SearchLocks() : handles_(sizeof(Held), 0, CLISTTYPE_DEFAULT) {}
@@ -38,8 +41,11 @@ class SearchLocks {
     for (unsigned int i = 0; i < handles_.GetCount(); ++i) {
       auto* held = static_cast<Held*>(handles_.GetItem(i));
       if (held == nullptr || held->lock == INVALID_HANDLE_VALUE) continue;
-      CloseHandle(held->lock);
-      DeleteFileA(*static_cast<CSTRING*>(paths_.GetItem(i)));
+      const CSTRING& path = *static_cast<CSTRING*>(paths_.GetItem(i));
+      if (!LetGoIfMoved(i)) {
+        CloseHandle(held->lock);
+        DeleteFileA(path);
+      }
     }
     handles_.DeleteAll();
     paths_.DeleteAll();
@@ -48,6 +54,9 @@ class SearchLocks {
   }
 
   bool Ready() { return handles_.Init(sizeof(Held), 0, CLISTTYPE_DEFAULT) != 0; }
+
+  // The engine context through which folders set aside are swept.
+  void SetContext(const IDXENGINECONTEXT* context) { context_ = context; }
 
   // Keeps the lock (INVALID_HANDLE_VALUE: none) of index `name` in
   // `folder`; false (the lock closed) when memory runs out.
@@ -89,14 +98,7 @@ class SearchLocks {
   bool LetGoOfMoved(bool* busy) {
     bool moved = false;
     for (unsigned int i = 0; i < handles_.GetCount(); ++i) {
-      auto* held = static_cast<Held*>(handles_.GetItem(i));
-      if (held->lock == INVALID_HANDLE_VALUE ||
-          W32_PathNamesOpenFileA(held->lock, *static_cast<CSTRING*>(paths_.GetItem(i)))) {
-        continue;
-      }
-      CloseHandle(held->lock);
-      held->lock = INVALID_HANDLE_VALUE;
-      held->left_out = true;
+      if (!LetGoIfMoved(i)) continue;
       moved = true;
       const auto* name = static_cast<const CSTRING*>(names_.GetItem(i));
       if (idxlib::RegisteredIndexDir(*name).GetStrLen() != 0) *busy = true;
@@ -105,6 +107,23 @@ class SearchLocks {
   }
 
  private:
+  // Lets go of lock `i` when its folder is no longer the one locked, and
+  // sweeps away the folder it left with; true then.
+  bool LetGoIfMoved(unsigned int i) {
+    auto* held = static_cast<Held*>(handles_.GetItem(i));
+    if (held->lock == INVALID_HANDLE_VALUE ||
+        W32_PathNamesOpenFileA(held->lock, *static_cast<CSTRING*>(paths_.GetItem(i)))) {
+      return false;
+    }
+    CloseHandle(held->lock);
+    held->lock = INVALID_HANDLE_VALUE;
+    held->left_out = true;
+    if (context_ != nullptr) {
+      idxlib::SweepParentOf(context_, *static_cast<const CSTRING*>(folders_.GetItem(i)));
+    }
+    return true;
+  }
+
   struct Held {
     HANDLE lock;
     bool left_out;
@@ -120,6 +139,7 @@ class SearchLocks {
   CSTRINGLIST paths_;
   CSTRINGLIST folders_;
   CSTRINGLIST names_;
+  const IDXENGINECONTEXT* context_ = nullptr;
 };
 
 // The index folders as the engine takes them: each NUL-terminated, the list
@@ -300,6 +320,7 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
     return CINDEXERR_FAILED;
   }
   context->staleFileCount = 0;
+  locks.SetContext(context);
 
   idxengine::SearchJobRecord job;
   std::memset(&job, 0, sizeof(job));

@@ -339,6 +339,38 @@ TEST_F(SearchTest, IndexMovedAwayDuringTheSearchIsLeftOutNotFailed) {
   }
 }
 
+struct DeleteMidSearch {
+  CINDEX* other;
+  CINDEXERR result = CINDEXERR_FAILED;
+  bool done = false;
+};
+
+int DeleteFromSearch(_CINDEX_SPROGRESS_CBDATA*, void* user) {
+  auto* mid = static_cast<DeleteMidSearch*>(user);
+  if (!mid->done) mid->result = mid->other->DeleteIndexFile("ALPHA");
+  mid->done = true;
+  return 1;
+}
+
+// A delete does not wait for a search: it sets the folder aside while the
+// search still holds its lock there, and cannot empty it then. The search,
+// letting go of that lock, leaves no such folder behind.
+TEST_F(SearchTest, IndexDeletedDuringTheSearchLeavesNoFolderBehind) {
+  CINDEX other;
+  DeleteMidSearch mid{&other};
+  ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, DeleteFromSearch, &mid, nullptr, nullptr,
+                                 nullptr, nullptr),
+            1);
+  Script("searching 0 " + base_ + "/ALPHA\n");
+  Search("w", 0, "ALPHA;BETA");
+  ASSERT_TRUE(mid.done);
+  EXPECT_EQ(mid.result, CINDEXERR_OK);
+  for (const auto& entry : std::filesystem::directory_iterator(base_)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("~idxlib-", 0), std::string::npos)
+        << entry.path();
+  }
+}
+
 class ListingFileTest : public EngineTest {};
 
 TEST_F(ListingFileTest, LinesAreCutCheckedAndTheLastOneNeedsItsLineEnd) {

@@ -126,6 +126,13 @@ TEST_F(IdxScheduleTest, RunDueLeavesAnIndexInUseAndASecondRunAloneAndSaysWhatFai
         << busy.out;
     IdxRun schedule = RunIdx({"schedule", a, "--update", "daily 01:00"});
     EXPECT_EQ(schedule.status, 5) << schedule.err;
+    // Nor is an index deleted under the update.
+    IdxRun deleted = RunIdx({"delete", a});
+    EXPECT_EQ(deleted.status, 5) << deleted.err;
+    EXPECT_NE(deleted.err.find("is being updated, rebuilt or created; nothing was deleted"),
+              std::string::npos)
+        << deleted.err;
+    EXPECT_EQ(RunIdx({"show", a}).status, 0);
   }
   {
     HeldFile other_run(Path("base/run-due.lock"));

@@ -106,6 +106,10 @@ int ReportJobResult(Job job, CINDEXERR result, const std::string& name) {
     case CINDEXERR_CANCELLED:
       return Fail(CancelStatus(), Cancelled(job, name));
     case CINDEXERR_INDEX_BUSY:
+      if (job == Job::kDelete) {
+        return Fail(kExitBusy, subject + " is being updated, rebuilt or created; nothing was "
+                                         "deleted; try again when that has finished");
+      }
       return Fail(kExitBusy, subject + " is in use by another update, rebuild or search; "
                                        "try again when that has finished");
     case CINDEXERR_ENGINE_2:

@@ -60,6 +60,9 @@ class IDXLIB_API CINDEX {
   // Removes the index, its files and its folder (when empty) and its
   // registry entry: CINDEXERR_OK when the entry was deleted. Works without
   // a running engine. A name that is not a usable short name is refused.
+  // CINDEXERR_INDEX_BUSY, with nothing changed, while an update, rebuild or
+  // create of the index holds its lock (in any thread or process); searches
+  // do not keep a delete off.
   CINDEXERR DeleteIndexFile(const char* short_name) const;
 
   // Raw level: one index job over the given name, folder and file-spec

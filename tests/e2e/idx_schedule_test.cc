@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "win32/files.h"
@@ -155,6 +157,45 @@ TEST_F(IdxScheduleTest, RunDueLeavesAnIndexInUseAndASecondRunAloneAndSaysWhatFai
   EXPECT_EQ(failed.status, 7) << failed.out << failed.err;
   EXPECT_NE(failed.out.find("update " + a + ": failed (exit 7)"), std::string::npos) << failed.out;
   EXPECT_NE(failed.out.find("update " + b + ": done"), std::string::npos) << failed.out;
+}
+
+// A job that keeps failing waits before it is tried again, twice as long
+// after each failure in a row; once it succeeds it is tried on every run.
+TEST_F(IdxScheduleTest, AJobThatKeepsFailingIsTriedLessOften) {
+  WriteFile(Path("a/one.txt"), "alpha\n");
+  const std::string a = CreateIndex("Alpha", {"--location", Path("a")});
+  ASSERT_EQ(RunIdx({"schedule", a, "--update", "daily 00:00", "--rebuild", "off"}).status, 0);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::filesystem::remove(Path("base/" + a + "/index.ix") + suffix);
+  }
+  WriteFile(Path("base/" + a + "/index.ix"), std::string(8192, 'x'));
+  struct Step {
+    const char* now;
+    int status;
+    std::string says;
+  };
+  const std::string update = "update " + a + ": ";
+  const std::vector<Step> steps = {
+      {"2099-01-01 00:00", 7, update + "failed (exit 7)"},
+      {"2099-01-01 00:09", 0, update + "failed 1 time; tried again from 2099-01-01 00:10"},
+      {"2099-01-01 00:10", 7, update + "failed (exit 7)"},
+      {"2099-01-01 00:29", 0, update + "failed 2 times in a row; tried again from 2099-01-01 00:30"},
+      {"2099-01-01 00:30", 7, update + "failed (exit 7)"},
+      {"2099-01-01 01:09", 0, update + "failed 3 times in a row; tried again from 2099-01-01 01:10"},
+      {"mended", 0, ""},
+      {"2099-01-01 01:10", 0, update + "done"},
+      {"2099-01-01 01:11", 0, update + "done"},
+  };
+  for (const Step& step : steps) {
+    if (std::string(step.now) == "mended") {
+      std::filesystem::remove(Path("base/" + a + "/index.ix"));
+      ASSERT_EQ(RunIdx({"rebuild", a}).status, 0);
+      continue;
+    }
+    IdxRun run = RunDueAt(step.now);
+    EXPECT_EQ(run.status, step.status) << step.now << run.out << run.err;
+    EXPECT_NE(run.out.find(step.says), std::string::npos) << step.now << run.out;
+  }
 }
 
 TEST_F(IdxScheduleTest, SchedulerInstallHandsRunDueToTheTimerAndSetsTheSwitch) {

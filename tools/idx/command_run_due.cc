@@ -2,6 +2,7 @@
 // one at a time, for a timer or cron to call every few minutes. One run at
 // a time per registry store; an index in use is left for the next run.
 #include <cstdio>
+#include <set>
 
 #include "command_args.h"
 #include "commands.h"
@@ -9,6 +10,7 @@
 #include "exit_status.h"
 #include "interrupt.h"
 #include "messages.h"
+#include "run_due_backoff.h"
 #include "run_due_lock.h"
 #include "run_log.h"
 #include "schedule.h"
@@ -26,6 +28,15 @@ DueJob JobDue(const CIDXDEF& definition, LocalMinute now, Due* due) {
   *due = NextDue(definition.ScheduledUpdate, definition.LastUpdate);
   if (HasCome(*due, now)) return DueJob::kUpdate;
   return DueJob::kNone;
+}
+
+// The minute of the definition's last update or rebuild; 0 when neither
+// stamp is valid.
+LocalMinute LastJobMinute(const CIDXDEF& definition) {
+  LocalMinute update = 0, rebuild = 0;
+  if (!ToLocalMinute(definition.LastUpdate, &update)) update = 0;
+  if (!ToLocalMinute(definition.LastRebuild, &rebuild)) rebuild = 0;
+  return update > rebuild ? update : rebuild;
 }
 
 std::string Outcome(int status) {
@@ -56,9 +67,13 @@ int RunRunDue(const Args& args) {
     return Fail(kExitFailed, "the lock file '" + RunDueLockPath() +
                                  "' cannot be made; check that its folder can be written");
   }
+  RunDueBackoff backoff;
+  backoff.Load(RunDueRetryPath());
+  std::set<std::string> names;
   int first_failure = kExitOk;
   int jobs = 0;
   for (const DefinitionEntry& entry : ReadDefinitionEntries()) {
+    names.insert(entry.short_name);
     if (Interrupted()) break;
     if (!entry.definition) {
       LogRun(entry.short_name + ": cannot be read (" + entry.problem + "); passed over");
@@ -69,14 +84,32 @@ int RunRunDue(const Args& args) {
     if (job == DueJob::kNone) continue;
     ++jobs;
     const char* what = job == DueJob::kRebuild ? "rebuild" : "update";
+    LocalMinute until = 0;
+    int failures = 0;
+    if (backoff.Waiting(entry.short_name, now, LastJobMinute(*entry.definition), &until,
+                        &failures)) {
+      LogRun(std::string(what) + " " + entry.short_name + ": failed " +
+             std::to_string(failures) + (failures == 1 ? " time" : " times in a row") +
+             "; tried again from " + LocalMinuteText(until));
+      continue;
+    }
     LogRun(std::string(what) + " " + entry.short_name +
            (due.kind == Due::kAtOnce ? " (never run)" : " (due " + LocalMinuteText(due.at) + ")"));
     const Args job_args = {"--", entry.short_name};
     const int job_status = job == DueJob::kRebuild ? RunRebuild(job_args) : RunUpdate(job_args);
     LogRun(std::string(what) + " " + entry.short_name + ": " + Outcome(job_status));
-    if (job_status != kExitOk && job_status != kExitBusy && first_failure == kExitOk) {
-      first_failure = job_status;
+    // A stop by a signal says nothing of the index.
+    if (Interrupted()) break;
+    if (job_status == kExitOk) backoff.Succeeded(entry.short_name);
+    if (job_status != kExitOk && job_status != kExitBusy) {
+      backoff.Failed(entry.short_name, now);
+      if (first_failure == kExitOk) first_failure = job_status;
     }
+  }
+  if (!Interrupted()) backoff.KeepOnly(names);
+  if (!backoff.Save(RunDueRetryPath())) {
+    Warn("the back-off file '" + RunDueRetryPath() +
+         "' cannot be written; failed jobs are tried again on the next run");
   }
   if (Interrupted()) return kExitSignalBase + InterruptSignal();
   if (jobs == 0) std::printf("nothing is due\n");

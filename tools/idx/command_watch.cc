@@ -80,7 +80,8 @@ void IgnoreOwnFolders(const std::vector<std::unique_ptr<CIDXDEF>>& all, WatchPla
   plan->IgnorePath(static_cast<const char*>(registry.GetIndexBaseDir()));
   const std::string store = RegistryStorePath();
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) plan->IgnorePath(store + suffix);
-  for (const std::string& path : {RunLogPath(), RunLogPath() + ".old", RunDueLockPath()}) {
+  for (const std::string& path :
+       {RunLogPath(), RunLogPath() + ".old", RunDueLockPath(), RunDueRetryPath()}) {
     plan->IgnorePath(path);
   }
   const char* engine_log = std::getenv("IDXLIB_ENGINE_LOG");

@@ -31,6 +31,8 @@ std::string RunLogPath() { return RunFolder() + "/run-due.log"; }
 
 std::string RunDueLockPath() { return RunFolder() + "/run-due.lock"; }
 
+std::string RunDueRetryPath() { return RunFolder() + "/run-due.retry"; }
+
 void LogRun(const std::string& line) {
   static bool warned = false;
   LocalMinute now = 0;

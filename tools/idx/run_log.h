@@ -17,6 +17,8 @@ std::string RunFolder();
 std::string RunLogPath();
 // The lock file of `idx run-due`: "run-due.lock" in the same folder.
 std::string RunDueLockPath();
+// The back-off state of `idx run-due`: "run-due.retry" in the same folder.
+std::string RunDueRetryPath();
 
 // Writes `line` stamped with the present local time on stdout and appends it
 // to RunLogPath(). A log file that cannot be written is warned of once per

@@ -369,8 +369,9 @@ int CFILESTR::RemoveBackslashes() {
     DWORD part_flags = 0;
     bool well_formed = true;
     SplitItem(item, &part, &part_flags, &well_formed);
-    // Only the platform's separator: on POSIX a '\' is part of a name.
-    while (part.length > 1 && part.start[part.length - 1] == kPathSeparator) --part.length;
+    // Only the platform's separators: on POSIX a '\' is part of a name, on
+    // Windows '/' ends a folder as '\' does.
+    while (part.length > 1 && IsPathSeparator(part.start[part.length - 1])) --part.length;
     if (!AppendItem(&out, part, part_flags, separator)) return 0;
   }
   if (!NormaliseSpecText(&out, separator)) return 0;

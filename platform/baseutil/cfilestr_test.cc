@@ -121,6 +121,37 @@ TEST(CfilestrTest, EnumerationCursor) {
   EXPECT_EQ(Enumerate(CFILESTR()), Specs{});
 }
 
+// True when `text` is whole UTF-8 (no check of overlong forms: the cases
+// hold none).
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      length = 3;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      length = 4;
+    }
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// True when the system's profile calls give `text` back as written: where
+// the code page is UTF-8 they hand back U+FFFD for bytes that are not UTF-8
+// (no file name there holds such bytes).
+bool CarriedByTheProfileCalls(const std::string& text) {
+  return idxlib_testing::kSystemTextMayHoldAnyBytes || IsUtf8(text);
+}
+
 // A temporary folder of this test's own, removed at the end.
 class CfilestrFileTest : public ::testing::Test {
  protected:
@@ -133,6 +164,10 @@ TEST_F(CfilestrFileTest, AwkwardSpecsRoundTripThroughADefinitionFileLine) {
   const std::string path = folder_ + "/definition.ini";
   for (const Specs& specs : AwkwardSets()) {
     CFILESTR* set = Build(specs);
+    if (!CarriedByTheProfileCalls(Text(*set))) {
+      delete set;
+      continue;
+    }
     {
       std::ofstream file(path, std::ios::binary | std::ios::trunc);
       file << "[General]\r\nFile Type Set=" << Text(*set) << "\r\nSensitivity=1\r\n";
@@ -174,6 +209,7 @@ TEST_F(CfilestrFileTest, RandomSpecsRoundTripOrAreRefused) {
     }
     ASSERT_EQ(Enumerate(set), kept) << Text(set);
     ExpectStorable(Text(set));
+    if (!CarriedByTheProfileCalls(Text(set))) continue;
     {
       std::ofstream file(path, std::ios::binary | std::ios::trunc);
       file << "[General]\r\nFile Location Set=" << Text(set) << "\r\n";
@@ -285,8 +321,10 @@ TEST(CfilestrTest, CleanFileSpecs) {
 TEST(CfilestrTest, RemoveBackslashesDropsTrailingSeparators) {
   CFILESTR set("/a/b/;/|1;///;/c//|2;x\\;rel/dir/");
   EXPECT_NE(set.RemoveBackslashes(), 0);
+  // A '\\' ends a folder only where it is the system's separator.
+  const std::string x = idxlib_testing::kPathSeparator == '\\' ? "x" : "x\\";
   EXPECT_EQ(Enumerate(set),
-            (Specs{{"/a/b", 0}, {"/", 1}, {"/", 0}, {"/c", 2}, {"x\\", 0}, {"rel/dir", 0}}));
+            (Specs{{"/a/b", 0}, {"/", 1}, {"/", 0}, {"/c", 2}, {x, 0}, {"rel/dir", 0}}));
 
   // A spec left with a blank at its end is guarded like any other text.
   CFILESTR blank;

@@ -42,23 +42,26 @@ TEST(CstringTest, GetRefPositions) {
 }
 
 TEST(CstringTest, AppendSubdirPutsExactlyOneSeparatorBetween) {
+  using idxlib_testing::JoinPath;
   struct Case {
     const char* base;
     const char* component;
-    const char* joined;
+    std::string joined;
   };
+  // A separator that either side brings is kept; where there is none, the
+  // system's own goes between.
   const Case cases[] = {
       {"", "c.txt", "c.txt"},
       {"", "/abs", "/abs"},
-      {"/a", "b", "/a/b"},
+      {"/a", "b", JoinPath("/a", "b")},
       {"/a/", "b", "/a/b"},
-      {"/a", "/b", "/a/b"},
+      {"/a", "/b", JoinPath("/a", "b")},
       {"/a/", "/b", "/a/b"},
       {"/", "etc", "/etc"},
       {"/a", "", "/a"},
-      {"/a", "b/c", "/a/b/c"},
-      {"dir", "x\\y", "dir/x\\y"},
-      {"C:\\IDX", "NEW", "C:\\IDX/NEW"},
+      {"/a", "b/c", JoinPath("/a", "b/c")},
+      {"dir", "x\\y", JoinPath("dir", "x\\y")},
+      {"C:\\IDX", "NEW", JoinPath("C:\\IDX", "NEW")},
   };
   for (const Case& c : cases) {
     CSTRING s(c.base);
@@ -73,7 +76,7 @@ TEST(CstringTest, AppendSubdirPutsExactlyOneSeparatorBetween) {
 TEST(CstringTest, AppendSubdirOfItsOwnText) {
   CSTRING s("/a/b");
   EXPECT_NE(s.AppendSubdir(static_cast<const char*>(s) + 3), 0);
-  EXPECT_EQ(Text(s), "/a/b/b");
+  EXPECT_EQ(Text(s), idxlib_testing::JoinPath("/a/b", "b"));
 }
 
 TEST(CstringTest, GetFilePath) {
@@ -345,7 +348,10 @@ TEST_F(TempFolderTest, RegQueryValueReadsStringValuesWhole) {
 }
 
 TEST_F(TempFolderTest, RegEnumKeyNamesSubKeysInOrderThenEmpty) {
-  const std::string long_name(300, 'k');
+  // Longer than the first buffer where the registry takes such names;
+  // Windows takes at most 255 characters (Wine, below the test's own keys,
+  // fewer), so there a long name within that.
+  const std::string long_name(idxlib_testing::kKeyNamesMayBeLong ? 300 : 200, 'k');
   for (const std::string& name : {std::string("beta"), long_name, std::string("Alpha")}) {
     HKEY sub = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, ("Software\\enum_test\\" + name).c_str(), 0,

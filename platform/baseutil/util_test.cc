@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 #include "win32/errors.h"
@@ -45,13 +46,15 @@ TEST_F(UtilTest, BaseMachineKeyCreatesMissingKeysBelowTheProductKey) {
     const char* sub_key;
     const char* full_path;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {nullptr, "Software\\idxlib"},
       {"", "Software\\idxlib"},
       {"Indexing", "Software\\idxlib\\Indexing"},
       {"Indexing\\Index Definitions\\DOCS", "Software\\idxlib\\Indexing\\Index Definitions\\DOCS"},
-      {"Indexing/Other/Deep", "Software\\idxlib\\Indexing\\Other\\Deep"},
   };
+  if (idxlib_testing::kKeyPathsSplitAtSlash) {
+    cases.push_back({"Indexing/Other/Deep", "Software\\idxlib\\Indexing\\Other\\Deep"});
+  }
   DWORD value = 1;
   for (const Case& c : cases) {
     HKEY key = Reg_OpenBaseMachineKey(c.sub_key);
@@ -75,6 +78,7 @@ TEST_F(UtilTest, BaseMachineKeyCreatesMissingKeysBelowTheProductKey) {
 }
 
 TEST_F(UtilTest, BaseMachineKeyFailsOnAStoreThatCannotBeOpened) {
+  if (!idxlib_testing::kRegistryIsAStoreFile) GTEST_SKIP() << "the registry is the system's";
   // A folder where the store file should be.
   const std::string blocked = folder_ + "/blocked.db";
   ASSERT_TRUE(std::filesystem::create_directory(blocked));

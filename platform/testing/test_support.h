@@ -64,6 +64,29 @@ class TempFolder {
   std::string path_;
 };
 
+// `folder` and `name` joined with the system's separator, as the library
+// joins them.
+inline std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder + kPathSeparator + name;
+}
+
+// `path` with every '/' made the system's separator.
+inline std::string SystemPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = kPathSeparator;
+  }
+  return path;
+}
+
+// Success when `actual` and `expected` are the same path once short names are
+// read as their long names (on Windows the library hands the engine short
+// names); spelling and separators must match. On POSIX the two are equal.
+inline ::testing::AssertionResult SamePath(const std::string& actual, const std::string& expected) {
+  if (LongPath(actual) == LongPath(expected)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "path \"" << actual << "\" (" << LongPath(actual)
+                                       << ") is not \"" << expected << "\"";
+}
+
 // Sets (or, for a null value, clears) one environment variable for the life
 // of the object, then restores what was there.
 class ScopedEnv {

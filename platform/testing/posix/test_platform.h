@@ -91,6 +91,22 @@ class GuardedPages {
   char* data_ = nullptr;
 };
 
+// The separator the library joins paths with.
+constexpr char kPathSeparator = '/';
+
+// A path's only form (POSIX names have no short form).
+inline std::string LongPath(const std::string& path) { return path; }
+
+// True where system texts (file contents read through the profile calls,
+// names) may hold any bytes.
+constexpr bool kSystemTextMayHoldAnyBytes = true;
+
+// True where the registry takes key names longer than 255 characters.
+constexpr bool kKeyNamesMayBeLong = true;
+
+// True where '/' in a registry key path separates keys, as '\' does.
+constexpr bool kKeyPathsSplitAtSlash = true;
+
 // True where a file name may end in a blank.
 constexpr bool kNamesMayEndInABlank = true;
 

@@ -101,6 +101,42 @@ class GuardedPages {
   char* data_ = nullptr;
 };
 
+// The separator the library joins paths with.
+constexpr char kPathSeparator = '\\';
+
+// `path` with the short (8.3) names of what exists in it replaced by their
+// long names, separators kept as written; the part that does not exist is
+// kept as it is. The library hands the engine short names.
+inline std::string LongPath(const std::string& path) {
+  std::string head = path;
+  std::string tail;
+  while (!head.empty()) {
+    const DWORD size = GetLongPathNameA(head.c_str(), nullptr, 0);
+    if (size > 0) {
+      std::string long_head(size, '\0');
+      const DWORD length = GetLongPathNameA(head.c_str(), &long_head[0], size);
+      if (length > 0 && length < size) return long_head.substr(0, length) + tail;
+    }
+    const size_t cut = head.find_last_of("\\/");
+    if (cut == std::string::npos || cut == 0) break;
+    tail = head.substr(cut) + tail;
+    head.erase(cut);
+  }
+  return path;
+}
+
+// True where system texts (file contents read through the profile calls,
+// names) may hold any bytes. Here the code page is UTF-8 and bytes that are
+// not UTF-8 come back as U+FFFD.
+constexpr bool kSystemTextMayHoldAnyBytes = false;
+
+// True where the registry takes key names longer than 255 characters.
+constexpr bool kKeyNamesMayBeLong = false;
+
+// True where '/' in a registry key path separates keys (on Windows it is
+// part of a name).
+constexpr bool kKeyPathsSplitAtSlash = false;
+
 // True where a file name may end in a blank (Windows drops it).
 constexpr bool kNamesMayEndInABlank = false;
 

@@ -245,6 +245,58 @@ TEST_F(IdxWatchTest, ASignalStopsItBetweenJobsOrCancelsTheRunningUpdate) {
   EXPECT_NE(RunIdx({"search", "newword"}).out.find("1500 files found"), std::string::npos);
 }
 
+// What comes after the start: an index made or deleted meanwhile, and a
+// location that was missing (a disk not mounted, a folder not made yet)
+// and appears, with files already in it.
+TEST_F(IdxWatchTest, IndexesMadeOrDeletedAndLocationsThatAppearLaterAreFollowed) {
+  WriteFile(Path("tree/a.txt"), "anchor\n");
+  const std::string tree = CreateIndex("Tree", {"--location", Path("tree")});
+  WriteFile(Path("disk/a.txt"), "anchor\n");
+  const std::string disk = CreateIndex("Disk", {"--location", Path("disk")});
+  fs::rename(Path("disk"), Path("unplugged"));
+  WatchRun watch({"--recheck-seconds", "1"});
+  ASSERT_TRUE(watch.WaitForError("watching 1 folders of 2 indexes")) << watch.out << watch.err;
+  EXPECT_NE(watch.err.find("location '" + Path("disk") + "' of index " + disk +
+                           " cannot be watched (missing or not readable); it is looked for "
+                           "again every 1 s"),
+            std::string::npos)
+      << watch.err;
+
+  WriteFile(Path("later/a.txt"), "anchor\n");
+  const std::string later = CreateIndex("Later", {"--location", Path("later")});
+  ASSERT_TRUE(watch.WaitForError("index " + later + " is watched from now on"))
+      << watch.out << watch.err;
+  WriteFile(Path("later/b.txt"), "heron\n");
+  ASSERT_TRUE(watch.WaitForUpdates(1)) << watch.out << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "heron"}).out), std::set<std::string>{"b.txt"});
+
+  // The disk comes back with a file written while it was away.
+  WriteFile(Path("unplugged/new.txt"), "ferret\n");
+  fs::rename(Path("unplugged"), Path("disk"));
+  ASSERT_TRUE(watch.WaitForError("location '" + Path("disk") + "' of index " + disk +
+                                 " is there now and watched"))
+      << watch.out << watch.err;
+  ASSERT_TRUE(watch.WaitForUpdates(2)) << watch.out << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "ferret"}).out), std::set<std::string>{"new.txt"});
+  WriteFile(Path("disk/more.txt"), "gecko\n");
+  ASSERT_TRUE(watch.WaitForUpdates(3)) << watch.out << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "gecko"}).out), std::set<std::string>{"more.txt"});
+
+  // A deleted index is let go: a change in its folder and one in another
+  // index's, written together, update only the other.
+  ASSERT_EQ(RunIdx({"delete", later}).status, 0);
+  ASSERT_TRUE(watch.WaitForError("index " + later + " is gone; it is no longer watched"))
+      << watch.out << watch.err;
+  WriteFile(Path("later/c.txt"), "ibex\n");
+  WriteFile(Path("tree/c.txt"), "ibex\n");
+  ASSERT_TRUE(watch.WaitForUpdates(4)) << watch.out << watch.err;
+  EXPECT_NE(watch.out.find("updated index " + tree), std::string::npos) << watch.out;
+  EXPECT_EQ(watch.Stop(SIGTERM), 128 + SIGTERM) << watch.err;
+  EXPECT_EQ(watch.Updates(), 4u) << watch.out;
+  // No update of the deleted index was tried.
+  EXPECT_EQ(watch.err.find("idx: ", watch.err.find("is gone")), std::string::npos) << watch.err;
+}
+
 TEST_F(IdxWatchTest, TheWatchLimitIsSaidAndAnUnknownIndexRefused) {
   for (const char* folder : {"a", "b", "c", "d"}) {
     WriteFile(Path(std::string("tree/") + folder + "/x.txt"), "x\n");

@@ -2,6 +2,10 @@
 // files changed, once the changes have been quiet for a moment, so that a
 // burst of thousands of changes costs one update. Memory stays flat: a
 // change only marks its index touched; a lost batch marks every index.
+// On a slow timer it reads the definitions again (indexes made, deleted or
+// edited since) and tries again the locations it could not watch (a
+// removable disk, a folder made later).
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include "messages.h"
 #include "registry_store.h"
 #include "run_log.h"
+#include "user_text.h"
 #include "watch_plan.h"
 
 namespace idx {
@@ -24,8 +29,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::vector<OptionDef> kWatchOptions = {
-    {"once", 0, false}, {"quiet-ms", 0, true}, {"fallback-minutes", 0, true}};
+const std::vector<OptionDef> kWatchOptions = {{"once", 0, false},
+                                              {"quiet-ms", 0, true},
+                                              {"fallback-minutes", 0, true},
+                                              {"recheck-seconds", 0, true}};
 
 // A changed index waits this long at most, however long changes go on.
 constexpr int kLongestWaitMs = 30000;
@@ -38,6 +45,8 @@ struct IndexState {
   // Folders beyond the watch limit: updated every fallback period instead.
   bool partly_watched = false;
   Clock::time_point next_fallback;
+  // Per location of the index: not watched now (missing, or gone since).
+  std::vector<bool> root_missing;
 };
 
 int ReadCount(const ParsedArgs& parsed, const char* option, int fallback, int low, int high,
@@ -55,6 +64,14 @@ int ReadCount(const ParsedArgs& parsed, const char* option, int fallback, int lo
   }
   *value = static_cast<int>(number);
   return kExitOk;
+}
+
+// What of a definition decides what the watch follows for it.
+std::string WatchKey(const CIDXDEF& definition) {
+  return std::string(static_cast<const char*>(definition.ShortIndexName)) + '\n' +
+         static_cast<const char*>(definition.IndexDir) + '\n' +
+         static_cast<const char*>(definition.FileTypeSet) + '\n' +
+         static_cast<const char*>(definition.FileLocationSet);
 }
 
 // The definitions that the NAMEs name, or all; exit status in *status.
@@ -88,6 +105,12 @@ void IgnoreOwnFolders(const std::vector<std::unique_ptr<CIDXDEF>>& all, WatchPla
   if (engine_log != nullptr && engine_log[0] == '/') plan->IgnorePath(engine_log);
 }
 
+// A notice of the watch, on stderr beside its other notices.
+void Notice(const std::string& text) {
+  std::fprintf(stderr, "%s\n", Printable(text).c_str());
+  std::fflush(stderr);
+}
+
 std::string LimitAdvice() {
   const long limit = ChangeWatch::WatchLimit();
   return "the system's inotify watch limit (" +
@@ -96,13 +119,26 @@ std::string LimitAdvice() {
          "'sysctl fs.inotify.max_user_watches=N'";
 }
 
+// The plan for `definitions`, with what idx and the library write left out.
+WatchPlan PlanFor(const std::vector<std::unique_ptr<CIDXDEF>>& definitions) {
+  WatchPlan plan;
+  for (const std::unique_ptr<CIDXDEF>& definition : definitions) plan.AddIndex(*definition);
+  IgnoreOwnFolders(ReadAllDefinitions(), &plan);
+  return plan;
+}
+
 class Watcher {
  public:
-  Watcher(WatchPlan plan, int quiet_ms, int fallback_minutes)
-      : plan_(std::move(plan)),
+  // Follows `chosen`: the indexes that `names` name, or every index when
+  // `names` is empty (those made later too).
+  Watcher(const std::vector<std::unique_ptr<CIDXDEF>>& chosen, std::vector<std::string> names,
+          int quiet_ms, int fallback_minutes, int recheck_seconds)
+      : plan_(PlanFor(chosen)),
+        names_(std::move(names)),
         states_(plan_.indexes().size()),
         quiet_(std::chrono::milliseconds(quiet_ms)),
-        fallback_(std::chrono::minutes(fallback_minutes)) {}
+        fallback_(std::chrono::minutes(fallback_minutes)),
+        recheck_(std::chrono::seconds(recheck_seconds)) {}
 
   bool Start(std::string* error);
   // Runs until a signal, or after the first round of updates with `once`.
@@ -112,8 +148,21 @@ class Watcher {
  private:
   bool Wanted(const std::string& folder) const;
   // Watches `root` (a location, or a folder that came into one when not
-  // `is_location`: such a folder gone again at once is no news).
-  void WatchTree(size_t index, const std::string& root, bool subfolders, bool is_location);
+  // `is_location`: such a folder gone again at once is no news). A location
+  // that cannot be watched is said when `say_missing`.
+  ChangeWatch::AddResult WatchTree(size_t index, const std::string& root, bool subfolders,
+                                   bool is_location, bool say_missing = true);
+  // Watches the locations of index `index` that are not watched yet; true
+  // when one that was missing is watched now.
+  bool WatchLocations(size_t index, bool say_missing);
+  // Follows the definitions as they are stored now: indexes made, deleted
+  // or edited since the last look.
+  void Replan();
+  // The definitions to follow now; one that cannot be read just now keeps
+  // what was followed for it.
+  std::vector<std::unique_ptr<CIDXDEF>> StoredDefinitions() const;
+  // Replan, then the locations not watched yet; one watched now is news.
+  void Recheck(Clock::time_point now);
   void Take(const Change& change);
   void Touch(size_t index, Clock::time_point now);
   int TimeoutMs(Clock::time_point now) const;
@@ -122,9 +171,11 @@ class Watcher {
   bool UpdateReady(Clock::time_point now, int* worst, bool* updated);
 
   WatchPlan plan_;
+  const std::vector<std::string> names_;
   ChangeWatch watch_;
   std::vector<IndexState> states_;
-  Clock::duration quiet_, fallback_;
+  Clock::duration quiet_, fallback_, recheck_;
+  Clock::time_point next_recheck_;
 };
 
 bool Watcher::Wanted(const std::string& folder) const {
@@ -134,14 +185,18 @@ bool Watcher::Wanted(const std::string& folder) const {
   return false;
 }
 
-void Watcher::WatchTree(size_t index, const std::string& root, bool subfolders,
-                        bool is_location) {
+ChangeWatch::AddResult Watcher::WatchTree(size_t index, const std::string& root,
+                                          bool subfolders, bool is_location, bool say_missing) {
   const auto result = watch_.AddTree(root, subfolders,
                                      [this](const std::string& folder) { return Wanted(folder); });
   const std::string& name = plan_.indexes()[index].name;
   if (result == ChangeWatch::AddResult::kFailed && is_location) {
-    Warn("location '" + root + "' of index " + name +
-         " cannot be watched (missing or not readable); changes there are not followed");
+    if (say_missing) {
+      Warn("location '" + root + "' of index " + name +
+           " cannot be watched (missing or not readable); it is looked for again every " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(recheck_).count()) +
+           " s");
+    }
   } else if (result == ChangeWatch::AddResult::kLimitReached) {
     IndexState& state = states_[index];
     if (!state.partly_watched) {
@@ -152,6 +207,99 @@ void Watcher::WatchTree(size_t index, const std::string& root, bool subfolders,
     state.partly_watched = true;
     state.next_fallback = Clock::now() + fallback_;
   }
+  return result;
+}
+
+bool Watcher::WatchLocations(size_t index, bool say_missing) {
+  const std::vector<WatchRoot>& roots = plan_.indexes()[index].roots;
+  std::vector<bool>& missing = states_[index].root_missing;
+  if (missing.size() != roots.size()) missing.assign(roots.size(), true);
+  bool found = false;
+  for (size_t r = 0; r < roots.size(); ++r) {
+    if (!missing[r] || !plan_.WantsFolder(index, roots[r].path)) continue;
+    const bool watched = WatchTree(index, roots[r].path, roots[r].subfolders, true,
+                                   say_missing) != ChangeWatch::AddResult::kFailed;
+    missing[r] = !watched;
+    found = found || watched;
+  }
+  return found;
+}
+
+std::vector<std::unique_ptr<CIDXDEF>> Watcher::StoredDefinitions() const {
+  std::vector<std::unique_ptr<CIDXDEF>> definitions;
+  for (DefinitionEntry& entry : ReadDefinitionEntries()) {
+    if (!names_.empty() &&
+        std::find(names_.begin(), names_.end(), entry.short_name) == names_.end()) {
+      continue;
+    }
+    if (entry.definition) {
+      definitions.push_back(std::move(entry.definition));
+      continue;
+    }
+    for (const WatchedIndex& known : plan_.indexes()) {
+      if (known.name == entry.short_name) {
+        definitions.push_back(std::make_unique<CIDXDEF>(*known.definition));
+      }
+    }
+  }
+  return definitions;
+}
+
+void Watcher::Replan() {
+  std::vector<std::unique_ptr<CIDXDEF>> definitions = StoredDefinitions();
+  const std::vector<WatchedIndex>& old = plan_.indexes();
+  bool same = definitions.size() == old.size();
+  for (size_t i = 0; same && i < old.size(); ++i) {
+    same = WatchKey(*definitions[i]) == WatchKey(*old[i].definition);
+  }
+  if (same) return;
+  WatchPlan plan = PlanFor(definitions);
+  std::vector<IndexState> states(plan.indexes().size());
+  std::vector<bool> known(plan.indexes().size(), false);
+  for (size_t o = 0; o < old.size(); ++o) {
+    bool kept = false;
+    for (size_t n = 0; n < states.size(); ++n) {
+      if (plan.indexes()[n].name != old[o].name) continue;
+      // Touched stays touched; its locations are looked at anew below.
+      states[n] = states_[o];
+      states[n].root_missing.clear();
+      known[n] = kept = true;
+    }
+    if (!kept) Notice("index " + old[o].name + " is gone; it is no longer watched");
+  }
+  std::vector<WatchRoot> old_roots;
+  for (const WatchedIndex& index : old) {
+    old_roots.insert(old_roots.end(), index.roots.begin(), index.roots.end());
+  }
+  plan_ = std::move(plan);
+  states_ = std::move(states);
+  // Folders that no index wants any more are let go; those of the others
+  // (some may lie below a folder let go) are watched again.
+  for (const WatchRoot& root : old_roots) {
+    if (!Wanted(root.path)) watch_.RemoveTree(root.path);
+  }
+  for (size_t i = 0; i < states_.size(); ++i) {
+    WatchLocations(i, !known[i]);
+    if (!known[i]) Notice("index " + plan_.indexes()[i].name + " is watched from now on");
+  }
+}
+
+void Watcher::Recheck(Clock::time_point now) {
+  Replan();
+  for (size_t i = 0; i < states_.size(); ++i) {
+    const std::vector<bool> missing = states_[i].root_missing;
+    if (std::find(missing.begin(), missing.end(), true) == missing.end()) continue;
+    if (!WatchLocations(i, false)) continue;
+    // Whatever the location holds is news to the index.
+    Touch(i, now);
+    const std::vector<WatchRoot>& roots = plan_.indexes()[i].roots;
+    for (size_t r = 0; r < roots.size(); ++r) {
+      if (missing[r] && !states_[i].root_missing[r]) {
+        Notice("location '" + roots[r].path + "' of index " + plan_.indexes()[i].name +
+               " is there now and watched");
+      }
+    }
+  }
 }
 
 bool Watcher::Start(std::string* error) {
@@ -160,11 +308,8 @@ bool Watcher::Start(std::string* error) {
   if (limit != nullptr && limit[0] != '\0') {
     watch_.set_folder_limit(static_cast<size_t>(std::strtoul(limit, nullptr, 10)));
   }
-  for (size_t i = 0; i < plan_.indexes().size(); ++i) {
-    for (const WatchRoot& root : plan_.indexes()[i].roots) {
-      if (plan_.WantsFolder(i, root.path)) WatchTree(i, root.path, root.subfolders, true);
-    }
-  }
+  for (size_t i = 0; i < plan_.indexes().size(); ++i) WatchLocations(i, true);
+  next_recheck_ = Clock::now() + recheck_;
   return true;
 }
 
@@ -187,7 +332,17 @@ void Watcher::Take(const Change& change) {
   }
   const std::string path =
       change.folder == "/" ? "/" + change.name : change.folder + "/" + change.name;
-  if (change.kind == Change::kFolderGone) watch_.RemoveTree(path);
+  if (change.kind == Change::kFolderGone) {
+    watch_.RemoveTree(path);
+    // A location itself gone is looked for again, as one missing at start.
+    for (size_t i = 0; i < states_.size(); ++i) {
+      const std::vector<WatchRoot>& roots = plan_.indexes()[i].roots;
+      std::vector<bool>& missing = states_[i].root_missing;
+      for (size_t r = 0; r < roots.size() && r < missing.size(); ++r) {
+        if (IsInFolder(roots[r].path, path)) missing[r] = true;
+      }
+    }
+  }
   if (change.kind != Change::kFolderAdded || !Wanted(path)) return;
   for (size_t i = 0; i < states_.size(); ++i) {
     if (plan_.WantsFolder(i, path)) {
@@ -215,7 +370,7 @@ int Watcher::TimeoutMs(Clock::time_point now) const {
     }
     if (state.partly_watched) wait = std::min(wait, state.next_fallback - now);
   }
-  if (wait == Clock::duration::max()) return -1;
+  wait = std::min(wait, next_recheck_ - now);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
   return ms < 0 ? 0 : static_cast<int>(ms + 1);
 }
@@ -257,6 +412,10 @@ int Watcher::Run(bool once) {
     const int got = watch_.Wait(TimeoutMs(Clock::now()), &changes);
     if (got < 0) break;
     for (const Change& change : changes) Take(change);
+    if (Clock::now() >= next_recheck_) {
+      Recheck(Clock::now());
+      next_recheck_ = Clock::now() + recheck_;
+    }
     bool updated = false;
     if (!UpdateReady(Clock::now(), &worst, &updated)) break;
     if (once && updated) return worst;
@@ -271,20 +430,25 @@ int RunWatch(const Args& args) {
   ParsedArgs parsed;
   int status = kExitOk;
   if (!StartCommand("watch", args, kWatchOptions, &parsed, &status)) return status;
-  int quiet_ms = 0, fallback_minutes = 0;
+  int quiet_ms = 0, fallback_minutes = 0, recheck_seconds = 0;
   status = ReadCount(parsed, "quiet-ms", 1500, 10, 600000, &quiet_ms);
   if (status == kExitOk)
     status = ReadCount(parsed, "fallback-minutes", 30, 1, 10080, &fallback_minutes);
+  if (status == kExitOk)
+    status = ReadCount(parsed, "recheck-seconds", 30, 1, 86400, &recheck_seconds);
   if (status != kExitOk) return status;
   std::vector<std::unique_ptr<CIDXDEF>> chosen = ChosenDefinitions(parsed.Positionals(), &status);
   if (status != kExitOk) return status;
   if (chosen.empty()) {
     return Fail(kExitNoSuchIndex, "there is no index to watch; make one with 'idx create'");
   }
-  WatchPlan plan;
-  for (const std::unique_ptr<CIDXDEF>& definition : chosen) plan.AddIndex(*definition);
-  IgnoreOwnFolders(ReadAllDefinitions(), &plan);
-  Watcher watcher(std::move(plan), quiet_ms, fallback_minutes);
+  std::vector<std::string> names;
+  if (!parsed.Positionals().empty()) {
+    for (const std::unique_ptr<CIDXDEF>& definition : chosen) {
+      names.push_back(static_cast<const char*>(definition->ShortIndexName));
+    }
+  }
+  Watcher watcher(chosen, std::move(names), quiet_ms, fallback_minutes, recheck_seconds);
   std::string error;
   if (!watcher.Start(&error)) return Fail(kExitFailed, error);
   return watcher.Run(parsed.Has("once"));

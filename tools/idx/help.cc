@@ -167,13 +167,16 @@ const HelpEntry kHelp[] = {
      "HH:MM' says what time it is (for trials).\n"},
     {"watch",
      "usage: idx watch [NAME]... [--once] [--quiet-ms N] [--fallback-minutes N]\n"
+     "                 [--recheck-seconds N]\n"
      "\n"
      "Follows changes in the folders of the named indexes (all when none is named)\n"
      "and updates each index touched once the changes have been quiet for a moment\n"
      "(--quiet-ms, default 1500). Changes inside an index's own folder and files\n"
      "of types the index leaves out start nothing. Folders beyond the system's\n"
      "watch limit are said and updated every --fallback-minutes (default 30)\n"
-     "instead. --once: stop after the first round of updates. Ctrl-C or SIGTERM\n"
+     "instead. Every --recheck-seconds (default 30) it follows indexes made,\n"
+     "deleted or edited since, and looks again for locations that were missing.\n"
+     "--once: stop after the first round of updates. Ctrl-C or SIGTERM\n"
      "stops it between jobs or stops the running job cleanly. Linux only.\n"},
 };
 

@@ -1,8 +1,10 @@
 #include "file_preparer.h"
 
 #include <chrono>
+#include <utility>
 
 #include "debug_log.h"
+#include "document_format.h"
 #include "file_system.h"
 #include "file_text.h"
 
@@ -10,6 +12,8 @@ namespace dtss {
 namespace {
 
 constexpr size_t kBudgetBytes = 16u << 20;
+// Counted for every file beside its data: buffers, the slot, the result.
+constexpr size_t kSlack = 4096;
 
 }  // namespace
 
@@ -21,11 +25,18 @@ unsigned PreparerThreads() {
 
 FilePreparer::FilePreparer(bool skipBinary, uint32_t minTextRun, size_t maxBytes,
                            FoldSettings fold, TextForm form, unsigned threads)
+    : FilePreparer(skipBinary, minTextRun, maxBytes, fold, form, threads,
+                   DefaultWorkerLimits(maxBytes)) {}
+
+FilePreparer::FilePreparer(bool skipBinary, uint32_t minTextRun, size_t maxBytes,
+                           FoldSettings fold, TextForm form, unsigned threads,
+                           WorkerLimits worker)
     : skipBinary_(skipBinary),
       minTextRun_(minTextRun),
       maxBytes_(maxBytes),
       fold_(fold),
-      form_(form) {
+      form_(form),
+      workerLimits_(std::move(worker)) {
   if (threads < 1) threads = 1;
   for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Work(); });
 }
@@ -41,11 +52,11 @@ FilePreparer::~FilePreparer() {
   for (std::thread& t : threads_) t.join();
 }
 
-// Raw bytes, decoded text, word stream and its compressed form may all be
-// alive at once.
+// Before a file is read: its raw bytes, decoded text, word stream and the
+// stream's compressed form may all be alive at once.
 size_t FilePreparer::Cost(uint64_t size) const {
   if (size > maxBytes_) size = maxBytes_;
-  return static_cast<size_t>(size) * 3 + 4096;
+  return static_cast<size_t>(size) * 3 + kSlack;
 }
 
 bool FilePreparer::CanStart() const {
@@ -53,17 +64,29 @@ bool FilePreparer::CanStart() const {
          (next_ == taken_ || reserved_ + Cost(slots_[next_ - taken_].size) <= kBudgetBytes);
 }
 
+void FilePreparer::Hold(size_t index, size_t bytes) {
+  bool freed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot& slot = slots_[index - taken_];
+    freed = bytes < slot.held;
+    reserved_ = reserved_ - slot.held + bytes;
+    slot.held = bytes;
+  }
+  if (freed) startable_.notify_one();
+}
+
 void FilePreparer::Add(const std::string& path, uint64_t size) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    slots_.push_back(Slot{path, size, nullptr});
+    slots_.push_back(Slot{path, size, 0, nullptr});
     ++added_;
   }
   startable_.notify_one();
 }
 
-void FilePreparer::Prepare(const std::string& path, TextPacker* packer, ExtractorWorker* worker,
-                           PreparedFile* file) {
+void FilePreparer::Prepare(size_t index, const std::string& path, TextPacker* packer,
+                           ExtractorWorker* worker, PreparedFile* file) {
   std::string bytes;
   if (!ReadFileHead(path, maxBytes_, &bytes, &file->truncated)) {
     file->readFailed = true;
@@ -77,6 +100,13 @@ void FilePreparer::Prepare(const std::string& path, TextPacker* packer, Extracto
   options.keepGoing = [this] { return !stop_.load(); };
   std::string folder, name;
   SplitPath(path, &folder, &name);
+  // While the worker reads a document, this process holds only the
+  // document's bytes: what the worker's text costs is counted once it is
+  // here. So documents much larger than their text (most PDFs) are read
+  // side by side.
+  if (worker != nullptr && DetectDocumentFormat(bytes, name) != DocumentFormat::kNone) {
+    Hold(index, bytes.size() + kSlack);
+  }
   Extracted text = ExtractFileText(bytes, name, options, worker, &file->why);
   bytes = std::string();
   file->typeCode = text.typeCode;
@@ -85,6 +115,9 @@ void FilePreparer::Prepare(const std::string& path, TextPacker* packer, Extracto
   if (!text.ok) {
     file->extractFailed = true;
   } else if (!text.skipped) {
+    // The text and its word stream are alive together, then the stream and
+    // its compressed form.
+    Hold(index, 2 * text.text.size() + kSlack);
     file->words = static_cast<int64_t>(MakeWordStream(text.text, fold_, &file->stream));
     text.text = std::string();
     if (!packer->Pack(file->stream, &file->packed)) file->extractFailed = true;
@@ -93,7 +126,7 @@ void FilePreparer::Prepare(const std::string& path, TextPacker* packer, Extracto
 
 void FilePreparer::Work() {
   TextPacker packer(form_);
-  ExtractorWorker worker(DefaultWorkerLimits(maxBytes_));  // started on first use
+  ExtractorWorker worker(workerLimits_);  // started on first use
   for (;;) {
     size_t i;
     std::string path;
@@ -102,21 +135,37 @@ void FilePreparer::Work() {
       startable_.wait(lock, [this] { return stop_ || CanStart(); });
       if (stop_) return;
       i = next_++;
-      const Slot& slot = slots_[i - taken_];
-      reserved_ += Cost(slot.size);
+      Slot& slot = slots_[i - taken_];
+      slot.held = Cost(slot.size);
+      reserved_ += slot.held;
       path = slot.path;
       if (CanStart()) startable_.notify_one();
     }
     auto file = std::make_unique<PreparedFile>();
-    Prepare(path, &packer, &worker, file.get());
+    Prepare(i, path, &packer, &worker, file.get());
+    bool oldest;
     {
       // The slot is still there: the writer takes a file only once done.
+      // From here on it holds what waits for the writer.
       std::lock_guard<std::mutex> lock(mutex_);
-      slots_[i - taken_].done = std::move(file);
-      if (i != taken_) continue;  // not the file the writer waits for
+      Slot& slot = slots_[i - taken_];
+      size_t held = file->stream.size() + file->packed.size() + kSlack;
+      bool freed = held < slot.held;
+      reserved_ = reserved_ - slot.held + held;
+      slot.held = held;
+      slot.done = std::move(file);
+      oldest = i == taken_;
+      if (freed) startable_.notify_one();
     }
-    done_.notify_one();
+    if (oldest) done_.notify_one();  // the file the writer waits for
   }
+}
+
+size_t FilePreparer::prepared() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t count = 0;
+  for (const Slot& slot : slots_) count += slot.done ? 1 : 0;
+  return count;
 }
 
 bool FilePreparer::Take(PreparedFile* out, const std::function<bool()>& waiting) {
@@ -135,7 +184,7 @@ bool FilePreparer::Take(PreparedFile* out, const std::function<bool()>& waiting)
                    std::chrono::steady_clock::now() - start)
                    .count();
   *out = std::move(*slots_.front().done);
-  reserved_ -= Cost(slots_.front().size);
+  reserved_ -= slots_.front().held;
   slots_.pop_front();
   ++taken_;
   lock.unlock();

@@ -3,8 +3,11 @@
 // extractor worker of its own for the formats the worker reads. The writer queues files
 // with Add() as it goes and takes them back in the same order, keeping only
 // a window of the job's files in hand. Memory in flight is bounded: a file
-// is started only while the prepared data waiting for the writer stays under
-// a budget (the file the writer waits for is always started). Add(), Take()
+// is started only while what the started files hold stays under a budget
+// (the file the writer waits for is always started). A file counts what it
+// may need before it is read, then what it holds as it goes: only its bytes
+// while the extractor worker reads it, then its text, then its prepared
+// data until the writer takes it. Add(), Take()
 // and the destructor are for the writer's thread only.
 #ifndef ENGINE_FILE_PREPARER_H_
 #define ENGINE_FILE_PREPARER_H_
@@ -43,9 +46,12 @@ struct PreparedFile {
 class FilePreparer {
  public:
   // Starts `threads` threads (at least one). A file is read up to
-  // `maxBytes`; its word stream is compressed in `form`.
+  // `maxBytes`; its word stream is compressed in `form`. Each thread's
+  // extractor worker runs under `worker` (by default DefaultWorkerLimits).
   FilePreparer(bool skipBinary, uint32_t minTextRun, size_t maxBytes, FoldSettings fold,
                TextForm form, unsigned threads);
+  FilePreparer(bool skipBinary, uint32_t minTextRun, size_t maxBytes, FoldSettings fold,
+               TextForm form, unsigned threads, WorkerLimits worker);
   ~FilePreparer();  // stops the threads and waits for them
 
   // Queues a file (its size as listed, for the budget) after those queued
@@ -53,6 +59,8 @@ class FilePreparer {
   void Add(const std::string& path, uint64_t size);
   // Files queued and not yet taken.
   size_t queued() const { return added_ - taken_; }
+  // Files prepared and not yet taken.
+  size_t prepared();
 
   // Hands over the oldest queued file not yet taken (REQUIRES: queued() > 0).
   // While it waits, `waiting` is called about every 50 ms; when it returns
@@ -63,19 +71,23 @@ class FilePreparer {
   struct Slot {
     std::string path;
     uint64_t size;
+    size_t held;  // its part of reserved_ once started
     std::unique_ptr<PreparedFile> done;
   };
   void Work();
   size_t Cost(uint64_t size) const;
   bool CanStart() const;  // with mutex_ held
-  void Prepare(const std::string& path, TextPacker* packer, ExtractorWorker* worker,
-               PreparedFile* file);
+  // Sets what started file `index`, not yet done, holds of the budget.
+  void Hold(size_t index, size_t bytes);
+  void Prepare(size_t index, const std::string& path, TextPacker* packer,
+               ExtractorWorker* worker, PreparedFile* file);
 
   bool skipBinary_;
   uint32_t minTextRun_;
   size_t maxBytes_;
   FoldSettings fold_;
   TextForm form_;
+  WorkerLimits workerLimits_;
   std::mutex mutex_;
   // Threads wait on startable_ for a file they may start (each one woken
   // wakes the next while more may start), the writer on done_ for the

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sqlite_process_setup.h"
+
 namespace dtss {
 namespace {
 
@@ -222,6 +224,7 @@ namespace {
 class Registration {
  public:
   Registration() {
+    SetUpSqliteProcess();  // the engine's first call into SQLite comes next
     sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
     if (base == nullptr) return;
     layer_.iVersion = 2;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -28,6 +29,16 @@ constexpr int kRetryDelayMs = 5;
 constexpr int kLayoutVersion = 1;
 
 constexpr mode_t kFolderMode = 0700;
+
+// SQLite keeps a count of the memory it holds under one lock for the whole
+// process; the engine's index jobs store words on several threads at once,
+// and nothing reads the count. A host that starts the engine usually opens
+// the store first, so the count is turned off here before SQLite starts
+// (where SQLite has started already, this changes nothing).
+void SetUpSqliteProcess() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
@@ -254,6 +265,7 @@ std::shared_ptr<RegistryStore> RegistryStore::Open(const std::string& path, LSTA
   *status = MakeParentFolders(path);
   if (*status != ERROR_SUCCESS) return nullptr;
 
+  SetUpSqliteProcess();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(
       path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -20,6 +20,7 @@ endif()
 install(DIRECTORY
   ${CMAKE_SOURCE_DIR}/idxlib/include/idxlib
   ${CMAKE_SOURCE_DIR}/platform/win32/include/win32
+  ${CMAKE_SOURCE_DIR}/platform/win32/shared/include/win32
   ${CMAKE_SOURCE_DIR}/platform/baseutil/include/baseutil
   ${CMAKE_SOURCE_DIR}/platform/fsutil/include/fsutil
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

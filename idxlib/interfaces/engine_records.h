@@ -380,7 +380,8 @@ constexpr uint32_t kSearchJobRecordSize = sizeof(SearchJobRecord);
 constexpr uint32_t kProgressRecordSize = sizeof(EngineProgressRecord);
 
 // Layout checks: the fixed layout on 32-bit targets, the computed one on
-// 64-bit targets (each address field 4 bytes longer).
+// 64-bit targets (each address field 4 bytes longer). No field is a `long`,
+// so 64-bit Windows, where a long holds 32 bits, and 64-bit Linux share it.
 static_assert(sizeof(EngineOptionsRecord) == 2832, "options record");
 static_assert(offsetof(EngineOptionsRecord, skipUnchanged) == 4, "");
 static_assert(offsetof(EngineOptionsRecord, readerThreads) == 8, "");

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "fixture_files.h"
+
 namespace {
 
 constexpr int kManyFiles = 1500;
@@ -28,15 +30,6 @@ void Expect(bool condition, const std::string& what) {
   std::printf("FAILED: %s\n", what.c_str());
   std::fflush(stdout);
   ++g_failures;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == text.size();
 }
 
 std::string ReadText(const std::string& path) {

@@ -29,6 +29,8 @@
 #include "idxlib/cidxreg.h"
 #include "idxlib/cindex.h"
 
+#include "fixture_files.h"
+
 namespace {
 
 constexpr char kCaption[] = "Indexing Files";
@@ -201,15 +203,6 @@ HWND MakeOwnerWindow() {
     UpdateWindow(window);
   }
   return window;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == text.size();
 }
 
 // kFileCount text files in four folders, each holding kWord once.

@@ -91,18 +91,25 @@ typedef int (*CINDEX_SFILEFOUND_CALLBACK)(_CINDEX_SFILEFOUND_CBDATA* data, void*
 /* Called in place of the library's message pump while a job runs. */
 typedef int (*CINDEX_IDLE_CALLBACK)(void* user_data);
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
+/* Layout checks. The records hold fixed-width integers and addresses only
+ * (never a `long`), so their layout follows the address width alone: one
+ * layout for every 32-bit target, and one, with 8-byte addresses on 8-byte
+ * boundaries, shared by 64-bit Linux and 64-bit Windows. */
 #ifdef __cplusplus
-static_assert(sizeof(_CINDEX_IPROGRESS_CBDATA) == 72, "eighteen 32-bit fields");
-static_assert(sizeof(_CINDEX_SPROGRESS_CBDATA) == 8, "two 32-bit fields");
-static_assert(sizeof(_CINDEX_SFILEFOUND_CBDATA) == 8, "two 32-bit fields");
-static_assert(sizeof(_CINDEX_JOBTOTALS) == 28, "seven 32-bit fields");
+#define IDXLIB_RECORD_CHECK static_assert
 #else
-_Static_assert(sizeof(_CINDEX_IPROGRESS_CBDATA) == 72, "eighteen 32-bit fields");
-_Static_assert(sizeof(_CINDEX_SPROGRESS_CBDATA) == 8, "two 32-bit fields");
-_Static_assert(sizeof(_CINDEX_SFILEFOUND_CBDATA) == 8, "two 32-bit fields");
-_Static_assert(sizeof(_CINDEX_JOBTOTALS) == 28, "seven 32-bit fields");
+#define IDXLIB_RECORD_CHECK _Static_assert
 #endif
+#if UINTPTR_MAX == 0xFFFFFFFFu
+IDXLIB_RECORD_CHECK(sizeof(_CINDEX_IPROGRESS_CBDATA) == 72, "eighteen 32-bit fields");
+IDXLIB_RECORD_CHECK(sizeof(_CINDEX_SPROGRESS_CBDATA) == 8, "two 32-bit fields");
+IDXLIB_RECORD_CHECK(sizeof(_CINDEX_SFILEFOUND_CBDATA) == 8, "two 32-bit fields");
+#elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+IDXLIB_RECORD_CHECK(sizeof(_CINDEX_IPROGRESS_CBDATA) == 96, "five addresses, thirteen 32-bit fields");
+IDXLIB_RECORD_CHECK(sizeof(_CINDEX_SPROGRESS_CBDATA) == 16, "a 32-bit field and an address");
+IDXLIB_RECORD_CHECK(sizeof(_CINDEX_SFILEFOUND_CBDATA) == 16, "an address and a 32-bit field");
 #endif
+IDXLIB_RECORD_CHECK(sizeof(_CINDEX_JOBTOTALS) == 28, "seven 32-bit fields");
+#undef IDXLIB_RECORD_CHECK
 
 #endif /* IDXLIB_CINDEX_CALLBACKS_H_ */

@@ -16,6 +16,7 @@
 #ifndef WIN32_REGISTRY_H_
 #define WIN32_REGISTRY_H_
 
+#include "win32/registry_values.h"
 #include "win32/types.h"
 
 #define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)((LONG)0x80000000))
@@ -84,24 +85,6 @@ W32_API LSTATUS WINAPI RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD name
  * (ERROR_ACCESS_DENIED) while it has sub-keys of its own, and for the
  * predefined keys. */
 W32_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR sub_key);
-
-/* One value for W32_RegSetKeyValuesA: stored as RegSetValueExA stores it. */
-typedef struct W32_REGVALUEA {
-  LPCSTR name;
-  DWORD type;
-  const BYTE* data;
-  DWORD size;
-} W32_REGVALUEA;
-
-/* Creates sub_key below key (every missing level; an empty or null sub_key
- * is key itself) and stores `count` values in it, all in one transaction:
- * after a failure, and after a crash at any moment, either the key holds
- * every value or nothing was changed (a key that had to be made is not
- * there). Values are checked before anything is written. The Windows layer
- * writes the values one by one and is not transacted against a crash (see
- * the porting notes). */
-W32_API LSTATUS WINAPI W32_RegSetKeyValuesA(HKEY key, LPCSTR sub_key, const W32_REGVALUEA* values,
-                                            DWORD count);
 
 W32_END_DECLS
 

@@ -16,6 +16,7 @@
 #include <stddef.h>
 
 #include "win32/export.h"
+#include "win32/registry_values.h"
 
 W32_BEGIN_DECLS
 
@@ -38,22 +39,6 @@ W32_API BOOL W32_PathNamesOpenFileA(HANDLE file, LPCSTR path);
  * where no other attribute is left), for callers that only ask whether a
  * path is a file or a folder. Errors as GetFileAttributesA's. */
 W32_API DWORD W32_GetPathKindA(LPCSTR path);
-
-/* One value for W32_RegSetKeyValuesA: stored as RegSetValueExA stores it. */
-typedef struct W32_REGVALUEA {
-  LPCSTR name;
-  DWORD type;
-  const BYTE* data;
-  DWORD size;
-} W32_REGVALUEA;
-
-/* Creates sub_key below key (every missing level; an empty or null sub_key
- * is key itself) and stores `count` values in it. Values are checked before
- * anything is written; after a failure a key that had to be made is deleted
- * again. A crash part way may leave the key with some of the values (see
- * the porting notes). */
-W32_API LSTATUS WINAPI W32_RegSetKeyValuesA(HKEY key, LPCSTR sub_key, const W32_REGVALUEA* values,
-                                            DWORD count);
 
 /* The module that holds the address (a function or data of it), or null. */
 W32_API HMODULE W32_ModuleFromAddress(const void* address);

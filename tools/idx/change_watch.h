@@ -1,14 +1,15 @@
-// The system's notice of changes in folders, as `idx watch` uses it: folders
-// are watched one by one (not their subfolders), and each change comes back
-// as the folder and the name of the entry that changed. Owns its watches;
-// not thread-safe. On Linux through inotify; elsewhere Open fails.
+// The system's notice of changes in folders, as `idx watch` uses it: a
+// folder is watched with the folders below it that the caller wants, and
+// each change comes back as the folder and the name of the entry that
+// changed. Owns its watches; not thread-safe. On Linux through inotify, one
+// watch per folder; on Windows through ReadDirectoryChangesW, one handle per
+// tree.
 #ifndef IDX_CHANGE_WATCH_H_
 #define IDX_CHANGE_WATCH_H_
 
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace idx {
@@ -20,13 +21,15 @@ struct Change {
     kFolderGone,   // a folder deleted or renamed out of a watched folder
     kLost,         // the system dropped changes (its queue overflowed)
   } kind;
-  std::string folder;  // the watched folder it happened in
-  std::string name;    // the entry's name in it
+  // The watched folder it happened in; for kLost the folder whose tree
+  // lost changes, or empty when changes anywhere may be lost.
+  std::string folder;
+  std::string name;  // the entry's name in it
 };
 
 class ChangeWatch {
  public:
-  ChangeWatch() = default;
+  ChangeWatch();
   ~ChangeWatch();
   ChangeWatch(const ChangeWatch&) = delete;
   ChangeWatch& operator=(const ChangeWatch&) = delete;
@@ -51,11 +54,12 @@ class ChangeWatch {
 
   // Waits up to `timeout_ms` (negative: without end) for changes and
   // appends them to *changes. 1 when some came, 0 on time-out, -1 when a
-  // signal arrived (SIGINT and SIGTERM are held back outside the wait, so
-  // none is missed between the caller's check and the wait) or on failure.
+  // signal arrived (one that arrives between the caller's check and the
+  // wait ends the wait at once) or on failure.
   int Wait(int timeout_ms, std::vector<Change>* changes);
 
-  size_t folders() const { return by_descriptor_.size(); }
+  // The number of folders watched.
+  size_t folders() const;
   // Watches no more than `limit` folders, as if the system's limit were
   // reached there (so that a small tree can show what a large one does).
   void set_folder_limit(size_t limit) { folder_limit_ = limit; }
@@ -64,11 +68,9 @@ class ChangeWatch {
   static long WatchLimit();
 
  private:
-  void Forget(int descriptor);
-  int fd_ = -1;
+  struct State;  // the system's handles and what they watch
+  std::unique_ptr<State> state_;
   size_t folder_limit_ = static_cast<size_t>(-1);
-  std::unordered_map<int, std::string> by_descriptor_;
-  std::map<std::string, int> by_path_;
 };
 
 }  // namespace idx

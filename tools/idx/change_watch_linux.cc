@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 #include "change_watch.h"
 #include "interrupt.h"
@@ -36,13 +38,26 @@ bool IsSubfolder(DIR* folder, const dirent* entry) {
 
 }  // namespace
 
-ChangeWatch::~ChangeWatch() {
-  if (fd_ >= 0) close(fd_);
-}
+// One inotify descriptor; a watch per folder, known by descriptor and path.
+struct ChangeWatch::State {
+  ~State() {
+    if (fd >= 0) close(fd);
+  }
+  void Forget(int descriptor);
+  int fd = -1;
+  std::unordered_map<int, std::string> by_descriptor;
+  std::map<std::string, int> by_path;
+};
+
+ChangeWatch::ChangeWatch() : state_(new State) {}
+
+ChangeWatch::~ChangeWatch() = default;
+
+size_t ChangeWatch::folders() const { return state_->by_descriptor.size(); }
 
 bool ChangeWatch::Open(std::string* error) {
-  fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd_ >= 0) return true;
+  state_->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (state_->fd >= 0) return true;
   *error = errno == EMFILE ? std::string(
                                  "the system's limit of inotify instances "
                                  "(/proc/sys/fs/inotify/max_user_instances) is reached")
@@ -51,17 +66,19 @@ bool ChangeWatch::Open(std::string* error) {
 }
 
 ChangeWatch::AddResult ChangeWatch::Add(const std::string& path) {
-  if (by_path_.count(path) == 0 && by_descriptor_.size() >= folder_limit_) {
+  if (state_->by_path.count(path) == 0 && state_->by_descriptor.size() >= folder_limit_) {
     return AddResult::kLimitReached;
   }
-  const int descriptor = inotify_add_watch(fd_, path.c_str(), kFolderMask);
+  const int descriptor = inotify_add_watch(state_->fd, path.c_str(), kFolderMask);
   if (descriptor < 0) return errno == ENOSPC ? AddResult::kLimitReached : AddResult::kFailed;
   // The same folder reached twice (two indexes, or a path renamed) keeps
   // one descriptor; it is known under its latest path.
-  auto known = by_descriptor_.find(descriptor);
-  if (known != by_descriptor_.end() && known->second != path) by_path_.erase(known->second);
-  by_descriptor_[descriptor] = path;
-  by_path_[path] = descriptor;
+  auto known = state_->by_descriptor.find(descriptor);
+  if (known != state_->by_descriptor.end() && known->second != path) {
+    state_->by_path.erase(known->second);
+  }
+  state_->by_descriptor[descriptor] = path;
+  state_->by_path[path] = descriptor;
   return AddResult::kAdded;
 }
 
@@ -93,21 +110,21 @@ ChangeWatch::AddResult ChangeWatch::AddTree(const std::string& path, bool subfol
 }
 
 void ChangeWatch::RemoveTree(const std::string& path) {
-  auto it = by_path_.lower_bound(path);
-  while (it != by_path_.end() &&
+  auto it = state_->by_path.lower_bound(path);
+  while (it != state_->by_path.end() &&
          (it->first == path || (it->first.compare(0, path.size(), path) == 0 &&
                                 it->first.size() > path.size() && it->first[path.size()] == '/'))) {
-    inotify_rm_watch(fd_, it->second);
-    by_descriptor_.erase(it->second);
-    it = by_path_.erase(it);
+    inotify_rm_watch(state_->fd, it->second);
+    state_->by_descriptor.erase(it->second);
+    it = state_->by_path.erase(it);
   }
 }
 
-void ChangeWatch::Forget(int descriptor) {
-  auto known = by_descriptor_.find(descriptor);
-  if (known == by_descriptor_.end()) return;
-  by_path_.erase(known->second);
-  by_descriptor_.erase(known);
+void ChangeWatch::State::Forget(int descriptor) {
+  auto known = by_descriptor.find(descriptor);
+  if (known == by_descriptor.end()) return;
+  by_path.erase(known->second);
+  by_descriptor.erase(known);
 }
 
 int ChangeWatch::Wait(int timeout_ms, std::vector<Change>* changes) {
@@ -120,7 +137,7 @@ int ChangeWatch::Wait(int timeout_ms, std::vector<Change>* changes) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return -1;
   }
-  struct pollfd poll_fd = {fd_, POLLIN, 0};
+  struct pollfd poll_fd = {state_->fd, POLLIN, 0};
   struct timespec timeout = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   sigset_t during = before;
   sigdelset(&during, SIGINT);
@@ -134,7 +151,7 @@ int ChangeWatch::Wait(int timeout_ms, std::vector<Change>* changes) {
   constexpr int kReadsPerWait = 16;
   alignas(struct inotify_event) char buffer[64 * 1024];
   for (int reads = 0; reads < kReadsPerWait; ++reads) {
-    const ssize_t got = read(fd_, buffer, sizeof(buffer));
+    const ssize_t got = read(state_->fd, buffer, sizeof(buffer));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     for (ssize_t at = 0; at < got;) {
@@ -144,11 +161,11 @@ int ChangeWatch::Wait(int timeout_ms, std::vector<Change>* changes) {
         changes->push_back(Change{Change::kLost, std::string(), std::string()});
         continue;
       }
-      auto known = by_descriptor_.find(event->wd);
-      if (known == by_descriptor_.end()) continue;
+      auto known = state_->by_descriptor.find(event->wd);
+      if (known == state_->by_descriptor.end()) continue;
       const std::string folder = known->second;
       if (event->mask & IN_IGNORED) {
-        Forget(event->wd);
+        state_->Forget(event->wd);
         continue;
       }
       if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {

@@ -19,6 +19,7 @@
 #include "idxlib/cidxreg.h"
 #include "interrupt.h"
 #include "messages.h"
+#include "paths.h"
 #include "registry_store.h"
 #include "run_log.h"
 #include "user_text.h"
@@ -102,7 +103,7 @@ void IgnoreOwnFolders(const std::vector<std::unique_ptr<CIDXDEF>>& all, WatchPla
     plan->IgnorePath(path);
   }
   const char* engine_log = std::getenv("IDXLIB_ENGINE_LOG");
-  if (engine_log != nullptr && engine_log[0] == '/') plan->IgnorePath(engine_log);
+  if (engine_log != nullptr) plan->IgnorePath(engine_log);
 }
 
 // A notice of the watch, on stderr beside its other notices.
@@ -147,6 +148,8 @@ class Watcher {
 
  private:
   bool Wanted(const std::string& folder) const;
+  // True when index `index` takes `folder`, or has a location inside it.
+  bool Meets(size_t index, const std::string& folder) const;
   // Watches `root` (a location, or a folder that came into one when not
   // `is_location`: such a folder gone again at once is no news). A location
   // that cannot be watched is said when `say_missing`.
@@ -177,6 +180,14 @@ class Watcher {
   Clock::duration quiet_, fallback_, recheck_;
   Clock::time_point next_recheck_;
 };
+
+bool Watcher::Meets(size_t index, const std::string& folder) const {
+  if (plan_.WantsFolder(index, folder)) return true;
+  for (const WatchRoot& root : plan_.indexes()[index].roots) {
+    if (IsInFolder(root.path, folder)) return true;
+  }
+  return false;
+}
 
 bool Watcher::Wanted(const std::string& folder) const {
   for (size_t i = 0; i < plan_.indexes().size(); ++i) {
@@ -323,15 +334,16 @@ void Watcher::Touch(size_t index, Clock::time_point now) {
 void Watcher::Take(const Change& change) {
   const Clock::time_point now = Clock::now();
   if (change.kind == Change::kLost) {
-    for (size_t i = 0; i < states_.size(); ++i) Touch(i, now);
+    for (size_t i = 0; i < states_.size(); ++i) {
+      if (change.folder.empty() || Meets(i, change.folder)) Touch(i, now);
+    }
     return;
   }
   const bool is_folder = change.kind != Change::kEntry;
   for (size_t i = 0; i < states_.size(); ++i) {
     if (plan_.Touches(i, change.folder, change.name, is_folder)) Touch(i, now);
   }
-  const std::string path =
-      change.folder == "/" ? "/" + change.name : change.folder + "/" + change.name;
+  const std::string path = JoinPath(change.folder, change.name);
   if (change.kind == Change::kFolderGone) {
     watch_.RemoveTree(path);
     // A location itself gone is looked for again, as one missing at start.

@@ -8,16 +8,20 @@
 #include <csignal>
 
 #include "interrupt.h"
+#include "interrupt_event_windows.h"
 
 namespace idx {
 namespace {
 
 std::atomic<int> g_signal{0};
+std::atomic<HANDLE> g_event{nullptr};
 
 BOOL WINAPI RecordControlEvent(DWORD event) {
   int number = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
   int none = 0;
   g_signal.compare_exchange_strong(none, number);
+  HANDLE event_handle = g_event.load();
+  if (event_handle != nullptr) SetEvent(event_handle);
   // Handled: the job stops through its callbacks. A closed console or an
   // ending session still ends the process once the handler returns.
   return TRUE;
@@ -25,7 +29,12 @@ BOOL WINAPI RecordControlEvent(DWORD event) {
 
 }  // namespace
 
-void CatchInterrupts() { SetConsoleCtrlHandler(RecordControlEvent, TRUE); }
+void CatchInterrupts() {
+  if (g_event.load() == nullptr) g_event.store(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  SetConsoleCtrlHandler(RecordControlEvent, TRUE);
+}
+
+HANDLE InterruptEvent() { return g_event.load(); }
 
 bool Interrupted() { return g_signal.load() != 0; }
 

@@ -31,6 +31,9 @@ std::string RealPathOf(const std::string& path);
 std::string ParentOf(const std::string& path);
 std::string NameOf(const std::string& path);
 
+// The system's separator of folders in a path: '/', or '\' on Windows.
+extern const char kPathSeparator;
+
 // `name` in `folder`, joined by the system's separator unless `folder`
 // already ends in one; `name` alone when `folder` is empty, `folder` alone
 // when `name` is.

@@ -74,6 +74,8 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+const char kPathSeparator = '/';
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty() || name.empty()) return folder + name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;

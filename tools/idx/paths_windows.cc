@@ -54,6 +54,8 @@ std::string MakeAbsolute(const std::string& path) {
   return full;
 }
 
+const char kPathSeparator = '\\';
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty() || name.empty()) return folder + name;
   return IsSeparator(folder.back()) ? folder + name : folder + "\\" + name;

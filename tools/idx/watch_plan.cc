@@ -7,13 +7,36 @@
 namespace idx {
 namespace {
 
-std::string WithoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+// The length of the root of an absolute path: "/" where the separator is
+// '/'; where it is '\', a drive ("C:\") or a share up to its separator
+// ("\\server\share\"). 0 when `path` is not absolute.
+size_t RootLength(const std::string& path, char separator) {
+  if (separator == '/') return !path.empty() && path[0] == '/' ? 1 : 0;
+  if (path.size() >= 3 && path[1] == ':' && path[2] == separator) return 3;
+  if (path.size() < 3 || path[0] != separator || path[1] != separator) return 0;
+  const size_t server_end = path.find(separator, 2);
+  if (server_end == std::string::npos || server_end == 2) return 0;
+  const size_t share_end = path.find(separator, server_end + 1);
+  return share_end == std::string::npos ? path.size() : share_end + 1;
+}
+
+// `path` with the system's separator throughout and no trailing one except
+// in a root; empty when it is not absolute.
+std::string NormalPath(std::string path, char separator) {
+  if (separator != '/') {
+    for (char& c : path) {
+      if (c == '/') c = separator;
+    }
+  }
+  const size_t root = RootLength(path, separator);
+  if (root == 0) return std::string();
+  while (path.size() > root && path.back() == separator) path.pop_back();
   return path;
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
+std::string Join(const std::string& folder, const std::string& name, char separator) {
+  return !folder.empty() && folder.back() == separator ? folder + name
+                                                         : folder + separator + name;
 }
 
 bool SameLetter(char a, char b) {
@@ -43,10 +66,11 @@ bool Match(const std::string& pattern, const std::string& name) {
 
 }  // namespace
 
-bool IsInFolder(const std::string& path, const std::string& folder) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path.compare(0, folder.size(), folder) == 0 &&
-         (path.size() == folder.size() || path[folder.size()] == '/');
+bool IsInFolder(const std::string& path, const std::string& folder, char separator) {
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
+  // A root ends in its separator already.
+  return path.size() == folder.size() || folder.back() == separator ||
+         path[folder.size()] == separator;
 }
 
 bool NameMatchesPattern(const std::string& pattern, const std::string& name) {
@@ -58,8 +82,8 @@ void WatchPlan::AddIndex(const CIDXDEF& definition) {
   WatchedIndex index;
   index.name = static_cast<const char*>(definition.ShortIndexName);
   for (const FileSpec& spec : ReadSpecs(definition.FileLocationSet)) {
-    const std::string path = WithoutTrailingSlash(spec.text);
-    if (path.empty() || path[0] != '/') continue;
+    const std::string path = NormalPath(spec.text, separator_);
+    if (path.empty()) continue;
     if (spec.flags & kFileSpecExclude) {
       index.excluded_folders.push_back(path);
     } else {
@@ -76,13 +100,13 @@ void WatchPlan::AddIndex(const CIDXDEF& definition) {
 }
 
 void WatchPlan::IgnorePath(const std::string& folder) {
-  const std::string path = WithoutTrailingSlash(folder);
-  if (!path.empty() && path[0] == '/') ignored_.push_back(path);
+  const std::string path = NormalPath(folder, separator_);
+  if (!path.empty()) ignored_.push_back(path);
 }
 
 bool WatchPlan::Ignored(const std::string& path) const {
   for (const std::string& folder : ignored_) {
-    if (IsInFolder(path, folder)) return true;
+    if (IsInFolder(path, folder, separator_)) return true;
   }
   return false;
 }
@@ -91,10 +115,10 @@ bool WatchPlan::WantsFolder(size_t index, const std::string& folder) const {
   const WatchedIndex& watched = indexes_[index];
   if (Ignored(folder)) return false;
   for (const std::string& excluded : watched.excluded_folders) {
-    if (IsInFolder(folder, excluded)) return false;
+    if (IsInFolder(folder, excluded, separator_)) return false;
   }
   for (const WatchRoot& root : watched.roots) {
-    if (folder == root.path || (root.subfolders && IsInFolder(folder, root.path))) {
+    if (folder == root.path || (root.subfolders && IsInFolder(folder, root.path, separator_))) {
       return !watched.definition->ExcludesFolder(folder.c_str());
     }
   }
@@ -107,7 +131,7 @@ bool WatchPlan::Touches(size_t index, const std::string& folder, const std::stri
   if (name.compare(0, 8, "~idxlib-") == 0) return false;
   if (!WantsFolder(index, folder)) return false;
   const WatchedIndex& watched = indexes_[index];
-  const std::string path = Join(folder, name);
+  const std::string path = Join(folder, name, separator_);
   if (is_folder) {
     // A folder that comes or goes brings or takes files only where the
     // index takes subfolders, and not when it is left out itself.

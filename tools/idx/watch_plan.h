@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "idxlib/cidxdef.h"
+#include "paths.h"
 
 namespace idx {
 
 struct WatchRoot {
-  std::string path;  // an absolute folder, without a trailing '/'
+  std::string path;  // an absolute folder, without a trailing separator
   bool subfolders;
 };
 
@@ -38,6 +39,10 @@ struct WatchedIndex {
 
 class WatchPlan {
  public:
+  // Paths are those of the system whose folder separator is `separator`:
+  // '/' (POSIX), or '\' (Windows: drives and shares, '/' read as '\').
+  explicit WatchPlan(char separator = kPathSeparator) : separator_(separator) {}
+
   // Adds the index that `definition` describes.
   void AddIndex(const CIDXDEF& definition);
   // No change to `path`, or below it when it is a folder, touches any index.
@@ -55,12 +60,15 @@ class WatchPlan {
 
  private:
   bool Ignored(const std::string& path) const;
+  char separator_;
   std::vector<WatchedIndex> indexes_;
   std::vector<std::string> ignored_;
 };
 
-// True when `path` is `folder` or lies below it (whole names compared).
-bool IsInFolder(const std::string& path, const std::string& folder);
+// True when `path` is `folder` or lies below it (whole names compared),
+// both absolute and normal with folders separated by `separator`.
+bool IsInFolder(const std::string& path, const std::string& folder,
+                char separator = kPathSeparator);
 
 // True when the file name `name` matches `pattern` ('*' any run, '?' one
 // character, letters without regard to case; "*.*" matches every name).

@@ -67,5 +67,42 @@ TEST(WatchPlanTest, ChangesTouchAnIndexOnlyWhereItTakesThem) {
       << "only its own folder is left out, not its parent";
 }
 
+// Windows paths: drives and shares are roots, '\' separates, and '/' in a
+// stored location reads as '\'.
+TEST(WatchPlanTest, WindowsPathsTouchAsTheirFoldersDo) {
+  CIDXDEF definition;
+  definition.ShortIndexName = "ABCDEFG";
+  definition.FileLocationSet = "C:\\Data\\|1;C:/Data/skip|2;D:\\|1;\\\\server\\share|0";
+  definition.FileTypeSet = "*.txt";
+  WatchPlan plan('\\');
+  plan.AddIndex(definition);
+  plan.IgnorePath("D:\\Indexing\\");
+  struct Case {
+    const char* folder;
+    const char* name;
+    bool is_folder;
+    bool touches;
+  } cases[] = {
+      {"C:\\Data", "a.txt", false, true},
+      {"C:\\Data\\deep\\er", "a.txt", false, true},
+      {"C:\\Data\\skip\\below", "a.txt", false, false},
+      {"C:\\Data-old", "a.txt", false, false},
+      {"C:\\Data", "new", true, true},
+      {"C:\\Data", "skip", true, false},
+      {"D:\\", "a.txt", false, true},  // a whole drive
+      {"D:\\any\\where", "a.txt", false, true},
+      {"D:\\Indexing\\ABCDEFG", "a.txt", false, false},
+      {"D:\\", "Indexing", true, false},
+      {"\\\\server\\share", "a.txt", false, true},
+      {"\\\\server\\share\\sub", "a.txt", false, false},
+      {"\\\\server\\shared", "a.txt", false, false},
+      {"E:\\Data", "a.txt", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plan.Touches(0, c.folder, c.name, c.is_folder), c.touches)
+        << c.folder << " " << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace idx

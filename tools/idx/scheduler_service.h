@@ -1,6 +1,6 @@
-// What `idx scheduler install|remove|status` needs of the system: where the
-// user's systemd units live, whether a systemd user manager runs, calling
-// its systemctl, and the path of the running idx. Not thread-safe.
+// What the Linux timer of `idx scheduler install|remove|status` needs of the
+// system: where the user's systemd units live, whether a systemd user
+// manager runs, and calling its systemctl. Not thread-safe.
 #ifndef IDX_SCHEDULER_SERVICE_H_
 #define IDX_SCHEDULER_SERVICE_H_
 
@@ -25,9 +25,6 @@ int RunSystemctl(const std::string& program, const std::vector<std::string>& arg
 
 // True where the system has cron (so a crontab line can run run-due).
 bool HasCron();
-
-// The full path of the running idx program, or empty when it cannot be had.
-std::string ProgramPath();
 
 }  // namespace idx
 

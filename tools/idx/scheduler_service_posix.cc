@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "scheduler_timer.h"
+
 namespace idx {
 namespace {
 

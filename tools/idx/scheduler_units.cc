@@ -32,6 +32,22 @@ std::string CronQuoted(const std::string& text) {
   return quoted + "'";
 }
 
+// Text for an XML element's content.
+std::string XmlEscaped(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else
+      escaped += c;
+  }
+  return escaped;
+}
+
 }  // namespace
 
 bool CanBeInUnit(const std::string& text) {
@@ -73,6 +89,49 @@ std::string TimerUnitText() {
 std::string CronLine(const std::string& program, const std::string& store, const std::string& log) {
   return "*/5 * * * * IDXLIB_REGISTRY=" + CronQuoted(store) + " nice -n 19 ionice -c 3 " +
          CronQuoted(program) + " run-due >/dev/null 2>>" + CronQuoted(log);
+}
+
+std::string TaskDefinitionText(const std::string& program) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+         "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
+         "  <RegistrationInfo>\n"
+         "    <Description>idx: the index updates and rebuilds that are due. Made by 'idx "
+         "scheduler install'; 'idx scheduler remove' takes it away.</Description>\n"
+         "  </RegistrationInfo>\n"
+         "  <Triggers>\n"
+         "    <TimeTrigger>\n"
+         "      <StartBoundary>2000-01-01T00:00:00</StartBoundary>\n"
+         "      <Repetition>\n"
+         "        <Interval>PT5M</Interval>\n"
+         "        <StopAtDurationEnd>false</StopAtDurationEnd>\n"
+         "      </Repetition>\n"
+         "      <Enabled>true</Enabled>\n"
+         "    </TimeTrigger>\n"
+         "  </Triggers>\n"
+         "  <Principals>\n"
+         "    <Principal id=\"Author\">\n"
+         "      <LogonType>InteractiveToken</LogonType>\n"
+         "      <RunLevel>LeastPrivilege</RunLevel>\n"
+         "    </Principal>\n"
+         "  </Principals>\n"
+         "  <Settings>\n"
+         "    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>\n"
+         "    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>\n"
+         "    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\n"
+         "    <StartWhenAvailable>true</StartWhenAvailable>\n"
+         "    <ExecutionTimeLimit>PT0S</ExecutionTimeLimit>\n"
+         "    <Priority>7</Priority>\n"
+         "    <Enabled>true</Enabled>\n"
+         "  </Settings>\n"
+         "  <Actions Context=\"Author\">\n"
+         "    <Exec>\n"
+         "      <Command>\"" +
+         XmlEscaped(program) +
+         "\"</Command>\n"
+         "      <Arguments>run-due</Arguments>\n"
+         "    </Exec>\n"
+         "  </Actions>\n"
+         "</Task>\n";
 }
 
 }  // namespace idx

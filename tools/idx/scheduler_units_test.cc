@@ -26,5 +26,16 @@ TEST(SchedulerUnitsTest, PathsAreQuotedForTheirReaders) {
   EXPECT_FALSE(CanBeInUnit(std::string("/a\tb")));
 }
 
+// The task's command comes back as the path itself, whatever XML would
+// otherwise read in it, and runs every five minutes.
+TEST(SchedulerUnitsTest, TaskDefinitionCarriesThePathAsItIs) {
+  const std::string task = TaskDefinitionText("C:\\R&D <new>\\idx.exe");
+  EXPECT_NE(task.find("<Command>\"C:\\R&amp;D &lt;new&gt;\\idx.exe\"</Command>"), std::string::npos)
+      << task;
+  EXPECT_NE(task.find("<Arguments>run-due</Arguments>"), std::string::npos);
+  EXPECT_NE(task.find("<Interval>PT5M</Interval>"), std::string::npos);
+  EXPECT_EQ(task.compare(0, 39, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"), 0) << task;
+}
+
 }  // namespace
 }  // namespace idx

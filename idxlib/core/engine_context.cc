@@ -88,6 +88,8 @@ void BuildEngineContext(IDXENGINECONTEXT* context) {
 
   for (HANDLE& hold : context->listFileHolds) hold = INVALID_HANDLE_VALUE;
   context->foundFileChecks = nullptr;
+  context->foundFileTimeKnown = 0;
+  std::memset(&context->foundFileWriteTime, 0, sizeof(context->foundFileWriteTime));
   context->staleFileCount = 0;
 
   // Fixed once: a later change of the base directory does not move them.
@@ -159,6 +161,11 @@ bool HasContextSignature(const IDXENGINECONTEXT* context) {
 bool IsUsableContext(const IDXENGINECONTEXT* context) {
   if (context != nullptr && context == running_job_context) return true;
   return HasContextSignature(context) && context->engine.loaded != 0;
+}
+
+IDXENGINECONTEXT* RunningJobContextOf(const CINDEX* handle) {
+  if (running_job_context == nullptr || handle == nullptr) return nullptr;
+  return running_job_context->owner == handle ? running_job_context : nullptr;
 }
 
 RunningJob::RunningJob(IDXENGINECONTEXT* context) : previous_(running_job_context) {

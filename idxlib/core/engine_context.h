@@ -84,6 +84,10 @@ struct IDXLIB_INTERNAL_API IDXENGINECONTEXT {
   // The existence checks of the running search (null outside a search),
   // shared by the file-found reports and the listing reader.
   idxlib::FoundFileChecks* foundFileChecks;
+  // During a file-found callback: the found file's last modification, as
+  // its existence check read it (foundFileTimeKnown 1), else 0.
+  int32_t foundFileTimeKnown;
+  FILETIME foundFileWriteTime;
   // The stale files of the last search that delivered its results: found
   // by the index but gone since its last update, so not handed back.
   long staleFileCount;
@@ -129,6 +133,11 @@ IDXLIB_INTERNAL_API void TeardownEngineContext(IDXENGINECONTEXT* context);
 // engine hands it back with every status message, and probing it each time
 // would cost more than the rest of the handler.
 IDXLIB_INTERNAL_API bool IsUsableContext(const IDXENGINECONTEXT* context);
+
+// The context of the job this thread runs when `handle` owns it, else
+// null. Compares addresses only: `handle` is never read, so any value may
+// be asked about without a memory probe.
+IDXLIB_INTERNAL_API IDXENGINECONTEXT* RunningJobContextOf(const CINDEX* handle);
 
 // Marks `context` as the one whose engine job this thread runs, for the
 // scope of the object (the previous mark comes back after it). REQUIRES: a

@@ -72,6 +72,12 @@ long INDEX_GetStaleFileCount(CINDEX* handle) {
   return handle->GetStaleFileCount();
 }
 
+int64_t INDEX_GetFoundFileWriteTime(CINDEX* handle) {
+  // The call reads nothing of a handle that is not running a job.
+  if (handle == nullptr) return 0;
+  return handle->GetFoundFileWriteTime();
+}
+
 CINDEXERR INDEX_GetFileMatches(CINDEX* handle, const char* path, const char* request,
                                long sensitivity, CINDEX_FILEMATCH_CALLBACK callback,
                                void* user_data) {

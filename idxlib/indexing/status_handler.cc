@@ -91,12 +91,18 @@ Answer FileFound(IDXENGINECONTEXT* context, const EngineStatusMessage* message) 
   // Only files that exist reach the host; the search's checks count the
   // others as stale. The message carries the whole path, whatever it holds.
   const char* text = path;
+  idxlib::FoundFileTime time;
   bool exists = context->foundFileChecks != nullptr
-                    ? context->foundFileChecks->Exists(text, message->value)
+                    ? context->foundFileChecks->Exists(text, message->value, &time)
                     : UTIL_FileExists(text) != 0;
   Answer answer = kGoOnQuietly;
   if (exists) {
+    // The host may ask for the file's time during the call
+    // (CINDEX::GetFoundFileWriteTime) instead of looking the file up again.
+    context->foundFileTimeKnown = time.known ? 1 : 0;
+    context->foundFileWriteTime = time.last_write;
     answer = FromCall(context->fileFoundCallback(&context->fileFound, context->fileFoundUserData));
+    context->foundFileTimeKnown = 0;
   }
   // The text lives only for this call; the record keeps no dangling pointer.
   context->fileFound.filePath = nullptr;

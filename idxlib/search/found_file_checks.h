@@ -11,8 +11,16 @@
 #include <unordered_map>
 
 #include "core/internal_api.h"
+#include "win32/types.h"
 
 namespace idxlib {
+
+// A found file's last modification, read by its existence check; `known`
+// is false when the check could not read it.
+struct FoundFileTime {
+  bool known = false;
+  FILETIME last_write = {0, 0};
+};
 
 class IDXLIB_INTERNAL_API FoundFileChecks {
  public:
@@ -24,18 +32,24 @@ class IDXLIB_INTERNAL_API FoundFileChecks {
   // True when `path` names an existing file (UTIL_FileExists), and when
   // the look-up itself fails (the file was found; it is not taken for
   // gone). A stale path is counted once, with `hits`, however often it is
-  // asked about.
+  // asked about. `time`, when given, receives the file's last modification
+  // from the same look-up (unknown for a failed look-up).
   // Throws nothing: short of memory, a path is looked up again.
-  bool Exists(const char* path, int64_t hits);
+  bool Exists(const char* path, int64_t hits, FoundFileTime* time = nullptr);
 
   long stale_files() const { return stale_files_; }
   int64_t stale_hits() const { return stale_hits_; }
 
  private:
-  bool LookUp(const char* path, int64_t hits);
+  struct Answer {
+    bool exists;
+    FoundFileTime time;
+  };
+
+  Answer LookUp(const char* path, int64_t hits);
 
   bool remember_;
-  std::unordered_map<std::string, bool> answers_;
+  std::unordered_map<std::string, Answer> answers_;
   long stale_files_ = 0;
   int64_t stale_hits_ = 0;
 };

@@ -371,3 +371,14 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
 long CINDEX::GetStaleFileCount() const {
   return IsValid() ? context->staleFileCount : 0;
 }
+
+int64_t CINDEX::GetFoundFileWriteTime() const {
+  // Asked during a file-found callback, the handle owns the job this thread
+  // runs: known without probing the handle, which a search's every file
+  // would otherwise pay for.
+  const IDXENGINECONTEXT* running = idxlib::RunningJobContextOf(this);
+  if (running == nullptr || running->foundFileTimeKnown == 0) return 0;
+  const FILETIME& time = running->foundFileWriteTime;
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                              time.dwLowDateTime);
+}

@@ -1,6 +1,10 @@
 // Text search end to end through the test engine: the search record, the
 // restriction, the index folder list, the result and the listing file read
 // back into the host's list.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -275,6 +279,57 @@ TEST_F(SearchTest, PlainSearchReportsFilesThroughTheCallback) {
   EXPECT_EQ(INDEX_TextSearch(index_, "w", 1, "ALPHA"), CINDEXERR_OK);
   EXPECT_STREQ(log_->searchJob.request, "w*");
   EXPECT_EQ(seen.paths, std::vector<std::string>{file});
+}
+
+struct FoundTimes {
+  CINDEX* index = nullptr;
+  std::vector<int64_t> times;  // by the method and by the flat call, in turn
+};
+
+int OnFoundTime(_CINDEX_SFILEFOUND_CBDATA*, void* user) {
+  auto* found = static_cast<FoundTimes*>(user);
+  found->times.push_back(found->index->GetFoundFileWriteTime());
+  found->times.push_back(INDEX_GetFoundFileWriteTime(found->index));
+  return 1;
+}
+
+// 100 ns steps since 1601 of a POSIX time.
+int64_t FileTimeTicks(time_t seconds, long nanoseconds) {
+  return (static_cast<int64_t>(seconds) + INT64_C(11644473600)) * 10000000 + nanoseconds / 100;
+}
+
+// During each file-found report the host can have the file's time from the
+// search's own look-up, also when the answer was kept for the listing;
+// outside a report, and for no handle, there is none.
+TEST_F(SearchTest, FileFoundReportsGiveTheFilesTime) {
+  std::string a = root_ + "/a.txt";
+  std::string b = root_ + "/b.txt";
+  WriteFileBytes(a, "x");
+  WriteFileBytes(b, "x");
+  const struct timespec a_times[2] = {{981173106, 700000000}, {981173106, 700000000}};
+  const struct timespec b_times[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), a_times, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), b_times, 0), 0);
+  const int64_t a_ticks = FileTimeTicks(981173106, 700000000);
+  const int64_t b_ticks = FileTimeTicks(1700000000, 0);
+  Script("totals 2 9\nlisting " + a + " -> 5\nlisting " + b + " -> 4\n" + "found 5 " + a +
+         "\nfound 4 " + b + "\n");
+  for (bool with_list : {false, true}) {
+    SCOPED_TRACE(with_list);
+    FoundTimes seen;
+    seen.index = index_;
+    ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, nullptr, nullptr, OnFoundTime, &seen,
+                                   nullptr, nullptr),
+              1);
+    CSTRINGLIST results;
+    ASSERT_EQ(index_->TextSearch("w", 0, "ALPHA", nullptr, nullptr, with_list ? &results : nullptr,
+                                 nullptr, nullptr),
+              CINDEXERR_OK);
+    EXPECT_EQ(seen.times, (std::vector<int64_t>{a_ticks, a_ticks, b_ticks, b_ticks}));
+  }
+  EXPECT_EQ(index_->GetFoundFileWriteTime(), 0);
+  EXPECT_EQ(INDEX_GetFoundFileWriteTime(index_), 0);
+  EXPECT_EQ(INDEX_GetFoundFileWriteTime(nullptr), 0);
 }
 
 // What happens to index ALPHA once the engine has begun to search: its

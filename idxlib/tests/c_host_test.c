@@ -119,6 +119,8 @@ static void CheckIndexHandle(void) {
             CINDEXERR_FAILED,
         "an engine without the file text service gives no text");
   Check(INDEX_GetStaleFileCount(index) == 0, "no stale files before a search");
+  Check(INDEX_GetFoundFileWriteTime(index) == 0 && INDEX_GetFoundFileWriteTime(NULL) == 0,
+        "no found file's time outside a file-found callback");
   {
     _CINDEX_JOBTOTALS totals;
     memset(&totals, 0xFF, sizeof(totals));

@@ -440,7 +440,25 @@ TEST_F(FileTest, Attributes) {
   for (const Case& c : cases) {
     EXPECT_EQ(GetFileAttributesA(Path(c.name).c_str()), c.attributes) << c.name;
     EXPECT_EQ(W32_GetPathKindA(Path(c.name).c_str()), c.kind) << c.name;
+    // The same kind, with the time a folder listing gives (left alone when
+    // the path is missing).
+    FILETIME time = {0x5EED, 0x5EED};
+    EXPECT_EQ(W32_GetPathKindAndTimeA(Path(c.name).c_str(), &time), c.kind) << c.name;
+    EXPECT_EQ(W32_GetPathKindAndTimeA(Path(c.name).c_str(), nullptr), c.kind) << c.name;
+    WIN32_FIND_DATAA listed;
+    HANDLE find = FindFirstFileA(Path(c.name).c_str(), &listed);
+    if (find == INVALID_HANDLE_VALUE) {
+      listed.ftLastWriteTime = FILETIME{0x5EED, 0x5EED};
+    } else {
+      FindClose(find);
+    }
+    EXPECT_EQ(time.dwLowDateTime, listed.ftLastWriteTime.dwLowDateTime) << c.name;
+    EXPECT_EQ(time.dwHighDateTime, listed.ftLastWriteTime.dwHighDateTime) << c.name;
   }
+  FILETIME untouched = {1, 2};
+  EXPECT_EQ(W32_GetPathKindAndTimeA(nullptr, &untouched), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(untouched.dwLowDateTime, 1u);
   for (auto attributes : {GetFileAttributesA, W32_GetPathKindA}) {
     EXPECT_EQ(attributes(Path("missing").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

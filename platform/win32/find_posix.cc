@@ -120,18 +120,23 @@ bool FindObject::Next(WIN32_FIND_DATAA* data) {
 }
 
 // The attributes of what `path` names; the read-only one only when asked
-// (it costs a second look-up of the path).
-DWORD PathAttributes(LPCSTR path, bool read_only_too) {
+// (it costs a second look-up of the path). `last_write`, when given,
+// receives its last modification (of a dangling link: the link's own).
+DWORD PathAttributes(LPCSTR path, bool read_only_too, FILETIME* last_write) {
   if (path == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
   struct stat st;
   if (stat(path, &st) == 0) {
+    if (last_write != nullptr) *last_write = FileTimeFrom(st.st_mtim);
     return AttributesOf(st, !read_only_too || faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
   }
   const int stat_error = errno;
-  if (lstat(path, &st) == 0) return FILE_ATTRIBUTE_NORMAL;  // a dangling link
+  if (lstat(path, &st) == 0) {  // a dangling link
+    if (last_write != nullptr) *last_write = FileTimeFrom(st.st_mtim);
+    return FILE_ATTRIBUTE_NORMAL;
+  }
   errno = stat_error;
   SetLastErrorFromErrno();
   return INVALID_FILE_ATTRIBUTES;
@@ -153,10 +158,14 @@ using win32::FindObject;
 extern "C" {
 
 W32_API DWORD WINAPI GetFileAttributesA(LPCSTR path) {
-  return win32::PathAttributes(path, true);
+  return win32::PathAttributes(path, true, nullptr);
 }
 
-W32_API DWORD W32_GetPathKindA(LPCSTR path) { return win32::PathAttributes(path, false); }
+W32_API DWORD W32_GetPathKindA(LPCSTR path) { return win32::PathAttributes(path, false, nullptr); }
+
+W32_API DWORD W32_GetPathKindAndTimeA(LPCSTR path, FILETIME* last_write) {
+  return win32::PathAttributes(path, false, last_write);
+}
 
 W32_API HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (pattern == nullptr || data == nullptr) {

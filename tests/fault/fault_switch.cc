@@ -185,6 +185,15 @@ DWORD W32_GetPathKindA(LPCSTR path) {
   return platform(path);
 }
 
+DWORD W32_GetPathKindAndTimeA(LPCSTR path, FILETIME* last_write) {
+  PLATFORM(W32_GetPathKindAndTimeA);
+  if (ShouldFail(Family::kFile, "W32_GetPathKindAndTimeA")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return platform(path, last_write);
+}
+
 DWORD WINAPI GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD size) {
   PLATFORM(GetShortPathNameA);
   if (ShouldFail(Family::kFile, "GetShortPathNameA")) {

@@ -243,7 +243,9 @@ std::vector<ShownResult> ShowResults(const IndexSession& session, const SearchPl
     // Without an index the files are read as a default index reads them.
     long sensitivity = known != facts.end() ? known->second.sensitivity : 1;
     if (known != facts.end() && known->second.updated) {
-      shown[i].changed = ChangedSince(file.path, known->second.update_ended);
+      const int64_t ended = known->second.update_ended;
+      shown[i].changed =
+          file.modified_known ? file.modified >= ended : ChangedSince(file.path, ended);
     }
     if (plan.show_lines && i < plan.context_files) {
       shown[i].lines = ReadResultLines(session.index(), file.path, plan.request, sensitivity,

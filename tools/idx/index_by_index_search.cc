@@ -91,10 +91,10 @@ SearchOutcome SearchIndexByIndex(IndexSession* session, const SearchQuery& query
       outcome.failed_index = name;
       break;
     }
-    for (const FoundFile& file : found) {
-      FoundFile& kept = most_hits.emplace(file.path, FoundFile{file.path, file.hits, name})
-                            .first->second;
-      if (file.hits > kept.hits) kept = FoundFile{file.path, file.hits, name};
+    for (FoundFile& file : found) {
+      file.index = name;
+      FoundFile& kept = most_hits.emplace(file.path, file).first->second;
+      if (file.hits > kept.hits) kept = file;
     }
     long stale = session->index().GetStaleFileCount();
     if (stale > 0) outcome.stale.push_back(StaleIndex{name, stale});

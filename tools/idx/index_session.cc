@@ -1,9 +1,12 @@
 #include "index_session.h"
 
+#include <utility>
+
 #include "exit_status.h"
 #include "idxlib/cidxreg.h"
 #include "interrupt.h"
 #include "messages.h"
+#include "stale_results.h"
 
 namespace idx {
 
@@ -69,8 +72,14 @@ int IndexSession::OnSearchProgress(_CINDEX_SPROGRESS_CBDATA* status, void* sessi
 
 int IndexSession::OnFileFound(_CINDEX_SFILEFOUND_CBDATA* file, void* session) {
   if (file != nullptr && file->filePath != nullptr) {
-    static_cast<IndexSession*>(session)->found_.push_back(
-        FoundFile{file->filePath, static_cast<long>(file->fileValue), std::string()});
+    auto* self = static_cast<IndexSession*>(session);
+    FoundFile found{file->filePath, static_cast<long>(file->fileValue), std::string()};
+    const int64_t last_write = self->index_.GetFoundFileWriteTime();
+    if (last_write > 0) {
+      found.modified_known = true;
+      found.modified = SecondsFromFileTime(last_write);
+    }
+    self->found_.push_back(std::move(found));
   }
   return Interrupted() ? 0 : 1;
 }

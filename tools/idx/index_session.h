@@ -5,6 +5,7 @@
 #ifndef IDX_INDEX_SESSION_H_
 #define IDX_INDEX_SESSION_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct FoundFile {
   std::string path;
   long hits;
   std::string index;  // the index whose hits these are; empty without one
+  // The file's last modification in seconds since 1970, as the search's
+  // look-up of it read it (modified_known), so that no second look-up is
+  // needed to tell whether it changed since its index's last update.
+  bool modified_known = false;
+  int64_t modified = 0;
 };
 
 class IndexSession {

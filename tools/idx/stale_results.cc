@@ -27,4 +27,8 @@ bool ChangedSince(const std::string& path, int64_t ended) {
   return ModifiedSeconds(path, &modified) && modified >= ended;
 }
 
+int64_t SecondsFromFileTime(int64_t ticks) {
+  return ticks / 10000000 - INT64_C(11644473600);
+}
+
 }  // namespace idx

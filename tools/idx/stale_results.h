@@ -24,6 +24,10 @@ bool UpdateEnded(const SYSTEMTIME& last_update, int64_t* ended);
 // UpdateEnded). False for a file whose time cannot be read.
 bool ChangedSince(const std::string& path, int64_t ended);
 
+// A file time (100 ns steps since 1601, UTC; not negative) in seconds
+// since 1970, as file times count for UpdateEnded and ChangedSince.
+int64_t SecondsFromFileTime(int64_t ticks);
+
 }  // namespace idx
 
 #endif  // IDX_STALE_RESULTS_H_

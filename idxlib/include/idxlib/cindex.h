@@ -108,6 +108,13 @@ class IDXLIB_API CINDEX {
   // totals; 0 before any search, after a search that delivered nothing,
   // and on a handle that is not valid.
   long GetStaleFileCount() const;
+  // Called from the file-found callback of TextSearch: the last
+  // modification of the file being handed over, as the search's own
+  // look-up of it read it (so that a host need not look the file up
+  // again), in 100 ns steps since 1601-01-01 UTC (a FILETIME's count). 0
+  // outside that callback, when the look-up could not read the time (or
+  // read 1601-01-01 00:00 exactly), and on a handle that is not valid.
+  int64_t GetFoundFileWriteTime() const;
   // Fills *totals with what the last index job run on this handle did (a
   // create, update, rebuild or raw job; all zero before any): 1, or 0 with
   // nothing written for a handle that is not valid or a null record. A job

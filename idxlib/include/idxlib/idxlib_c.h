@@ -108,6 +108,10 @@ IDXLIB_API CINDEXERR INDEX_TextSearchWithin(CINDEX* index, const char* request, 
 /* CINDEX::GetStaleFileCount: found files of the last search that were gone
  * since their index's last update. 0 for an invalid handle. */
 IDXLIB_API long INDEX_GetStaleFileCount(CINDEX* index);
+/* CINDEX::GetFoundFileWriteTime: during the file-found callback, the
+ * handed file's last modification in 100 ns steps since 1601 (UTC); 0
+ * when unknown, outside the callback, and for a null or invalid handle. */
+IDXLIB_API int64_t INDEX_GetFoundFileWriteTime(CINDEX* index);
 /* CINDEX::GetFileMatches: the file's text as the engine reads it and the
  * places where the request matches, handed to `callback` once. */
 IDXLIB_API CINDEXERR INDEX_GetFileMatches(CINDEX* index, const char* path, const char* request,

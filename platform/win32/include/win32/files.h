@@ -85,6 +85,10 @@ W32_API DWORD WINAPI GetFileAttributesA(LPCSTR path);
  * path is a file or a folder: on POSIX the read-only attribute costs a
  * second look-up of the path. Errors as GetFileAttributesA's. */
 W32_API DWORD W32_GetPathKindA(LPCSTR path);
+/* W32_GetPathKindA that also gives the last modification of what the path
+ * names in *last_write (when not null; of a dangling link, the link's own),
+ * from the same look-up; *last_write is left alone when the call fails. */
+W32_API DWORD W32_GetPathKindAndTimeA(LPCSTR path, FILETIME* last_write);
 
 /* Searches the folder of pattern for names that match its last component
  * with DOS wildcards (`*`, `?`; "*.*" matches every name), without regard

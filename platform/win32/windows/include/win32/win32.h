@@ -39,6 +39,10 @@ W32_API BOOL W32_PathNamesOpenFileA(HANDLE file, LPCSTR path);
  * where no other attribute is left), for callers that only ask whether a
  * path is a file or a folder. Errors as GetFileAttributesA's. */
 W32_API DWORD W32_GetPathKindA(LPCSTR path);
+/* W32_GetPathKindA that also gives the last modification of what the path
+ * names in *last_write (when not null), from the same call; *last_write is
+ * left alone when the call fails. */
+W32_API DWORD W32_GetPathKindAndTimeA(LPCSTR path, FILETIME* last_write);
 
 /* The module that holds the address (a function or data of it), or null. */
 W32_API HMODULE W32_ModuleFromAddress(const void* address);

@@ -9,6 +9,11 @@
 namespace idx {
 namespace {
 
+// Most hits first, ties by path: the order of one index's reports.
+bool RanksBefore(const FoundFile& a, const FoundFile& b) {
+  return a.hits != b.hits ? a.hits > b.hits : a.path < b.path;
+}
+
 // Each file once, with its most hits (a file can lie in two indexes), most
 // hits first and ties by path, as one engine search of several ranks them.
 std::vector<FoundFile> Ranked(const std::map<std::string, FoundFile>& most_hits) {
@@ -73,6 +78,11 @@ SearchOutcome SearchIndexByIndex(IndexSession* session, const SearchQuery& query
                                  const std::vector<std::string>& names) {
   SearchOutcome outcome;
   std::map<std::string, FoundFile> most_hits;
+  // The reports of the only index searched, while they are each file once
+  // in rank order as the engine sends them: then they are the answer as
+  // they stand, with no merge by path.
+  std::vector<FoundFile> only;
+  bool only_in_order = false;
   for (const std::string& name : names) {
     CINDEXERR result = session->index().TextSearch(query.request.c_str(), query.match_mode,
                                                    name.c_str(), query.type_set,
@@ -91,15 +101,22 @@ SearchOutcome SearchIndexByIndex(IndexSession* session, const SearchQuery& query
       outcome.failed_index = name;
       break;
     }
+    for (FoundFile& file : found) file.index = name;
+    if (names.size() == 1 &&
+        std::adjacent_find(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
+          return !RanksBefore(a, b);
+        }) == found.end()) {
+      only.swap(found);
+      only_in_order = true;
+    }
     for (FoundFile& file : found) {
-      file.index = name;
       FoundFile& kept = most_hits.emplace(file.path, file).first->second;
       if (file.hits > kept.hits) kept = file;
     }
     long stale = session->index().GetStaleFileCount();
     if (stale > 0) outcome.stale.push_back(StaleIndex{name, stale});
   }
-  outcome.files = Ranked(most_hits);
+  outcome.files = only_in_order ? std::move(only) : Ranked(most_hits);
   for (const FoundFile& file : outcome.files) outcome.hits += file.hits;
   return outcome;
 }

@@ -23,6 +23,8 @@ bool HoldsControl(const std::string& text) {
 }
 
 std::string Printable(const std::string& text) {
+  // Most texts (a search's every path) hold nothing to escape.
+  if (!HoldsControl(text)) return text;
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {

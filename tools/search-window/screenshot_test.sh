@@ -16,6 +16,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export IDXLIB_REGISTRY=$work/registry.db XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 mkdir -p "$work/docs/notes" "$XDG_DATA_HOME"
+# A base directory of its own, not the build tree's default that other tests share.
+"$bin/idx" basedir "$work/base" > /dev/null || exit 1
 printf 'The walrus and the carpenter\nwere walking close at hand;\nthey wept like anything to see\nsuch quantities of sand.\n' > "$work/docs/walrus.txt"
 printf '<html><body><h1>Sea notes</h1><p>A <b>walrus</b> rests on the ice.</p></body></html>\n' > "$work/docs/notes/sea.html"
 {

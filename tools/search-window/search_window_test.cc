@@ -184,6 +184,10 @@ void SearchWindowTest::initTestCase() {
   qputenv("IDXLIB_REGISTRY", home_.filePath(QStringLiteral("registry.db")).toUtf8());
   qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
   qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+  // A base directory of its own: the default one beside the library is
+  // shared by every test of the build tree, and another test's index of the
+  // same description would have the same folder there.
+  QCOMPARE(RunIdx({QStringLiteral("basedir"), home_.filePath(QStringLiteral("base"))}), 0);
   docs_ = home_.filePath(QStringLiteral("docs"));
   Write(docs_ + "/a.txt", "the walrus and the carpenter\nwalrus again\n");
   Write(docs_ + "/sub/b.html", "<p>a <b>walrus</b> &amp; a seal</p>\n");

@@ -3,6 +3,7 @@ registry store and data folder of its own."""
 
 import gzip
 import os
+import subprocess
 
 import pytest
 
@@ -13,6 +14,12 @@ import idxlib
 def world(tmp_path, monkeypatch):
     monkeypatch.setenv("IDXLIB_REGISTRY", str(tmp_path / "registry.db"))
     monkeypatch.setenv("XDG_DATA_HOME", str(tmp_path / "data"))
+    # A base directory of its own: the default one beside the library is
+    # shared by every test of the build tree, and an index of the same
+    # description elsewhere would have the same folder there.
+    if os.path.exists(os.environ.get("IDX_BINARY", "")):
+        subprocess.run([os.environ["IDX_BINARY"], "basedir", str(tmp_path / "base")],
+                       check=True, stdout=subprocess.DEVNULL)
     docs = tmp_path / "docs"
     (docs / "sub").mkdir(parents=True)
     (docs / "a.txt").write_text("the walrus and the carpenter\nwalrus again\n")

@@ -49,14 +49,15 @@ FilePreparer::~FilePreparer() {
     stop_ = true;
   }
   startable_.notify_all();
+  room_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
-// Before a file is read: its raw bytes, decoded text, word stream and the
-// stream's compressed form may all be alive at once.
+// Before a file is read: its bytes, all that is sure before its format is
+// known.
 size_t FilePreparer::Cost(uint64_t size) const {
   if (size > maxBytes_) size = maxBytes_;
-  return static_cast<size_t>(size) * 3 + kSlack;
+  return static_cast<size_t>(size) + kSlack;
 }
 
 bool FilePreparer::CanStart() const {
@@ -64,16 +65,30 @@ bool FilePreparer::CanStart() const {
          (next_ == taken_ || reserved_ + Cost(slots_[next_ - taken_].size) <= kBudgetBytes);
 }
 
-void FilePreparer::Hold(size_t index, size_t bytes) {
-  bool freed;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Slot& slot = slots_[index - taken_];
-    freed = bytes < slot.held;
-    reserved_ = reserved_ - slot.held + bytes;
-    slot.held = bytes;
+void FilePreparer::SetHeld(Slot* slot, size_t bytes) {
+  bool freed = bytes < slot->held;
+  reserved_ = reserved_ - slot->held + bytes;
+  slot->held = bytes;
+  if (freed) {
+    startable_.notify_one();
+    room_.notify_all();
   }
-  if (freed) startable_.notify_one();
+}
+
+void FilePreparer::Hold(size_t index, size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  SetHeld(&slots_[index - taken_], bytes);
+}
+
+void FilePreparer::HoldWhenRoom(size_t index, size_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The file the writer waits for never waits, so every file gets room in
+  // the end.
+  room_.wait(lock, [&] {
+    return stop_ || index == taken_ ||
+           reserved_ - slots_[index - taken_].held + bytes <= kBudgetBytes;
+  });
+  SetHeld(&slots_[index - taken_], bytes);
 }
 
 void FilePreparer::Add(const std::string& path, uint64_t size) {
@@ -103,9 +118,10 @@ void FilePreparer::Prepare(size_t index, const std::string& path, TextPacker* pa
   // While the worker reads a document, this process holds only the
   // document's bytes: what the worker's text costs is counted once it is
   // here. So documents much larger than their text (most PDFs) are read
-  // side by side.
-  if (worker != nullptr && DetectDocumentFormat(bytes, name) != DocumentFormat::kNone) {
-    Hold(index, bytes.size() + kSlack);
+  // side by side. Read here, the bytes, the decoded text, the word stream
+  // and its compressed form may all be alive at once.
+  if (worker == nullptr || DetectDocumentFormat(bytes, name) == DocumentFormat::kNone) {
+    HoldWhenRoom(index, 3 * bytes.size() + kSlack);
   }
   Extracted text = ExtractFileText(bytes, name, options, worker, &file->why);
   bytes = std::string();
@@ -149,13 +165,9 @@ void FilePreparer::Work() {
       // From here on it holds what waits for the writer.
       std::lock_guard<std::mutex> lock(mutex_);
       Slot& slot = slots_[i - taken_];
-      size_t held = file->stream.size() + file->packed.size() + kSlack;
-      bool freed = held < slot.held;
-      reserved_ = reserved_ - slot.held + held;
-      slot.held = held;
+      SetHeld(&slot, file->stream.size() + file->packed.size() + kSlack);
       slot.done = std::move(file);
       oldest = i == taken_;
-      if (freed) startable_.notify_one();
     }
     if (oldest) done_.notify_one();  // the file the writer waits for
   }
@@ -189,6 +201,7 @@ bool FilePreparer::Take(PreparedFile* out, const std::function<bool()>& waiting)
   ++taken_;
   lock.unlock();
   startable_.notify_one();
+  room_.notify_all();  // the next file may be the oldest now
   return true;
 }
 

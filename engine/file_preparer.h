@@ -5,9 +5,10 @@
 // a window of the job's files in hand. Memory in flight is bounded: a file
 // is started only while what the started files hold stays under a budget
 // (the file the writer waits for is always started). A file counts what it
-// may need before it is read, then what it holds as it goes: only its bytes
-// while the extractor worker reads it, then its text, then its prepared
-// data until the writer takes it. Add(), Take()
+// holds as it goes: its bytes until its format is known, and no more while
+// the extractor worker reads it; read here, room for its text and word
+// stream beside the bytes (waiting for that room while other files hold
+// it); then its text, then its prepared data until the writer takes it. Add(), Take()
 // and the destructor are for the writer's thread only.
 #ifndef ENGINE_FILE_PREPARER_H_
 #define ENGINE_FILE_PREPARER_H_
@@ -77,8 +78,12 @@ class FilePreparer {
   void Work();
   size_t Cost(uint64_t size) const;
   bool CanStart() const;  // with mutex_ held
-  // Sets what started file `index`, not yet done, holds of the budget.
+  // Sets what started file `index`, not yet done, holds of the budget;
+  // HoldWhenRoom first waits until that fits, or the file is the one the
+  // writer waits for. SetHeld: the same with mutex_ held.
   void Hold(size_t index, size_t bytes);
+  void HoldWhenRoom(size_t index, size_t bytes);
+  void SetHeld(Slot* slot, size_t bytes);
   void Prepare(size_t index, const std::string& path, TextPacker* packer,
                ExtractorWorker* worker, PreparedFile* file);
 
@@ -90,9 +95,10 @@ class FilePreparer {
   WorkerLimits workerLimits_;
   std::mutex mutex_;
   // Threads wait on startable_ for a file they may start (each one woken
-  // wakes the next while more may start), the writer on done_ for the
-  // oldest file.
+  // wakes the next while more may start) and on room_ for more of the
+  // budget, the writer on done_ for the oldest file.
   std::condition_variable startable_;
+  std::condition_variable room_;
   std::condition_variable done_;
   std::deque<Slot> slots_;  // from the oldest file not yet taken
   size_t added_ = 0;     // files queued so far

@@ -25,50 +25,56 @@ std::string WorkerBesideTheEngine() {
   return slash == std::string::npos ? std::string() : engine.substr(0, slash + 1) + "dtss-extract";
 }
 
-TEST(FilePreparerTest, FilesBehindALargeDocumentInTheWorkerArePrepared) {
+TEST(FilePreparerTest, ALargeDocumentInTheWorkerHoldsUpNoOtherFile) {
   WorkerLimits limits = DefaultWorkerLimits(size_t{64} << 20);
   limits.program = WorkerBesideTheEngine();
   if (!std::ifstream(limits.program).good()) GTEST_SKIP() << "no extractor worker in this build";
   limits.secondsPerFile = 600;
   idxlib_testing::TempFolder folder;
   idxlib_testing::ScopedEnv faults("IDXLIB_WORKER_FAULTS", "1");
-  // Read, it would cost more than the whole budget: its bytes alone fit.
+  // Counted three times over, as a file read here is, it would take more
+  // than the whole budget: its bytes alone fit.
   std::string document = "%PDF-1.4\n%idxlib-fault:hang\n";
   document.resize(size_t{7} << 20, ' ');
   Write(folder.Path("large.pdf"), document);
-  const int kBehind = 20;
-  for (int i = 0; i < kBehind; ++i) {
+  const int kOthers = 20;
+  for (int i = 0; i < kOthers; ++i) {
     Write(folder.Path(std::to_string(i) + ".txt"), "word" + std::to_string(i));
   }
 
   FoldSettings fold;
   auto preparer = std::make_unique<FilePreparer>(false, 4, size_t{64} << 20, fold,
                                                  TextForm::kZstd, 2, limits);
+  // One file before the document, which the writer has not taken, and the
+  // rest behind it.
+  preparer->Add(folder.Path("0.txt"), 5);
   preparer->Add(folder.Path("large.pdf"), document.size());
-  for (int i = 0; i < kBehind; ++i) preparer->Add(folder.Path(std::to_string(i) + ".txt"), 6);
-  // The worker never answers for the document: everything behind it is
-  // done while it waits (a generous bound for a loaded machine).
+  for (int i = 1; i < kOthers; ++i) preparer->Add(folder.Path(std::to_string(i) + ".txt"), 6);
+  // The worker never answers for the document: every other file is done
+  // while it waits (a generous bound for a loaded machine).
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (preparer->prepared() < kBehind && std::chrono::steady_clock::now() < deadline) {
+  while (preparer->prepared() < kOthers && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(preparer->prepared(), static_cast<size_t>(kBehind));
-  // The writer waits for the document first; giving up the wait stops the
-  // worker when the preparer goes.
+  EXPECT_EQ(preparer->prepared(), static_cast<size_t>(kOthers));
   PreparedFile file;
+  ASSERT_TRUE(preparer->Take(&file, nullptr));
+  EXPECT_EQ(file.stream, std::string(kWordStreamMark, 2) + "word0 ");
+  // Giving up the wait for the document; the worker stops with the preparer.
   EXPECT_FALSE(preparer->Take(&file, [] { return false; }));
   preparer.reset();
 }
 
 TEST(FilePreparerTest, FilesAreTakenInOrderWithTheirWords) {
   idxlib_testing::TempFolder folder;
-  const int kFiles = 300;
+  const int kFiles = 40;
   FoldSettings fold;
   FilePreparer preparer(false, 4, size_t{64} << 20, fold, TextForm::kZstd, 4);
   for (int i = 0; i < kFiles; ++i) {
     std::string path = folder.Path(std::to_string(i) + ".txt");
-    // Sizes across the budget's scale, so that starts wait for room.
-    std::string text((static_cast<size_t>(i) % 7) * (size_t{200} << 10), 'x');
+    // Sizes across the budget's scale, so that files wait for room, and
+    // the largest until the writer waits for them.
+    std::string text((static_cast<size_t>(i) % 5) * (size_t{1500} << 10), 'x');
     text += " Word" + std::to_string(i);
     Write(path, text);
     preparer.Add(path, text.size());

@@ -334,17 +334,57 @@ void SetThreadTokenHook(TokenHook* hook) {
   if (hook != nullptr) g_hooks->emplace_back(self, hook);
 }
 
+size_t WordScanner::AppendWordStream(std::string* out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text_);
+  const char* table = kAsciiFold.table[fold_.caseSensitive ? 1 : 0][fold_.codeWords ? 1 : 0];
+  // out holds room past `used`, always at least the rest of the text and
+  // one byte: an ASCII word and its blank take no more than the word and
+  // the separator after it (or the end of the text) take in the text.
+  size_t used = out->size();
+  auto room = [&](size_t need) {
+    if (out->size() - used < need) out->resize(std::max(out->size() * 2, used + need));
+  };
+  room(size_ - pos_ + 1);
+  std::string word;
+  size_t count = 0;
+  while (pos_ < size_) {
+    size_t p = pos_;
+    while (p < size_ && s[p] < 0x80 && table[s[p]] == 0) ++p;  // ASCII separators
+    pos_ = p;
+    if (p == size_) break;
+    if (s[p] < 0x80) {
+      // The run is folded into the room as it is scanned; it counts only
+      // when the word is ASCII throughout, as AppendNext would fold it.
+      char* to = &(*out)[used];
+      size_t runEnd = p;
+      for (char c; runEnd < size_ && (c = table[s[runEnd]]) != 0; ++runEnd) to[runEnd - p] = c;
+      if (runEnd == size_ || s[runEnd] < 0x80) {
+        size_t keep = std::min(runEnd - p, kMaxWordBytes);
+        to[keep] = ' ';
+        used += keep + 1;
+        ++count;
+        pos_ = runEnd;
+        continue;
+      }
+    }
+    size_t start, end;
+    word.clear();
+    if (!AppendNext(&word, &start, &end)) break;
+    room(word.size() + 1 + (size_ - pos_) + 1);
+    std::memcpy(&(*out)[used], word.data(), word.size());
+    used += word.size();
+    (*out)[used++] = ' ';
+    ++count;
+  }
+  out->resize(used);
+  return count;
+}
+
 size_t MakeWordStream(const std::string& text, FoldSettings fold,
                       std::string* stream) {
   stream->assign(kWordStreamMark, 2);
-  stream->reserve(text.size() + 2);
   WordScanner scanner(text.data(), text.size(), fold);
-  size_t start, end, count = 0;
-  while (scanner.AppendNext(stream, &start, &end)) {
-    stream->push_back(' ');
-    ++count;
-  }
-  return count;
+  return scanner.AppendWordStream(stream);
 }
 
 std::string TokenizerSpec(FoldSettings fold) {

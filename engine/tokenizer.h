@@ -56,6 +56,9 @@ class WordScanner {
   bool Next(std::string* word, size_t* start, size_t* end);
   // The same, appending the word to *out.
   bool AppendNext(std::string* out, size_t* start, size_t* end);
+  // Appends every word left, each followed by one blank, to *out; returns
+  // how many. The words of AppendNext, ASCII words taken without a call each.
+  size_t AppendWordStream(std::string* out);
   // The same words and ranges as Next, found one character at a time: the
   // definition that Next is held to.
   bool NextByCharacter(std::string* word, size_t* start, size_t* end);

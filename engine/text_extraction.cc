@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -84,6 +85,12 @@ bool IsValidUtf8(const std::string& s, bool* ascii) {
   *ascii = true;
   size_t pos = 0;
   while (pos < s.size()) {
+    // ASCII eight bytes at a time.
+    for (uint64_t chunk; pos + 8 <= s.size(); pos += 8) {
+      std::memcpy(&chunk, s.data() + pos, 8);
+      if ((chunk & 0x8080808080808080u) != 0) break;
+    }
+    if (pos == s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[pos]);
     if (c < 0x80) {
       ++pos;

@@ -102,7 +102,7 @@ DWORD FlagsFor(unsigned char choice) {
 
 // Drops trailing path separators, keeping one of a spec made only of them.
 std::string WithoutTrailingSeparators(std::string spec) {
-  while (spec.size() > 1 && spec.back() == kPathSeparator) spec.pop_back();
+  while (spec.size() > 1 && IsPathSeparator(spec.back())) spec.pop_back();
   return spec;
 }
 

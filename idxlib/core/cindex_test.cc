@@ -90,7 +90,7 @@ TEST_F(HandleTest, InitRecordCarriesFoldersAndCallbacks) {
   ASSERT_EQ(index.IsEngineInitialized(), 1);
   const idxengine::EngineInitRecord& record = log_->init;
   EXPECT_EQ(record.size, idxengine::kInitRecordSize);
-  EXPECT_EQ(std::string(record.indexBaseDir), base_);
+  EXPECT_TRUE(idxlib_testing::SamePath(record.indexBaseDir, base_));
   CSTRING library;
   ASSERT_NE(library.GetModuleFileNameA(LibraryInstance()), 0);
   EXPECT_EQ(std::string(record.libraryDir), fs::path(Text(library)).parent_path().string());
@@ -148,11 +148,11 @@ TEST_F(HandleTest, ListPathsStayWhileTheEngineGetsTheNewBaseDirectory) {
   std::string moved = root_ + "/moved";
   ASSERT_TRUE(CIDXREG().SetIndexBaseDir(moved.c_str()));
   ASSERT_EQ(index.InitEngine(1), 1);
-  EXPECT_EQ(std::string(log_->init.indexBaseDir), moved);
+  EXPECT_TRUE(idxlib_testing::SamePath(log_->init.indexBaseDir, moved));
   for (const char* path : {(const char*)index.context->locationListPath,
                            (const char*)index.context->listingListPath,
                            (const char*)index.context->resultsListPath}) {
-    EXPECT_EQ(fs::path(path).parent_path().string(), base_) << path;
+    EXPECT_TRUE(idxlib_testing::SamePath(fs::path(path).parent_path().string(), base_));
   }
 }
 
@@ -163,8 +163,9 @@ TEST_F(HandleTest, ListPathsStayWhileTheEngineGetsTheNewBaseDirectory) {
 TEST_F(HandleTest, ListFilesBelongToOneHandle) {
   CINDEX first;
   const std::string listing = std::string(first.context->listingListPath);
-  const std::string prefix = base_ + "/listing-" + std::to_string(idxlib_testing::ProcessId()) + "-";
-  EXPECT_EQ(listing.compare(0, prefix.size(), prefix), 0) << listing;
+  const std::string prefix = idxlib_testing::JoinPath(
+      base_, "listing-" + std::to_string(idxlib_testing::ProcessId()) + "-");
+  EXPECT_EQ(idxlib_testing::LongPath(listing).compare(0, prefix.size(), prefix), 0) << listing;
   EXPECT_EQ(fs::path(listing).extension(), ".lst");
   const std::string stale = base_ + "/listing-4000000000-1.lst";  // of no live process
   WriteFileBytes(stale, "x");

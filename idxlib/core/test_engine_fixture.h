@@ -48,9 +48,16 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(CIDXREG().SetIndexBaseDir(base_.c_str()));
   }
 
-  // Puts the variant first on the library search path and keeps it loaded,
-  // so that its log outlives the handles that use it (on Windows the loaded
-  // module is the one the library's load by bare name gets).
+  // Lets go of the engine the fixture loaded, after every handle of the test
+  // is gone (on Windows the next test's variant can load only then).
+  ~EngineTest() override {
+    if (engine_module_ != nullptr) idxlib_testing::ReleaseModule(engine_module_);
+  }
+
+  // Puts the variant first on the library search path and keeps it loaded
+  // for the test, so that its log outlives the handles that use it (on
+  // Windows the loaded module is the one the library's load by bare name
+  // gets).
   void SelectEngine(const std::string& variant) {
     std::string folder = EngineFolder(variant);
     library_path_.Set(folder);
@@ -58,6 +65,8 @@ class EngineTest : public ::testing::Test {
     void* module =
         idxlib_testing::LoadModule(folder + "/" + idxlib_testing::ModuleFileName("dtsdll"), &why);
     ASSERT_NE(module, nullptr) << why;
+    if (engine_module_ != nullptr) idxlib_testing::ReleaseModule(engine_module_);
+    engine_module_ = module;
     auto log = reinterpret_cast<TestEngineLogFn>(idxlib_testing::ModuleFunction(module, "TestEngine_Log"));
     auto reset =
         reinterpret_cast<TestEngineResetFn>(idxlib_testing::ModuleFunction(module, "TestEngine_Reset"));
@@ -99,6 +108,7 @@ class EngineTest : public ::testing::Test {
 
  private:
   // Each is given back as it was when the test ends.
+  void* engine_module_ = nullptr;
   std::unique_ptr<idxlib_testing::ScopedRegistryRoot> registry_;
   ScopedEnv data_home_{"XDG_DATA_HOME", std::getenv("XDG_DATA_HOME")};
   ScopedEnv script_variable_{"TEST_ENGINE_SCRIPT", std::getenv("TEST_ENGINE_SCRIPT")};

@@ -101,7 +101,7 @@ TEST_F(DefinitionRegistryTest, ReadByNameAndByPosition) {
   EXPECT_EQ(Text(byname.ShortIndexName), "B");
   EXPECT_EQ(Text(byname.IndexDescription), "About B");
   EXPECT_EQ(Text(byname.DataFileName), folder_.Path("B/def.ini"));
-  EXPECT_EQ(Text(byname.IndexDir), folder_.Path("B"));
+  EXPECT_EQ(Text(byname.IndexDir), idxlib_testing::JoinPath(folder_.path(), "B"));
 
   // Positions follow the registry's order, without regard to case.
   std::vector<std::string> seen;

@@ -29,7 +29,7 @@ std::vector<std::string> FolderNamePatterns(const CIDXDEF& definition) {
 bool HoldsLeftOutName(const char* below, const std::vector<std::string>& patterns) {
   std::string name;
   for (const char* at = below;; ++at) {
-    if (*at == kPathSeparator || *at == '\0') {
+    if (IsPathSeparator(*at) || *at == '\0') {
       for (const std::string& pattern : patterns) {
         if (!name.empty() && FSUTIL_MatchFileSpec(pattern.c_str(), name.c_str(), 0)) return true;
       }
@@ -42,7 +42,7 @@ bool HoldsLeftOutName(const char* below, const std::vector<std::string>& pattern
 }
 
 bool OnlySeparators(const char* path) {
-  while (*path == kPathSeparator) ++path;
+  while (IsPathSeparator(*path)) ++path;
   return *path == '\0';
 }
 

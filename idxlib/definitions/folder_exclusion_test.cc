@@ -7,6 +7,7 @@
 #include "baseutil/cfilestr.h"
 #include "idxlib/cidxdef.h"
 #include "idxlib/idxlib_c.h"
+#include "test_support.h"
 
 namespace {
 
@@ -35,8 +36,12 @@ TEST(FolderExclusionTest, FoldersBelowALocationWithALeftOutName) {
       {"/", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(definition.ExcludesFolder(c.folder), c.excluded) << c.folder;
-    EXPECT_EQ(INDEXDEF_ExcludesFolder(&definition, c.folder), c.excluded) << c.folder;
+    // Written with '/' and with the system's separator (on Windows both
+    // separate folders).
+    for (const std::string& folder : {std::string(c.folder), idxlib_testing::SystemPath(c.folder)}) {
+      EXPECT_EQ(definition.ExcludesFolder(folder.c_str()), c.excluded) << folder;
+      EXPECT_EQ(INDEXDEF_ExcludesFolder(&definition, folder.c_str()), c.excluded) << folder;
+    }
   }
   // The location itself is taken even when its own name fits a pattern.
   definition.FileLocationSet = "/work/node_x|1";

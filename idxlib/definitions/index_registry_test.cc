@@ -33,8 +33,8 @@ std::string LibraryFolder() {
 class IndexRegistryTest : public idxlib_test::IsolatedTest {};
 
 TEST_F(IndexRegistryTest, FirstConstructionStoresTheFolderBesideTheLibrary) {
-  const std::string expected = LibraryFolder() + "/Indexing";
-  ASSERT_EQ(fs::path(LibraryFolder()).filename(), "lib");  // the build's lib folder
+  const std::string expected = idxlib_testing::JoinPath(LibraryFolder(), "Indexing");
+  ASSERT_EQ(fs::path(LibraryFolder()).filename(), idxlib_testing::kLibraryFolderName);
   CIDXREG reg;
   ASSERT_EQ(reg.IsValid(), 1);
   EXPECT_EQ(reg.Private->Signature, idxlib::FourLetters('I', 'X', 'R', 'G'));
@@ -57,7 +57,7 @@ TEST_F(IndexRegistryTest, StoredValueIsKeptAsItIs) {
   ASSERT_NE(later.SetIndexBaseDir(""), 0);
   EXPECT_EQ(RawBaseDirectory(), std::string(1, '\0'));
   CIDXREG again;
-  EXPECT_EQ(Text(again.GetIndexBaseDir()), LibraryFolder() + "/Indexing");
+  EXPECT_EQ(Text(again.GetIndexBaseDir()), idxlib_testing::JoinPath(LibraryFolder(), "Indexing"));
 }
 
 TEST_F(IndexRegistryTest, CopyAndAssignmentTouchOnlyTheInstance) {
@@ -94,6 +94,7 @@ class DefaultBaseDirTest : public ::testing::Test {
     ASSERT_FALSE(temp_.path().empty());
     WriteFileBytes(temp_.Path("file"), "x");
   }
+  static bool FallsBack() { return idxlib_testing::kBaseDirFallsBackToTheDataFolder; }
   std::string Default(const std::string& library_folder) {
     CSTRING dir;
     EXPECT_NE(idxlib::DefaultIndexBaseDir(LibraryInstance(), library_folder.c_str(), &dir), 0);
@@ -109,12 +110,13 @@ class DefaultBaseDirTest : public ::testing::Test {
 TEST_F(DefaultBaseDirTest, BesideTheLibraryWhenThatFolderIsUsable) {
   data_home_.Set(temp_.Path("data"));
   fs::create_directory(temp_.Path("lib"));
-  EXPECT_EQ(Default(temp_.Path("lib")), temp_.Path("lib/Indexing"));
+  EXPECT_EQ(Default(temp_.Path("lib")), idxlib_testing::JoinPath(temp_.Path("lib"), "Indexing"));
   EXPECT_TRUE(fs::is_directory(temp_.Path("lib/Indexing")));
   EXPECT_FALSE(fs::exists(temp_.Path("data")));
 }
 
 TEST_F(DefaultBaseDirTest, UserDataFolderWhenTheLibraryFolderCannotHoldIt) {
+  if (!FallsBack()) GTEST_SKIP() << "the base directory has no other place here";
   // A folder below a regular file can never be made, whoever runs the test.
   data_home_.Set(temp_.Path("data"));
   EXPECT_EQ(Default(temp_.Path("file")), temp_.Path("data/idxlib/Indexing"));
@@ -125,6 +127,7 @@ TEST_F(DefaultBaseDirTest, UserDataFolderWhenTheLibraryFolderCannotHoldIt) {
 }
 
 TEST_F(DefaultBaseDirTest, HomeWhenTheDataFolderIsNotAnAbsolutePath) {
+  if (!FallsBack()) GTEST_SKIP() << "the base directory has no other place here";
   data_home_.Set("relative/data");
   home_.Set(temp_.Path("home"));
   EXPECT_EQ(Default(temp_.Path("file")), temp_.Path("home/.local/share/idxlib/Indexing"));

@@ -11,7 +11,7 @@ template <typename Callback>
 bool IsNullOrCode(Callback callback) {
   using AnyFunction = void (*)(void);
   return callback == nullptr ||
-         !IsBadCodePtr(reinterpret_cast<FARPROC>(reinterpret_cast<AnyFunction>(callback)));
+         W32_IsCodeAddress(reinterpret_cast<FARPROC>(reinterpret_cast<AnyFunction>(callback)));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(CheckTest, RunsACheckJobAndHandsBackItsReport) {
     EXPECT_EQ(job.checkOnly, 1);
     EXPECT_EQ(job.create, 0);
     EXPECT_EQ(std::string(job.indexName), "ALPHA");
-    EXPECT_EQ(std::string(job.indexFolder), base_ + "/ALPHA");
+    EXPECT_TRUE(idxlib_testing::SamePath(job.indexFolder, base_ + "/ALPHA"));
     EXPECT_EQ(std::string(job.reportFile),
               std::string(static_cast<const char*>(index_->context->listingListPath)));
     if (c.report != nullptr) {

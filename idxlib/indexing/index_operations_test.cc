@@ -49,7 +49,7 @@ TEST_F(OperationsTest, CreatePassesSensitivityAndTheBinarySwitch) {
     EXPECT_EQ(job.accentSensitive, c.accent_flag) << c.sensitivity;
     EXPECT_EQ(job.skipBinary, c.scan_binary == 0 ? 1 : 0) << c.sensitivity;
     EXPECT_EQ(std::string(job.indexName), "ALPHA");
-    EXPECT_EQ(std::string(job.indexFolder), base_ + "/ALPHA");
+    EXPECT_TRUE(idxlib_testing::SamePath(job.indexFolder, base_ + "/ALPHA"));
     ASSERT_EQ(index_->RebuildIndexFile(definition), CINDEXERR_OK) << c.sensitivity;
     EXPECT_EQ(job.create, 1);
     EXPECT_EQ(job.skipBinary, c.scan_binary == 0 ? 1 : 0) << c.sensitivity;
@@ -87,7 +87,9 @@ TEST_F(OperationsTest, FailedOrCancelledCreateRemovesTheDefinition) {
   EXPECT_FALSE(Registered("ALPHA"));
   EXPECT_EQ(log_->deleteIndexCalls, 1);
   // The engine deletes the index in the folder moved aside.
-  EXPECT_EQ(std::string(log_->deletedFolder).rfind(base_ + "/~idxlib-", 0), 0u)
+  EXPECT_EQ(idxlib_testing::LongPath(log_->deletedFolder)
+                .rfind(idxlib_testing::JoinPath(base_, "~idxlib-"), 0),
+            0u)
       << log_->deletedFolder;
   EXPECT_FALSE(fs::exists(log_->deletedFolder));
   EXPECT_FALSE(fs::exists(base_ + "/ALPHA"));
@@ -338,7 +340,10 @@ TEST_F(OperationsTest, DeleteOfAnUnknownNameWorksOnItsFolderInTheBase) {
   WriteFileBytes(base_ + "/~idxlib-3-1.tmp", "x");
   WriteFileBytes(base_ + "/d.tmp", "x");
   EXPECT_EQ(index_->DeleteIndexFile("GHOST"), CINDEXERR_FAILED);
-  EXPECT_EQ(std::string(log_->deletedFolder).rfind(base_ + "/~idxlib-", 0), 0u);
+  EXPECT_EQ(idxlib_testing::LongPath(log_->deletedFolder)
+                .rfind(idxlib_testing::JoinPath(base_, "~idxlib-"), 0),
+            0u)
+      << log_->deletedFolder;
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_FALSE(fs::exists(log_->deletedFolder));
   EXPECT_FALSE(fs::exists(base_ + "/~idxlib-3-1.tmp"));

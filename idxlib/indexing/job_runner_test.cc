@@ -53,7 +53,7 @@ TEST_F(JobRunnerTest, CreateJobRecord) {
   EXPECT_NE(callback, nullptr);
   EXPECT_EQ(user_data, index_->context);
   EXPECT_EQ(std::string(job.indexName), std::string(39, 'N'));
-  EXPECT_EQ(std::string(job.indexFolder), folder_);
+  EXPECT_TRUE(idxlib_testing::SamePath(job.indexFolder, folder_));
   EXPECT_EQ(job.reportProgress, 1);
   EXPECT_EQ(job.create, 1);
   EXPECT_EQ(job.askContinue, 1);
@@ -61,7 +61,8 @@ TEST_F(JobRunnerTest, CreateJobRecord) {
   EXPECT_EQ(job.accentSensitive, 1);
   EXPECT_EQ(job.optimize, 1);
   EXPECT_EQ(job.skipBinary, 1);
-  EXPECT_EQ(std::string(job.selection.locationListFile), std::string(index_->context->locationListPath));
+  EXPECT_TRUE(idxlib_testing::SamePath(job.selection.locationListFile,
+                                       std::string(index_->context->locationListPath)));
   EXPECT_EQ(std::string(log_->includeNames.data, log_->includeNames.size),
             std::string("*.txt\0\0", 7));
   EXPECT_EQ(std::string(log_->excludeNames.data, log_->excludeNames.size),

@@ -69,6 +69,22 @@ std::string ControlText(HWND dialog, int id) {
   return text;
 }
 
+// The progress dialog over `owner`, found as a host finds it: the top-level
+// window that `owner` owns, captioned "Indexing Files" (null: none). Other
+// processes may show theirs on the same desktop.
+HWND FindDialogOver(HWND owner) {
+  for (HWND window = GetTopWindow(nullptr); window != nullptr;
+       window = GetWindow(window, GW_HWNDNEXT)) {
+    char caption[32] = {};
+    if (GetWindow(window, GW_OWNER) == owner &&
+        GetWindowTextA(window, caption, sizeof(caption)) > 0 &&
+        std::strcmp(caption, "Indexing Files") == 0) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
 // What the idle callback saw at each continue query of a job.
 struct Look {
   bool dialog = false;
@@ -89,7 +105,7 @@ struct Watcher {
 int WatchDialog(void* user) {
   auto* watcher = static_cast<Watcher*>(user);
   Look look;
-  HWND dialog = FindWindowA(nullptr, "Indexing Files");
+  HWND dialog = FindDialogOver(watcher->owner);
   look.dialog = dialog != nullptr;
   if (dialog != nullptr) {
     look.visible = IsWindowVisible(dialog) != 0;
@@ -191,7 +207,7 @@ TEST_F(DialogJobTest, ShowsTheReportsWhileTheOwnerIsDisabled) {
   EXPECT_EQ(second.time, std::string(idxlib::FormatElapsedTime(3725)));
 
   // After the job: the dialog is gone, the owner enabled and on top.
-  EXPECT_EQ(FindWindowA(nullptr, "Indexing Files"), nullptr);
+  EXPECT_EQ(FindDialogOver(watcher_.owner), nullptr);
   EXPECT_EQ(index_->context->progressDialog, nullptr);
   EXPECT_TRUE(IsWindowEnabled(watcher_.owner));
   EXPECT_EQ(GetForegroundWindow(), watcher_.owner);
@@ -303,7 +319,7 @@ TEST_F(DialogJobTest, UpdateKeepsANameItHasNoTextForAndIgnoresAGoneWindow) {
 std::map<HWND, WNDPROC> original_procs;
 std::map<HWND, int> text_writes;
 
-LRESULT CountingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_SETTEXT) ++text_writes[window];
   return original_procs[window](window, message, wparam, lparam);
 }

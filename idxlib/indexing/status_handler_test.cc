@@ -167,13 +167,15 @@ TEST_F(StatusTest, FoundFilesAreCleanedAndChecked) {
     bool passed;
     std::string path;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {file, true, file},
-      {odd, true, odd},
-      {line_end, true, line_end},
       {root_ + "/missing.txt", false, ""},
       {"ab", false, ""},
   };
+  if (idxlib_testing::kNamesMayHoldAnyCharacter) {
+    cases.push_back({odd, true, odd});
+    cases.push_back({line_end, true, line_end});
+  }
   for (const Case& c : cases) {
     size_t before = seen_.files.size();
     int32_t field = 0;
@@ -196,6 +198,9 @@ TEST_F(StatusTest, NetworkPathLosesItsDrive) {
   InstallAll();
   // Positions 2 and 3 are backslashes, position 1 a colon: the first two
   // characters go. Such a name is a plain file name on POSIX.
+  if (idxlib_testing::kPathSeparator == '\\') {
+    GTEST_SKIP() << "here the name is a network path, not a file of the test's folder";
+  }
   std::string name = "\\\\SERVER\\SHARE\\A.DOC";
   fs::path previous = fs::current_path();
   fs::current_path(root_);

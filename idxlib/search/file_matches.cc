@@ -39,7 +39,7 @@ CINDEXERR CINDEX::GetFileMatches(const char* path, const char* request, long sen
                                  CINDEX_FILEMATCH_CALLBACK callback, void* user_data) const {
   if (!IsValid() || context->engine.getFileMatches == nullptr || !idxlib::IsHostText(path) ||
       !idxlib::IsHostText(request) || callback == nullptr ||
-      IsBadCodePtr(reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(callback)))) {
+      !W32_IsCodeAddress(reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(callback)))) {
     return CINDEXERR_FAILED;
   }
   HostReceiver receiver{callback, user_data};

@@ -33,6 +33,9 @@ TEST_F(LookupTest, TypesAndLocationsDecideTheDegree) {
     CINDEXERR result;
     const char* answer;
   };
+  // Names keep their case on POSIX, so another case is another folder
+  // there; where the file system folds case it is the same folder.
+  const bool folds = idxlib_testing::kNamesFoldCase;
   const Case cases[] = {
       // A type spec "*.*" and a folder below a location with subfolders.
       {"REPORT.TXT", "/data/docs/2024", CINDEXERR_OK, "DOCS|4"},
@@ -56,11 +59,12 @@ TEST_F(LookupTest, TypesAndLocationsDecideTheDegree) {
       {"x.doc", "/data/doc", CINDEXERR_NO_INDEX, ""},
       {"x.doc", "/backup/data/docs", CINDEXERR_NO_INDEX, ""},
       {"x.doc", "data/docs", CINDEXERR_NO_INDEX, ""},
-      {"x.doc", "/data/DOCS", CINDEXERR_NO_INDEX, ""},
-      {"a.txt", "/DATA/FLAT", CINDEXERR_NO_INDEX, ""},
+      {"x.doc", "/data/DOCS", folds ? CINDEXERR_OK : CINDEXERR_NO_INDEX, folds ? "DOCS|4" : ""},
+      {"a.txt", "/DATA/FLAT", folds ? CINDEXERR_OK : CINDEXERR_NO_INDEX, folds ? "FLAT|4" : ""},
       // In part, likewise: only a given folder above a location.
       {"a.txt", "/data/fl|1", CINDEXERR_NO_INDEX, ""},
-      {"a.txt", "/Data|1", CINDEXERR_NO_INDEX, ""},
+      {"a.txt", "/Data|1", folds ? CINDEXERR_PARTIAL_MATCH : CINDEXERR_NO_INDEX,
+       folds ? "DOCS|4;FLAT|4" : ""},
       {"a.txt", "/|1", CINDEXERR_PARTIAL_MATCH, "DOCS|4;FLAT|4"},
       // Exclusions on the host's side never match.
       {"a.txt|2", "/data/docs", CINDEXERR_NO_INDEX, ""},
@@ -85,7 +89,7 @@ TEST_F(LookupTest, LocationsCoverWholeFoldersOnly) {
       {"/data/many", "MANY|4;ROOT|4"},
       {"/data/many/2024/q1", "MANY|4;ROOT|4"},
       {"/data/many-old", "ROOT|4"},
-      {"/data/MANY", "ROOT|4"},
+      {"/data/MANY", idxlib_testing::kNamesFoldCase ? "MANY|4;ROOT|4" : "ROOT|4"},
       {"/data/man", "ROOT|4"},
       {"relative/many", ""},
   };

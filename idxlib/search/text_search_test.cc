@@ -30,6 +30,30 @@ std::vector<std::string> Items(const CLIST& list) {
   return items;
 }
 
+using idxlib_testing::JoinPath;
+
+// Success when `list` (paths, each ended by '\0', and a '\0' after the
+// last) names `folders` in that order, short names read as long ones.
+::testing::AssertionResult SameFolderList(const test_engine::Bytes& list,
+                                          const std::vector<std::string>& folders) {
+  const std::string bytes(list.data, list.size > 0 ? static_cast<size_t>(list.size) : 0);
+  std::vector<std::string> paths;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find('\0', start)) != std::string::npos && end > start;
+       start = end + 1) {
+    paths.push_back(bytes.substr(start, end - start));
+  }
+  if (start + 1 != bytes.size() || paths.size() != folders.size()) {
+    return ::testing::AssertionFailure() << "the list holds " << paths.size() << " paths and "
+                                         << bytes.size() - start << " bytes after them";
+  }
+  for (size_t i = 0; i < folders.size(); ++i) {
+    ::testing::AssertionResult same = idxlib_testing::SamePath(paths[i], folders[i]);
+    if (!same) return same;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct Found {
   std::vector<std::string> paths;
   int answer = 1;
@@ -81,8 +105,7 @@ TEST_F(SearchTest, RecordWithoutRestriction) {
   EXPECT_STREQ(job.selection.locationListFile, "");
   EXPECT_EQ(std::string(job.resultsFile), std::string(index_->context->resultsListPath));
   EXPECT_EQ(std::string(job.listingFile), std::string(index_->context->listingListPath));
-  std::string folders = base_ + "/BETA" + '\0' + base_ + "/ALPHA" + '\0' + '\0';
-  EXPECT_EQ(std::string(log_->indexFolderList.data, log_->indexFolderList.size), folders);
+  EXPECT_TRUE(SameFolderList(log_->indexFolderList, {JoinPath(base_, "BETA"), JoinPath(base_, "ALPHA")}));
   // The locks are gone afterwards.
   EXPECT_FALSE(fs::exists(base_ + "/ALPHA/LOCK.FIL"));
   EXPECT_FALSE(fs::exists(base_ + "/BETA/LOCK.FIL"));
@@ -117,7 +140,8 @@ TEST_F(SearchTest, RestrictionNeedsBothSets) {
   EXPECT_EQ(job.restrictResults, 1);
   EXPECT_EQ(job.useIndexList, 0);
   EXPECT_STREQ(job.filterExpression, "xfilter(name \"*.txt\" excl \"*.tmp\")");
-  EXPECT_EQ(std::string(job.selection.locationListFile), std::string(index_->context->locationListPath));
+  EXPECT_TRUE(idxlib_testing::SamePath(job.selection.locationListFile,
+                                       std::string(index_->context->locationListPath)));
   EXPECT_EQ(std::string(log_->locationList.data, log_->locationList.size), "/docs\"+\"\n\r");
   EXPECT_EQ(log_->indexFolderList.size, -1);
 
@@ -387,9 +411,7 @@ TEST_F(SearchTest, IndexMovedAwayDuringTheSearchIsLeftOutNotFailed) {
     EXPECT_EQ(Search("w", 0, "ALPHA;BETA"), c.result) << c.moved << c.entry_made_anew;
     EXPECT_EQ(log_->searchJobCalls - jobs_before, c.jobs) << c.moved << c.entry_made_anew;
     if (c.jobs == 2) {
-      const test_engine::Bytes& list = log_->indexFolderList;
-      EXPECT_EQ(std::string(list.data, static_cast<size_t>(list.size)),
-                base_ + "/BETA" + '\0' + '\0');
+      EXPECT_TRUE(SameFolderList(log_->indexFolderList, {JoinPath(base_, "BETA")}));
     }
   }
 }
@@ -411,6 +433,9 @@ int DeleteFromSearch(_CINDEX_SPROGRESS_CBDATA*, void* user) {
 // search still holds its lock there, and cannot empty it then. The search,
 // letting go of that lock, leaves no such folder behind.
 TEST_F(SearchTest, IndexDeletedDuringTheSearchLeavesNoFolderBehind) {
+  if (!idxlib_testing::kOpenFilesMayBeRenamed) {
+    GTEST_SKIP() << "a folder holding the search's open lock cannot be set aside here";
+  }
   CINDEX other;
   DeleteMidSearch mid{&other};
   ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, DeleteFromSearch, &mid, nullptr, nullptr,
@@ -437,14 +462,35 @@ TEST_F(ListingFileTest, LinesAreCutCheckedAndTheLastOneNeedsItsLineEnd) {
     WriteFileBytes(path, "x");
   }
   std::string listing = root_ + "/listing.lst";
+  // A line ending in two carriage returns names a file whose name ends in
+  // one, where names may hold one.
+  const std::string carriage_return_line =
+      idxlib_testing::kNamesMayHoldAnyCharacter ? long_name + "\r\r\n" : "";
   WriteFileBytes(listing, a + " -> 3\n" + arrow + "\n" + root_ + "\n\n\r\n" + long_name + "\r\n" +
-                         long_name + "\r\r\n" + a + "\n" + partial);
+                              carriage_return_line + a + "\n" + partial);
   CSTRINGLIST list;
   EXPECT_TRUE(idxlib::ReadListingFile(listing.c_str(), &list));
   EXPECT_EQ(Items(list), (std::vector<std::string>{a, root_ + "/x", long_name, a}));
 
-  // Escaped paths decode to the names that the plain line cannot carry;
-  // an escape that the engine never writes spoils its line alone.
+  CSTRINGLIST untouched;
+  // A listing that cannot be read is a failure, not a listing of nothing.
+  EXPECT_FALSE(idxlib::ReadListingFile((root_ + "/missing.lst").c_str(), &untouched));
+  EXPECT_FALSE(idxlib::ReadListingFile(root_.c_str(), &untouched));
+  EXPECT_FALSE(idxlib::ReadListingFile(nullptr, &untouched));
+  EXPECT_FALSE(idxlib::ReadListingFile(listing.c_str(), nullptr));
+  EXPECT_EQ(untouched.GetCount(), 0u);
+
+}
+
+// Escaped paths decode to the names that the plain line cannot carry; an
+// escape that the engine never writes spoils its line alone.
+TEST_F(ListingFileTest, EscapedLinesDecodeToTheirNames) {
+  if (!idxlib_testing::kNamesMayHoldAnyCharacter) {
+    GTEST_SKIP() << "no file name here holds a line break, '>' or '*'";
+  }
+  std::string a = root_ + "/a.txt";
+  std::string listing = root_ + "/listing.lst";
+  WriteFileBytes(a, "x");
   std::string line_end = root_ + "/line\nend \\ -> x";
   std::string starred = root_ + "/*star";
   for (const std::string& path : {line_end, starred}) WriteFileBytes(path, "x");
@@ -456,14 +502,6 @@ TEST_F(ListingFileTest, LinesAreCutCheckedAndTheLastOneNeedsItsLineEnd) {
   CSTRINGLIST decoded;
   idxlib::ReadListingFile(listing.c_str(), &decoded);
   EXPECT_EQ(Items(decoded), (std::vector<std::string>{line_end, starred, a}));
-
-  CSTRINGLIST untouched;
-  // A listing that cannot be read is a failure, not a listing of nothing.
-  EXPECT_FALSE(idxlib::ReadListingFile((root_ + "/missing.lst").c_str(), &untouched));
-  EXPECT_FALSE(idxlib::ReadListingFile(root_.c_str(), &untouched));
-  EXPECT_FALSE(idxlib::ReadListingFile(nullptr, &untouched));
-  EXPECT_FALSE(idxlib::ReadListingFile(listing.c_str(), nullptr));
-  EXPECT_EQ(untouched.GetCount(), 0u);
 }
 
 TEST(StringListTest, ObeysTheObjectProtocol) {

@@ -202,4 +202,6 @@ W32_API BOOL WINAPI IsBadCodePtr(FARPROC function) {
   return !MappedWith(address, address, Access::kExecute);
 }
 
+W32_API BOOL W32_IsCodeAddress(FARPROC function) { return !IsBadCodePtr(function); }
+
 }  // extern "C"

@@ -107,6 +107,23 @@ constexpr bool kKeyNamesMayBeLong = true;
 // True where '/' in a registry key path separates keys, as '\' does.
 constexpr bool kKeyPathsSplitAtSlash = true;
 
+// True where a file name may hold any character but the separator.
+constexpr bool kNamesMayHoldAnyCharacter = true;
+
+// True where the file system folds the case of names.
+constexpr bool kNamesFoldCase = false;
+
+// True where a file that another handle holds open, or a folder that holds
+// one, may be renamed, also over an existing file.
+constexpr bool kOpenFilesMayBeRenamed = true;
+
+// The build folder that holds the libraries.
+constexpr const char* kLibraryFolderName = "lib";
+
+// True where a library that cannot make its index base directory beside
+// itself takes one in the user's data folder ($XDG_DATA_HOME, ~/.local/share).
+constexpr bool kBaseDirFallsBackToTheDataFolder = true;
+
 // True where a file name may end in a blank.
 constexpr bool kNamesMayEndInABlank = true;
 

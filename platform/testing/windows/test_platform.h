@@ -137,6 +137,25 @@ constexpr bool kKeyNamesMayBeLong = false;
 // part of a name).
 constexpr bool kKeyPathsSplitAtSlash = false;
 
+// True where a file name may hold any character but the separator (here
+// none of the control characters and none of < > : " | ? *).
+constexpr bool kNamesMayHoldAnyCharacter = false;
+
+// True where the file system folds the case of names.
+constexpr bool kNamesFoldCase = true;
+
+// True where a file that another handle holds open, or a folder that holds
+// one, may be renamed, also over an existing file (Windows refuses both).
+constexpr bool kOpenFilesMayBeRenamed = false;
+
+// The build folder that holds the libraries (here beside the programs).
+constexpr const char* kLibraryFolderName = "bin";
+
+// True where a library that cannot make its index base directory beside
+// itself takes one in the user's data folder (on Windows there is the one
+// place beside the library).
+constexpr bool kBaseDirFallsBackToTheDataFolder = false;
+
 // True where a file name may end in a blank (Windows drops it).
 constexpr bool kNamesMayEndInABlank = false;
 

@@ -13,6 +13,10 @@ W32_BEGIN_DECLS
 W32_API BOOL WINAPI IsBadReadPtr(LPCVOID pointer, UINT_PTR bytes);
 W32_API BOOL WINAPI IsBadWritePtr(LPVOID pointer, UINT_PTR bytes);
 W32_API BOOL WINAPI IsBadCodePtr(FARPROC function);
+/* Non-zero when `function` points into memory that may be run, as a good
+ * answer of IsBadCodePtr says here (ours, not a Windows function: the
+ * Windows one only checks that the memory can be read). */
+W32_API BOOL W32_IsCodeAddress(FARPROC function);
 /* FALSE when every character of `text` up to its terminator, or its first
  * max_chars characters where no terminator comes sooner, can be read; so a
  * good answer alone does not promise a terminator within max_chars.

@@ -44,6 +44,10 @@ W32_API DWORD W32_GetPathKindA(LPCSTR path);
  * left alone when the call fails. */
 W32_API DWORD W32_GetPathKindAndTimeA(LPCSTR path, FILETIME* last_write);
 
+/* Non-zero when `function` points into committed memory that may be run
+ * (IsBadCodePtr only checks that the memory can be read: data passes it). */
+W32_API BOOL W32_IsCodeAddress(FARPROC function);
+
 /* The module that holds the address (a function or data of it), or null. */
 W32_API HMODULE W32_ModuleFromAddress(const void* address);
 

@@ -11,9 +11,9 @@
 #include "interrupt.h"
 #include "messages.h"
 #include "run_due_backoff.h"
-#include "run_due_lock.h"
 #include "run_log.h"
 #include "schedule.h"
+#include "sole_use_lock.h"
 
 namespace idx {
 namespace {
@@ -58,7 +58,7 @@ int RunRunDue(const Args& args) {
   LocalMinute now = 0;
   std::string error;
   if (!Now(&now, &error)) return Fail(kExitUsage, error);
-  RunDueLock lock(RunDueLockPath());
+  SoleUseLock lock(RunDueLockPath());
   if (!lock.held()) {
     if (lock.busy()) {
       std::printf("another 'idx run-due' is running; nothing done\n");

@@ -7,11 +7,11 @@
 #include "commands.h"
 #include "definitions.h"
 #include "exit_status.h"
-#include "index_lock_hold.h"
 #include "messages.h"
 #include "paths.h"
 #include "registry_store.h"
 #include "schedule.h"
+#include "sole_use_lock.h"
 
 namespace idx {
 namespace {
@@ -79,7 +79,7 @@ int RunSchedule(const Args& args) {
     return Fail(kExitIndexDamaged, "the folder of index " + name + ", '" + folder +
                                        "', is missing; run 'idx rebuild " + name + "'");
   }
-  IndexLockHold lock(folder);
+  SoleUseLock lock(SoleUseLock::OfIndex(folder));
   if (!lock.held()) {
     if (lock.busy()) {
       return Fail(kExitBusy, "index " + name +

@@ -27,10 +27,10 @@
 #include "idxlib/idxlib_c.h"
 #include "index_catalog.h"
 #include "index_figures.h"
-#include "index_lock_hold.h"
 #include "request_problem.h"
 #include "result_model.h"
 #include "search_window.h"
+#include "sole_use_lock.h"
 #include "win32/files.h"
 
 using search_window::FoundResult;
@@ -405,7 +405,7 @@ void SearchWindowTest::busyAndDamagedIndexesAreNamedNotFatal() {
   QVERIFY(!busy.isEmpty() && !hurt.isEmpty());
   Write(IndexDir(hurt) + "/index.ix", QByteArray(8192, 'x'));
   {
-    idx::IndexLockHold lock(IndexDir(busy).toStdString());
+    idx::SoleUseLock lock(idx::SoleUseLock::OfIndex(IndexDir(busy).toStdString()));
     QVERIFY(lock.held());
     SearchWindow window;
     TypeAndWait(&window, QStringLiteral("walrus"));

@@ -1,13 +1,12 @@
-#include "index_lock_hold.h"
+#include "sole_use_lock.h"
 
 #include "win32/errors.h"
 #include "win32/files.h"
 
 namespace idx {
 
-IndexLockHold::IndexLockHold(const std::string& index_dir)
-    : path_(index_dir + "/LOCK.FIL"), lock_(INVALID_HANDLE_VALUE) {
-  // A lock file left by a worker that died can be deleted; one held open
+SoleUseLock::SoleUseLock(const std::string& path) : path_(path), lock_(INVALID_HANDLE_VALUE) {
+  // A lock file left by a holder that died can be deleted; one held open
   // cannot, and the create below then fails as the library's own would.
   DeleteFileA(path_.c_str());
   lock_ = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -19,10 +18,12 @@ IndexLockHold::IndexLockHold(const std::string& index_dir)
   }
 }
 
-IndexLockHold::~IndexLockHold() {
+SoleUseLock::~SoleUseLock() {
   if (lock_ == INVALID_HANDLE_VALUE) return;
   CloseHandle(lock_);
   DeleteFileA(path_.c_str());
 }
+
+std::string SoleUseLock::OfIndex(const std::string& index_dir) { return index_dir + "/LOCK.FIL"; }
 
 }  // namespace idx

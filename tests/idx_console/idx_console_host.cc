@@ -4,6 +4,7 @@
 // and then sends Ctrl-C to the console as a user's key would. The create
 // must end as cancelled (status 130, its message on the console, nothing on
 // stdout), keep nothing of itself and leave the other index searchable.
+// Then a watch waiting for changes gets Ctrl-C and must end with status 130.
 //
 // While the event is sent the job's thread is suspended, so that the job
 // cannot run to its end before the console control handler has run.
@@ -203,6 +204,22 @@ void Run(const std::string& idx, const std::string& work) {
   Expect(out.find("Kept") != std::string::npos && out.find("Big") == std::string::npos,
          "after the interrupted create idx list shows: " + out);
   Expect(RunIdx(idx, work, "search keepword", &out) == 0, "the kept index no longer answers: " + out);
+
+  // Ctrl-C ends a watch that waits for changes: the wait itself ends on
+  // it, with no change and no look at the definitions to come.
+  Idx watch;
+  if (!Start(idx, "watch Kept --recheck-seconds 86400", work + "\\watch.txt", true, &watch)) {
+    return Expect(false, "cannot start idx watch");
+  }
+  const bool watching = AwaitScreen("watching 1 folders of 1 indexes", watch.process.hProcess);
+  Expect(watching, "idx watch did not start:\n" + Screen());
+  if (watching) {
+    Expect(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != FALSE, "GenerateConsoleCtrlEvent failed");
+  }
+  status = Finish(&watch);
+  Expect(status == kExitInterrupted, "the watch ended by Ctrl-C with status " +
+                                         std::to_string(status) + "; the console shows:\n" +
+                                         Screen());
 }
 
 }  // namespace

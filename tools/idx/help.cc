@@ -146,7 +146,8 @@ const HelpEntry kHelp[] = {
      "registry switch, which is created off when missing.\n"
      "  install  a systemd user timer runs 'idx run-due' every five minutes at the\n"
      "           lowest CPU and disk priority (without systemd: prints the crontab\n"
-     "           line to add); sets the switch on\n"
+     "           line to add; on Windows: a task of the task scheduler); sets the\n"
+     "           switch on\n"
      "  remove   takes the timer away; sets the switch off\n"
      "  status   the switch, the timer, and the last line of the run log\n"},
     {"schedule",

@@ -49,8 +49,10 @@ void ShardWriter::Run() {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, "INSERT INTO fulltext(rowid, body) VALUES(?1, ?2)",
                               -1, &stmt, nullptr);
+  // Everything queued is taken at once, so that the job's thread and this
+  // one wake each other once a batch rather than once a file.
+  std::deque<std::pair<int64_t, std::string>> batch;
   for (;;) {
-    std::pair<int64_t, std::string> item;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (rc != SQLITE_OK && failed_ == 0) {
@@ -59,17 +61,20 @@ void ShardWriter::Run() {
       }
       changed_.wait(lock, [this] { return closing_ || !queue_.empty() || failed_ != 0; });
       if (abandon_ || failed_ != 0 || (closing_ && queue_.empty())) break;
-      item = std::move(queue_.front());
-      queue_.pop_front();
-      queuedBytes_ -= item.second.size();
+      batch.clear();
+      batch.swap(queue_);
+      queuedBytes_ = 0;
     }
     changed_.notify_all();
-    sqlite3_bind_int64(stmt, 1, item.first);
-    sqlite3_bind_text(stmt, 2, item.second.data(), static_cast<int>(item.second.size()),
-                      SQLITE_STATIC);
-    rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    for (const auto& item : batch) {
+      sqlite3_bind_int64(stmt, 1, item.first);
+      sqlite3_bind_text(stmt, 2, item.second.data(), static_cast<int>(item.second.size()),
+                        SQLITE_STATIC);
+      rc = sqlite3_step(stmt);
+      sqlite3_reset(stmt);
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+      if (rc != SQLITE_OK) break;
+    }
   }
   sqlite3_finalize(stmt);
   bool finish = false;
@@ -120,10 +125,12 @@ bool ShardWriter::Add(int64_t id, std::string stream,
     if (!goOn) return false;
   }
   if (failed_ != 0) return false;
+  // The part's thread waits only for an empty queue to fill.
+  bool wasEmpty = queue_.empty();
   queuedBytes_ += stream.size();
   queue_.emplace_back(id, std::move(stream));
   lock.unlock();
-  changed_.notify_all();
+  if (wasEmpty) changed_.notify_all();
   return true;
 }
 

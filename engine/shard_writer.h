@@ -1,7 +1,7 @@
 // One part of the full-text data of an index being created, written on a
 // thread of its own so that several parts take words at once. The job's
 // thread hands words over with Add(); memory waiting in the queue is
-// bounded. All members but the thread's own loop are for the job's thread.
+// bounded (and as much again in the batch the part's thread is storing). All members but the thread's own loop are for the job's thread.
 #ifndef ENGINE_SHARD_WRITER_H_
 #define ENGINE_SHARD_WRITER_H_
 

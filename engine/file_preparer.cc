@@ -123,8 +123,8 @@ void FilePreparer::Prepare(size_t index, const std::string& path, TextPacker* pa
   if (worker == nullptr || DetectDocumentFormat(bytes, name) == DocumentFormat::kNone) {
     HoldWhenRoom(index, 3 * bytes.size() + kSlack);
   }
-  Extracted text = ExtractFileText(bytes, name, options, worker, &file->why);
-  bytes = std::string();
+  Extracted text = ExtractFileText(std::move(bytes), name, options, worker, &file->why);
+  bytes = std::string();  // when the text did not take it over
   file->typeCode = text.typeCode;
   file->skipped = text.skipped;
   file->truncated = file->truncated || text.truncated;

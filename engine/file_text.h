@@ -18,6 +18,10 @@ namespace dtss {
 Extracted ExtractFileText(const std::string& bytes, const std::string& name,
                           const ExtractOptions& options, ExtractorWorker* worker,
                           std::string* why);
+// The same, where a text read in process may take the bytes over.
+Extracted ExtractFileText(std::string&& bytes, const std::string& name,
+                          const ExtractOptions& options, ExtractorWorker* worker,
+                          std::string* why);
 
 }  // namespace dtss
 

@@ -497,7 +497,7 @@ std::string StripRtf(const std::string& rtf,
 }
 
 Extracted ExtractDecoded(const std::string& bytes, const std::string& name,
-                         const ExtractOptions& options, int depth);
+                         const ExtractOptions& options, int depth, std::string* owned);
 
 Extracted ExtractPlainOrMarkup(std::string text, uint16_t plainType,
                                const std::string& name,
@@ -516,8 +516,9 @@ Extracted ExtractPlainOrMarkup(std::string text, uint16_t plainType,
   return result;
 }
 
+// `owned`, when not null, is `bytes` itself, which the text may take over.
 Extracted ExtractDecoded(const std::string& bytes, const std::string& name,
-                         const ExtractOptions& options, int depth) {
+                         const ExtractOptions& options, int depth, std::string* owned) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t n = bytes.size();
   if (n >= 2 && b[0] == 0x1F && b[1] == 0x8B && depth < 2) {
@@ -530,7 +531,7 @@ Extracted ExtractDecoded(const std::string& bytes, const std::string& name,
     }
     std::string innerName = name;
     if (HasSuffix(innerName, ".gz")) innerName.resize(innerName.size() - 3);
-    result = ExtractDecoded(inner, innerName, options, depth + 1);
+    result = ExtractDecoded(inner, innerName, options, depth + 1, &inner);
     result.truncated = result.truncated || cut;
     if (!result.skipped) result.typeCode = 223;
     return result;
@@ -560,6 +561,7 @@ Extracted ExtractDecoded(const std::string& bytes, const std::string& name,
   }
   bool ascii = true;
   if (IsValidUtf8(bytes, &ascii)) {
+    if (owned != nullptr) return ExtractPlainOrMarkup(std::move(*owned), 203, name, options);
     return ExtractPlainOrMarkup(bytes, 203, name, options);
   }
   std::string decoded;
@@ -600,7 +602,14 @@ bool IsPlainText(const std::string& bytes, const std::string& name) {
 
 Extracted ExtractText(const std::string& bytes, const std::string& name,
                       const ExtractOptions& options) {
-  Extracted result = ExtractDecoded(bytes, name, options, 0);
+  Extracted result = ExtractDecoded(bytes, name, options, 0, nullptr);
+  if (result.ok && options.keepGoing && !options.keepGoing()) result.ok = false;
+  return result;
+}
+
+Extracted ExtractText(std::string&& bytes, const std::string& name,
+                      const ExtractOptions& options) {
+  Extracted result = ExtractDecoded(bytes, name, options, 0, &bytes);
   if (result.ok && options.keepGoing && !options.keepGoing()) result.ok = false;
   return result;
 }

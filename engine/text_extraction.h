@@ -37,6 +37,9 @@ struct Extracted {
 
 Extracted ExtractText(const std::string& bytes, const std::string& name,
                       const ExtractOptions& options);
+// The same, where a plain text takes the bytes over instead of a copy.
+Extracted ExtractText(std::string&& bytes, const std::string& name,
+                      const ExtractOptions& options);
 
 // The bytes as UTF-8 text, read as a plain text file's are (UTF-8 with bad
 // bytes replaced, UTF-16 with a byte-order mark, another character set

@@ -262,6 +262,15 @@ TEST_F(DamageTest, CheckNamesWhatIsWrong) {
        3, "grams do not match its words"},
       {"gram garbled", "UPDATE wordgrams SET blocks=x'00'", false, 3,
        "grams do not match its words"},
+      {"files of a word garbled", "UPDATE wordfiles SET list=x'03' WHERE word='w7'", false, 3,
+       "the files of the word \"w7\" do not decode"},
+      {"files of a word out of order",
+       "INSERT INTO wordfiles SELECT word, first + 1, list FROM wordfiles WHERE word='w7'", false,
+       3, "the files of the word \"w7\" do not decode"},
+      {"a file of no file", "INSERT INTO wordfiles VALUES('w7', 999999, x'00')", false, 3,
+       "name file id 999999, which is not listed"},
+      {"a word's files lost", "DELETE FROM wordfiles WHERE word='common'", false, 3,
+       "the files of the words do not match the stored words of "},
       {"other version", "UPDATE settings SET value=99 WHERE key='schema_version'", false, 8,
        "unsupported version 99"},
       {"part emptied", nullptr, true, 3, "part unreadable"},
@@ -280,6 +289,30 @@ TEST_F(DamageTest, CheckNamesWhatIsWrong) {
   std::string report;
   EXPECT_EQ(Check(root_ + "/none", &report), 2);
   EXPECT_EQ(report, "");
+}
+
+// A word whose files do not decode fails a search that reads them (a word
+// alone, or among a wildcard's), with the damage error; other words are
+// still found.
+TEST_F(DamageTest, DamagedFilesOfAWordFailTheSearchesReadingThem) {
+  SetWriterParts(api_, 2);
+  const char* const damage[] = {
+      "UPDATE wordfiles SET list=x'0181' WHERE word='w7'",
+      "INSERT INTO wordfiles SELECT word, first + 1, list FROM wordfiles WHERE word='w7'",
+  };
+  for (const char* sql : damage) {
+    SCOPED_TRACE(sql);
+    MakeDocs();
+    ASSERT_EQ(IndexDocs(), 0);
+    Change(index_ + "/index.ix", sql);
+    for (const char* request : {"w7", "w7*", "*7", "common AND w7"}) {
+      SearchResult r;
+      EXPECT_EQ(Job([&] { r = Search(request, {index_}); }), 3) << request;
+    }
+    SearchResult r;
+    EXPECT_EQ(Job([&] { r = Search("w8", {index_}); }), 0);
+    EXPECT_FALSE(r.files.empty());
+  }
 }
 
 // The room each page keeps for its checksum costs no more than that room:
@@ -424,8 +457,9 @@ TEST_F(DamageTest, IndexesOfOlderVersionsAreReadUpdatedAndCheckedInTheirForm) {
   EXPECT_EQ(CountTextForms(index_ + "/index.ix"), std::make_pair(0, 60));
   Answers expected = Ask(index_);
   // Version 1 as WriteVersion1Copy makes it, version 3 (word list in blocks,
-  // as now) by a copy of the file.
-  for (int version : {1, 3}) {
+  // as now) and 4 (word streams in the zstd form, as now) by a copy of the
+  // file; none of them keeps the files of each word.
+  for (int version : {1, 3, 4}) {
     SCOPED_TRACE("version " + std::to_string(version));
     std::string old = root_ + "/old" + std::to_string(version);
     std::filesystem::create_directory(old);
@@ -435,8 +469,14 @@ TEST_F(DamageTest, IndexesOfOlderVersionsAreReadUpdatedAndCheckedInTheirForm) {
     } else {
       std::ofstream(old + "/index.ix", std::ios::binary) << ReadAll(index_ + "/index.ix");
     }
-    WriteOlderTextForm(old + "/index.ix", version);
-    EXPECT_EQ(CountTextForms(old + "/index.ix"), std::make_pair(60, 0));
+    Change(old + "/index.ix", "DROP TABLE wordfiles");
+    const bool zlib = version < 4;
+    if (zlib) {
+      WriteOlderTextForm(old + "/index.ix", version);
+    } else {
+      Change(old + "/index.ix", "UPDATE settings SET value=4 WHERE key='schema_version'");
+    }
+    EXPECT_EQ(CountTextForms(old + "/index.ix"), zlib ? std::make_pair(60, 0) : std::make_pair(0, 60));
     EXPECT_EQ(Ask(old), expected);
     std::string report;
     EXPECT_EQ(Check(old, &report), 0) << report;
@@ -459,7 +499,7 @@ TEST_F(DamageTest, IndexesOfOlderVersionsAreReadUpdatedAndCheckedInTheirForm) {
     ASSERT_EQ(Job([&] { gone = Search("f0", {old}); }), 0);
     EXPECT_TRUE(gone.files.empty());
     EXPECT_EQ(Check(old, &report), 0) << report;
-    EXPECT_EQ(CountTextForms(old + "/index.ix"), std::make_pair(61, 0));
+    EXPECT_EQ(CountTextForms(old + "/index.ix"), zlib ? std::make_pair(61, 0) : std::make_pair(0, 61));
     EXPECT_EQ(ReadAll(old + "/index.ix")[20], version == 1 ? 0 : dtss::kPageChecksumBytes);
     Doc("d0.txt", kept);
     std::remove((docs_ + "/d60.txt").c_str());

@@ -602,6 +602,18 @@ TEST_F(EngineTest, WildcardsOfEveryShapeFindWhatTheFilesHold) {
   ASSERT_EQ(IndexDocs(add), 0);
   compare("listed words");
   EXPECT_EQ(Find("*5tex_lockq"), Names{"known.txt"});
+  // A file of each part and one of the update's go, two change: their old
+  // words find them no more, their new ones do.
+  fs::remove(docs_ + "/f3.txt");
+  fs::remove(docs_ + "/f4.txt");
+  fs::remove(docs_ + "/added.txt");
+  Doc("f5.txt", "sock1et mu2tex mu2tex");
+  Doc("known.txt", "lock9 zzz9et");
+  ASSERT_EQ(IndexDocs(add), 0);
+  compare("removed and changed files");
+  EXPECT_EQ(Find("aaa?lock"), Names{});
+  EXPECT_EQ(Find("*5tex_lockq"), Names{});
+  EXPECT_EQ(Find("mu2tex"), (Names{"f5.txt"}));
 }
 
 // A search keeps its index open for the next one; a rebuild in the same

@@ -14,6 +14,7 @@
 #include "file_system.h"
 #include "index_store.h"
 #include "page_checksums.h"
+#include "word_files.h"
 #include "word_grams.h"
 
 namespace dtss {
@@ -47,12 +48,23 @@ class IndexCheck {
   void WordList();
   // The word list in blocks: its order and the lists of its grams.
   void WordBlocks();
+  // The files of each word against the stored words of the files (version
+  // 5): each row whole and in order, no file that is not listed, and per
+  // file as many words and hits as its stored words hold.
+  void WordFiles();
 
   std::string folder_;
   IndexStore* store_;
   sqlite3* db_;
   std::vector<std::string>* problems_;
   JobError failure_;
+  // Per listed file with stored words: its path, distinct words and words.
+  struct FileWords {
+    std::string path;
+    int64_t distinct = 0;
+    int64_t words = 0;
+  };
+  std::unordered_map<int64_t, FileWords> fileWords_;
 };
 
 // Steps a statement: true for a row (*rc then stays SQLITE_OK), else false
@@ -165,6 +177,13 @@ void IndexCheck::FilesAgainstStreams() {
       Problem(std::string(kIndexFileName) + ": the stored words of " + name + " do not decode");
     } else if (Failed(found, kIndexFileName, "reading stored words")) {
       break;
+    } else if (store_->KeepsWordFiles()) {
+      FileWords& counted = fileWords_[id];
+      counted.path = name;
+      for (const auto& word : CountWords(text, store_->fold())) {
+        ++counted.distinct;
+        counted.words += word.second;
+      }
     }
     int part = store_->layout().PartOf(id);
     sqlite3_stmt* has = words[static_cast<size_t>(part)];
@@ -276,6 +295,54 @@ void IndexCheck::Run() {
   for (int part = 0; part < parts && failure_.number == 0; ++part) FullTextIntegrity(part);
   if (failure_.number == 0) FilesAgainstStreams();
   if (failure_.number == 0) WordList();
+  if (failure_.number == 0 && store_->KeepsWordFiles()) WordFiles();
+}
+
+void IndexCheck::WordFiles() {
+  const std::string file = kIndexFileName;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT word, first, list FROM wordfiles ORDER BY word, first",
+                              -1, &stmt, nullptr);
+  std::unordered_map<int64_t, FileWords> found;
+  std::string word;
+  int64_t last = 0;
+  FileHits files;
+  while (rc == SQLITE_OK && Step(stmt, &rc)) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    std::string current = text != nullptr ? text : "";
+    int64_t first = sqlite3_column_int64(stmt, 1);
+    if (current != word) last = 0;
+    word = current;
+    files.clear();
+    if (first <= last ||
+        !DecodeFileHits(sqlite3_column_blob(stmt, 2),
+                        static_cast<size_t>(sqlite3_column_bytes(stmt, 2)), first, &files)) {
+      Problem(file + ": the files of the word \"" + word + "\" do not decode");
+      continue;
+    }
+    last = files.back().first;
+    for (const auto& f : files) {
+      if (fileWords_.count(f.first) == 0) {
+        Problem(file + ": the files of the word \"" + word + "\" name file id " +
+                std::to_string(f.first) + ", which is not listed");
+        continue;
+      }
+      FileWords& counted = found[f.first];
+      ++counted.distinct;
+      counted.words += f.second;
+    }
+  }
+  sqlite3_finalize(stmt);
+  if (Failed(rc, file, "reading the files of the words")) return;
+  for (const auto& expected : fileWords_) {
+    auto it = found.find(expected.first);
+    int64_t distinct = it == found.end() ? 0 : it->second.distinct;
+    int64_t words = it == found.end() ? 0 : it->second.words;
+    if (distinct != expected.second.distinct || words != expected.second.words) {
+      Problem(file + ": the files of the words do not match the stored words of " +
+              expected.second.path);
+    }
+  }
 }
 
 std::string FieldText(const char* field, size_t width) {

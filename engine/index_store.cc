@@ -69,7 +69,8 @@ int ErrorNumberFor(int sqliteResult) {
 IndexStore::~IndexStore() {
   for (sqlite3_stmt* s :
        {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
-        selectText_, listFile_, completeListed_, selectBlock_, selectGram_}) {
+        selectText_, listFile_, completeListed_, selectBlock_, selectGram_,
+        selectWordFiles_, selectWordFilesAt_, writeWordFiles_, deleteWordFiles_}) {
     sqlite3_finalize(s);
   }
   if (db_ != nullptr) sqlite3_close_v2(db_);
@@ -120,6 +121,8 @@ JobError IndexStore::Create(const std::string& path, FoldSettings fold,
       " part INTEGER NOT NULL);"
       "CREATE TABLE wordlist(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
       "CREATE TABLE wordgrams(gram INTEGER PRIMARY KEY, blocks BLOB NOT NULL);"
+      "CREATE TABLE wordfiles(word TEXT NOT NULL, first INTEGER NOT NULL,"
+      " list BLOB NOT NULL, PRIMARY KEY(word, first)) WITHOUT ROWID;"
       "CREATE VIRTUAL TABLE fulltext USING fts5(body, content='',"
       " tokenize='" + tokenizer + "');"
       // Fewer, larger segments: less merging while a job stores words.
@@ -363,11 +366,13 @@ int IndexStore::AttachParts(const std::vector<std::string>& paths) {
 int IndexStore::DetachParts() {
   for (sqlite3_stmt* s :
        {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
-        selectText_, listFile_, completeListed_, selectBlock_, selectGram_}) {
+        selectText_, listFile_, completeListed_, selectBlock_, selectGram_,
+        selectWordFiles_, selectWordFilesAt_, writeWordFiles_, deleteWordFiles_}) {
     sqlite3_finalize(s);
   }
   insertFile_ = insertText_ = insertPacked_ = deleteText_ = deleteFile_ =
-      selectText_ = listFile_ = completeListed_ = selectBlock_ = selectGram_ = nullptr;
+      selectText_ = listFile_ = completeListed_ = selectBlock_ = selectGram_ =
+          selectWordFiles_ = selectWordFilesAt_ = writeWordFiles_ = deleteWordFiles_ = nullptr;
   while (attached_ > 0) {
     std::string sql = "DETACH DATABASE s" + std::to_string(attached_);
     int rc = Exec(sql.c_str());
@@ -433,6 +438,18 @@ int IndexStore::StoredText(int64_t id, std::string* text) {
 
 int IndexStore::RemoveFile(int64_t id) {
   int part = layout_.PartOf(id);
+  if (KeepsWordFiles()) {
+    // The file's words leave its words' rows in this transaction, with its
+    // row, whichever part holds its full-text words.
+    std::string text;
+    int found = StoredText(id, &text);
+    if (found == SQLITE_OK) {
+      int rc = RemoveWordFiles(id, text);
+      if (rc != SQLITE_OK) return rc;
+    } else if (found != SQLITE_NOTFOUND) {
+      return found;
+    }
+  }
   if (part != 0) {
     std::string sql = "DELETE FROM files WHERE id=" + std::to_string(id) +
                       "; INSERT OR REPLACE INTO pending_removals VALUES(" +
@@ -497,6 +514,10 @@ int IndexStore::StoreFile(int64_t oldId, const std::string& path,
   if (idOut != nullptr) *idOut = id;
   if (fullText) {
     rc = InsertWords(id, text, hook);
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (KeepsWordFiles()) {
+    rc = AddWordFiles(id, text);
     if (rc != SQLITE_OK) return rc;
   }
   return StorePacked(id, packed);
@@ -570,6 +591,10 @@ int IndexStore::StoreListed(int64_t id, uint16_t type, const std::string& text,
   if (rc != SQLITE_DONE) return rc;
   if (fullText) {
     rc = InsertWords(id, text, hook);
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (KeepsWordFiles()) {
+    rc = AddWordFiles(id, text);
     if (rc != SQLITE_OK) return rc;
   }
   return StorePacked(id, packed);
@@ -698,7 +723,8 @@ void NoteBlockGrams(const std::string& block, int64_t id, GramLists* lists,
 }  // namespace
 
 int IndexStore::RebuildWordList() {
-  int rc = Exec("DELETE FROM wordlist");
+  int rc = FlushWordFiles();
+  if (rc == SQLITE_OK) rc = Exec("DELETE FROM wordlist");
   const bool blocks = KeepsWordBlocks();
   if (rc == SQLITE_OK && blocks) rc = Exec("DELETE FROM wordgrams");
   GramLists grams;
@@ -834,6 +860,8 @@ std::string FirstWord(const std::string& chunk) {
 }  // namespace
 
 int IndexStore::MergeWordList(const std::vector<std::string>& added) {
+  int flushed = FlushWordFiles();
+  if (flushed != SQLITE_OK) return flushed;
   std::vector<std::string> fresh(added);
   std::sort(fresh.begin(), fresh.end());
   fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
@@ -1040,6 +1068,195 @@ int64_t IndexStore::WordListGeneration() {
 
 int IndexStore::Finish() {
   return Exec("PRAGMA journal_mode=WAL;");
+}
+
+}  // namespace dtss
+
+namespace dtss {
+namespace {
+
+// The gathered rows are written once they take about this much memory.
+constexpr size_t kPendingFilesBytes = 32u << 20;
+// About what a gathered word costs beside its list: its entry in the map.
+constexpr size_t kPendingWordBytes = 112;
+
+}  // namespace
+
+int IndexStore::AddWordFiles(int64_t id, const std::string& text) {
+  for (const auto& counted : CountWords(text, fold_)) {
+    auto inserted = pendingFiles_.try_emplace(counted.first);
+    PendingFiles& pending = inserted.first->second;
+    size_t before = pending.list.size();
+    if (inserted.second) {
+      pending.first = pending.last = id;
+      pendingBytes_ += kPendingWordBytes + counted.first.size();
+    }
+    AppendFileHits(pending.last, id, counted.second, &pending.list);
+    pending.last = id;
+    pendingBytes_ += pending.list.size() - before;
+  }
+  if (pendingFirst_ == 0) pendingFirst_ = id;
+  return pendingBytes_ >= kPendingFilesBytes ? FlushWordFiles() : SQLITE_OK;
+}
+
+int IndexStore::FlushWordFiles() {
+  if (pendingFiles_.empty()) return SQLITE_OK;
+  // In word order, so that the writes walk the table once.
+  std::vector<std::pair<std::string, PendingFiles>> words;
+  words.reserve(pendingFiles_.size());
+  for (auto& entry : pendingFiles_) words.emplace_back(entry.first, std::move(entry.second));
+  pendingFiles_.clear();
+  pendingBytes_ = 0;
+  pendingFirst_ = 0;
+  std::sort(words.begin(), words.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  FileHits files;
+  for (const auto& word : words) {
+    files.clear();
+    if (!DecodeFileHits(word.second.list.data(), word.second.list.size(), word.second.first,
+                        &files)) {
+      return SQLITE_CORRUPT;
+    }
+    int rc = AppendWordFiles(word.first, files);
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+int IndexStore::AppendWordFiles(const std::string& word, const FileHits& added) {
+  // The word's last row takes the new files while it has room.
+  int rc = Prepare(&selectWordFilesAt_,
+                   "SELECT first, list FROM wordfiles WHERE word=?1 AND first<=?2"
+                   " ORDER BY first DESC LIMIT 1");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_text(selectWordFilesAt_, 1, word.data(), static_cast<int>(word.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_int64(selectWordFilesAt_, 2, INT64_MAX);
+  FileHits files;
+  rc = sqlite3_step(selectWordFilesAt_);
+  if (rc == SQLITE_ROW) {
+    const void* list = sqlite3_column_blob(selectWordFilesAt_, 1);
+    size_t size = static_cast<size_t>(sqlite3_column_bytes(selectWordFilesAt_, 1));
+    rc = SQLITE_OK;
+    if (size < kWordFilesRowBytes &&
+        (!DecodeFileHits(list, size, sqlite3_column_int64(selectWordFilesAt_, 0), &files) ||
+         files.back().first >= added.front().first)) {
+      rc = SQLITE_CORRUPT;
+    }
+  } else if (rc == SQLITE_DONE) {
+    rc = SQLITE_OK;
+  }
+  sqlite3_reset(selectWordFilesAt_);
+  if (rc != SQLITE_OK) return rc;
+  files.insert(files.end(), added.begin(), added.end());
+  for (const auto& row : SplitFileHits(files)) {
+    rc = WriteWordFilesRow(word, row.first, row.second);
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+int IndexStore::RemoveWordFiles(int64_t id, const std::string& text) {
+  // A file stored by this job may still be among the gathered rows.
+  if (pendingFirst_ != 0 && id >= pendingFirst_) {
+    int rc = FlushWordFiles();
+    if (rc != SQLITE_OK) return rc;
+  }
+  FileHits files;
+  for (const auto& counted : CountWords(text, fold_)) {
+    const std::string& word = counted.first;
+    int rc = Prepare(&selectWordFilesAt_,
+                     "SELECT first, list FROM wordfiles WHERE word=?1 AND first<=?2"
+                     " ORDER BY first DESC LIMIT 1");
+    if (rc != SQLITE_OK) return rc;
+    sqlite3_bind_text(selectWordFilesAt_, 1, word.data(), static_cast<int>(word.size()),
+                      SQLITE_STATIC);
+    sqlite3_bind_int64(selectWordFilesAt_, 2, id);
+    files.clear();
+    int64_t first = 0;
+    rc = sqlite3_step(selectWordFilesAt_);
+    if (rc == SQLITE_ROW) {
+      first = sqlite3_column_int64(selectWordFilesAt_, 0);
+      rc = DecodeFileHits(sqlite3_column_blob(selectWordFilesAt_, 1),
+                          static_cast<size_t>(sqlite3_column_bytes(selectWordFilesAt_, 1)),
+                          first, &files)
+               ? SQLITE_OK
+               : SQLITE_CORRUPT;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+    }
+    sqlite3_reset(selectWordFilesAt_);
+    if (rc != SQLITE_OK) return rc;
+    auto at = std::find_if(files.begin(), files.end(),
+                           [id](const auto& f) { return f.first == id; });
+    if (at == files.end()) {
+      DebugLog("file %lld is not among the files of a word it holds",
+               static_cast<long long>(id));
+      continue;
+    }
+    files.erase(at);
+    rc = DeleteWordFilesRow(word, first);
+    if (rc == SQLITE_OK && !files.empty()) {
+      std::string list;
+      int64_t previous = files.front().first;
+      for (const auto& f : files) {
+        AppendFileHits(previous, f.first, f.second, &list);
+        previous = f.first;
+      }
+      rc = WriteWordFilesRow(word, files.front().first, list);
+    }
+    if (rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+int IndexStore::WriteWordFilesRow(const std::string& word, int64_t first,
+                                  const std::string& list) {
+  int rc = Prepare(&writeWordFiles_,
+                   "INSERT OR REPLACE INTO wordfiles(word, first, list) VALUES(?1, ?2, ?3)");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_text(writeWordFiles_, 1, word.data(), static_cast<int>(word.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_int64(writeWordFiles_, 2, first);
+  sqlite3_bind_blob(writeWordFiles_, 3, list.data(), static_cast<int>(list.size()),
+                    SQLITE_STATIC);
+  rc = sqlite3_step(writeWordFiles_);
+  sqlite3_reset(writeWordFiles_);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int IndexStore::DeleteWordFilesRow(const std::string& word, int64_t first) {
+  int rc = Prepare(&deleteWordFiles_, "DELETE FROM wordfiles WHERE word=?1 AND first=?2");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_text(deleteWordFiles_, 1, word.data(), static_cast<int>(word.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_int64(deleteWordFiles_, 2, first);
+  rc = sqlite3_step(deleteWordFiles_);
+  sqlite3_reset(deleteWordFiles_);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool IndexStore::WordFiles(const std::string& word, FileHits* out) {
+  if (Prepare(&selectWordFiles_,
+              "SELECT first, list FROM wordfiles WHERE word=?1 ORDER BY first") != SQLITE_OK) {
+    return false;
+  }
+  sqlite3_bind_text(selectWordFiles_, 1, word.data(), static_cast<int>(word.size()),
+                    SQLITE_STATIC);
+  bool ok = true;
+  int64_t after = 0;
+  int rc = SQLITE_DONE;
+  while (ok && (rc = sqlite3_step(selectWordFiles_)) == SQLITE_ROW) {
+    int64_t first = sqlite3_column_int64(selectWordFiles_, 0);
+    ok = first > after &&
+         DecodeFileHits(sqlite3_column_blob(selectWordFiles_, 1),
+                        static_cast<size_t>(sqlite3_column_bytes(selectWordFiles_, 1)), first,
+                        out);
+    if (ok) after = out->back().first;
+  }
+  if (ok && rc != SQLITE_DONE) ok = false;
+  sqlite3_reset(selectWordFiles_);
+  return ok;
 }
 
 }  // namespace dtss

@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "text_codec.h"
 #include "tokenizer.h"
+#include "word_files.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,10 +40,11 @@ constexpr const char* kSummaryFileName = "index-summary.txt";
 // index.ix and of its parts carries its checksum (page_checksums.h); 3: the
 // word list is kept in small uncompressed blocks with an index of the
 // blocks holding each three-byte piece of a word (word_grams.h); 4: as 3,
-// with the word streams of table texts in the zstd form (text_codec.h).
+// with the word streams of table texts in the zstd form (text_codec.h); 5:
+// as 4, with the files of each word and its hits in each (word_files.h).
 // Indexes of every form are read and updated, each in its own form; a
-// create or rebuild makes version 4.
-constexpr int kSchemaVersion = 4;
+// create or rebuild makes version 5.
+constexpr int kSchemaVersion = 5;
 constexpr int kOldestSchemaVersion = 1;
 
 std::string IndexPath(const std::string& folder);
@@ -202,6 +204,18 @@ class IndexStore {
   bool GramBlocks(uint32_t gram, std::vector<int64_t>* blocks);
   int64_t FreePages();
 
+  // True when the index keeps the files of each word (version 5). Files
+  // stored through StoreFile and StoreListed then get their words' rows
+  // (gathered in memory, written at the latest by RebuildWordList or
+  // MergeWordList, which every job that stored files runs before it
+  // commits), and RemoveFile takes them out again.
+  bool KeepsWordFiles() const { return version_ >= 5; }
+  // Appends the files holding `word`, in id order, with its hits in each.
+  // False when its rows cannot be read or do not decode.
+  bool WordFiles(const std::string& word, FileHits* out);
+  // Writes the rows gathered in memory. Inside the job's transaction.
+  int FlushWordFiles();
+
   // Makes a finished scratch index ready for use under its final name: WAL
   // journal from now on.
   int Finish();
@@ -221,6 +235,15 @@ class IndexStore {
   // Adds block numbers to the grams' lists (each list kept ascending).
   int AddGramBlocks(const std::vector<std::pair<uint32_t, int64_t>>& grams);
   int NewWordListGeneration();
+  // Gathers the rows of a file being stored (ids rise from file to file
+  // within a job: new ids lie above every stored one).
+  int AddWordFiles(int64_t id, const std::string& text);
+  // Takes file `id` out of the rows of its words (the words of `text`).
+  int RemoveWordFiles(int64_t id, const std::string& text);
+  // Appends `files` (ids above every stored one of the word) to its rows.
+  int AppendWordFiles(const std::string& word, const FileHits& files);
+  int WriteWordFilesRow(const std::string& word, int64_t first, const std::string& list);
+  int DeleteWordFilesRow(const std::string& word, int64_t first);
   bool HasTable(const std::string& schema, const char* table);
 
   sqlite3* db_ = nullptr;
@@ -240,6 +263,21 @@ class IndexStore {
   sqlite3_stmt* completeListed_ = nullptr;
   sqlite3_stmt* selectBlock_ = nullptr;
   sqlite3_stmt* selectGram_ = nullptr;
+  sqlite3_stmt* selectWordFiles_ = nullptr;
+  sqlite3_stmt* selectWordFilesAt_ = nullptr;
+  sqlite3_stmt* writeWordFiles_ = nullptr;
+  sqlite3_stmt* deleteWordFiles_ = nullptr;
+  // Files stored by this job whose rows are not written yet: per word, its
+  // new files in id order as one list (word_files.h) from `first` to
+  // `last`, and about the bytes they all take.
+  struct PendingFiles {
+    int64_t first = 0;
+    int64_t last = 0;
+    std::string list;
+  };
+  std::unordered_map<std::string, PendingFiles> pendingFiles_;
+  size_t pendingBytes_ = 0;
+  int64_t pendingFirst_ = 0;  // the lowest pending id, 0 for none
 };
 
 }  // namespace dtss

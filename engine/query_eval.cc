@@ -476,6 +476,17 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
   }
   if (choices.size() == 1) {
     const std::vector<std::string>& words = choices[0];
+    if (store_->KeepsWordFiles()) {
+      // Each word's own files, read from its rows.
+      for (const std::string& word : words) {
+        if (!store_->WordFiles(word, out)) {
+          *error = "the files of a word cannot be read";
+          return false;
+        }
+      }
+      if (words.size() > 1) SumByFile(out);
+      return true;
+    }
     for (size_t i = 0; i < words.size(); i += kTermsPerMatch) {
       std::string expr;
       for (size_t k = i; k < words.size() && k < i + kTermsPerMatch; ++k) {

@@ -135,6 +135,7 @@ void FilePreparer::Prepare(size_t index, const std::string& path, TextPacker* pa
     // its compressed form.
     Hold(index, 2 * text.text.size() + kSlack);
     file->words = static_cast<int64_t>(MakeWordStream(text.text, fold_, &file->stream));
+    file->counts = CountWords(file->stream, fold_);
     text.text = std::string();
     if (!packer->Pack(file->stream, &file->packed)) file->extractFailed = true;
   }

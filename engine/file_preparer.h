@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "word_files.h"
+
 #include "extractor_worker.h"
 #include "text_codec.h"
 #include "text_extraction.h"
@@ -40,6 +42,7 @@ struct PreparedFile {
   size_t bytesRead = 0;
   int64_t words = 0;
   std::string stream;  // word stream (MakeWordStream)
+  WordCounts counts;   // its words, counted (CountWords)
   std::string packed;  // the stream compressed in the preparer's form
   std::string why;     // with extractFailed: the reason, when one is known
 };

@@ -407,11 +407,11 @@ bool IndexJob::StoreOne(const Work& work, PreparedFile* file, JobError* error) {
   if (id != 0) {
     part = layout_.PartOf(id);
     rc = store_->StoreListed(id, file->typeCode, file->stream, file->packed,
-                             file->words, &hook, part == 0);
+                             file->words, &hook, part == 0, &file->counts);
   } else {
     rc = store_->StoreFile(work.oldId, work.file.path, work.file.size,
                            work.file.mtime, file->typeCode, file->stream,
-                           file->packed, file->words, &hook, true, &id);
+                           file->packed, file->words, &hook, true, &id, &file->counts);
   }
   if (rc == SQLITE_OK && part != 0) {
     Progress* progress = &progress_;
@@ -454,6 +454,8 @@ void IndexJob::NoteWords(const PreparedFile& file) {
 }
 
 int IndexJob::UpdateWordList() {
+  int rc = store_->FlushWordFiles();
+  if (rc != SQLITE_OK) return rc;
   if (stored_ == 0) return SQLITE_OK;  // removed words may stay listed
   if (record_.create || rebuildWords_) return store_->RebuildWordList();
   std::vector<std::string> words(newWords_.begin(), newWords_.end());
@@ -595,6 +597,11 @@ JobError IndexJob::FinishParts() {
     rc = store_->Exec("INSERT INTO fulltext(fulltext) VALUES('optimize')");
     if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
   }
+  // The files of the words are written while the parts finish.
+  rc = store_->Exec("BEGIN");
+  if (rc == SQLITE_OK) rc = store_->FlushWordFiles();
+  if (rc == SQLITE_OK) rc = store_->Exec("COMMIT");
+  if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
   for (auto& part : parts_) {
     JobError error = part->Wait();
     if (error.number != 0) return error;

@@ -492,7 +492,7 @@ int IndexStore::StoreFile(int64_t oldId, const std::string& path,
                           uint64_t size, int64_t mtime, uint16_t type,
                           const std::string& text, const std::string& packed,
                           int64_t words, TokenHook* hook, bool fullText,
-                          int64_t* idOut) {
+                          int64_t* idOut, WordCounts* counts) {
   if (oldId != 0) {
     int rc = RemoveFile(oldId);
     if (rc != SQLITE_OK) return rc;
@@ -517,7 +517,7 @@ int IndexStore::StoreFile(int64_t oldId, const std::string& path,
     if (rc != SQLITE_OK) return rc;
   }
   if (KeepsWordFiles()) {
-    rc = AddWordFiles(id, text);
+    rc = AddWordFiles(id, text, counts);
     if (rc != SQLITE_OK) return rc;
   }
   return StorePacked(id, packed);
@@ -580,7 +580,7 @@ int IndexStore::ListedFiles(int64_t after, size_t limit, std::vector<ListedFile>
 
 int IndexStore::StoreListed(int64_t id, uint16_t type, const std::string& text,
                             const std::string& packed, int64_t words,
-                            TokenHook* hook, bool fullText) {
+                            TokenHook* hook, bool fullText, WordCounts* counts) {
   int rc = Prepare(&completeListed_, "UPDATE files SET type=?2, words=?3 WHERE id=?1");
   if (rc != SQLITE_OK) return rc;
   sqlite3_bind_int64(completeListed_, 1, id);
@@ -594,7 +594,7 @@ int IndexStore::StoreListed(int64_t id, uint16_t type, const std::string& text,
     if (rc != SQLITE_OK) return rc;
   }
   if (KeepsWordFiles()) {
-    rc = AddWordFiles(id, text);
+    rc = AddWordFiles(id, text, counts);
     if (rc != SQLITE_OK) return rc;
   }
   return StorePacked(id, packed);
@@ -1077,53 +1077,64 @@ namespace {
 
 // The gathered rows are written once they take about this much memory.
 constexpr size_t kPendingFilesBytes = 32u << 20;
-// About what a gathered word costs beside its list: its entry in the map.
-constexpr size_t kPendingWordBytes = 112;
 
 }  // namespace
 
-int IndexStore::AddWordFiles(int64_t id, const std::string& text) {
-  for (const auto& counted : CountWords(text, fold_)) {
-    auto inserted = pendingFiles_.try_emplace(counted.first);
-    PendingFiles& pending = inserted.first->second;
-    size_t before = pending.list.size();
-    if (inserted.second) {
-      pending.first = pending.last = id;
-      pendingBytes_ += kPendingWordBytes + counted.first.size();
-    }
-    AppendFileHits(pending.last, id, counted.second, &pending.list);
-    pending.last = id;
-    pendingBytes_ += pending.list.size() - before;
+int IndexStore::AddWordFiles(int64_t id, const std::string& text, WordCounts* counts) {
+  WordCounts counted;
+  if (counts == nullptr) {
+    counted = CountWords(text, fold_);
+    counts = &counted;
   }
+  pendingFiles_.Add(id, std::move(*counts));
   if (pendingFirst_ == 0) pendingFirst_ = id;
-  return pendingBytes_ >= kPendingFilesBytes ? FlushWordFiles() : SQLITE_OK;
+  return pendingFiles_.HoldsAtLeast(kPendingFilesBytes) ? FlushWordFiles() : SQLITE_OK;
 }
 
 int IndexStore::FlushWordFiles() {
-  if (pendingFiles_.empty()) return SQLITE_OK;
-  // In word order, so that the writes walk the table once.
-  std::vector<std::pair<std::string, PendingFiles>> words;
-  words.reserve(pendingFiles_.size());
-  for (auto& entry : pendingFiles_) words.emplace_back(entry.first, std::move(entry.second));
-  pendingFiles_.clear();
-  pendingBytes_ = 0;
+  if (pendingFirst_ == 0) return SQLITE_OK;
   pendingFirst_ = 0;
+  WordFilesGatherer::Gathered gathered = pendingFiles_.Take();
+  // In word order, so that the writes walk the table once.
+  std::vector<const WordFilesGatherer::Gathered::value_type*> words;
+  words.reserve(gathered.size());
+  for (const auto& entry : gathered) words.push_back(&entry);
   std::sort(words.begin(), words.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+            [](const auto* a, const auto* b) { return a->first < b->first; });
+  // The first write of a create finds the table empty: nothing to append to.
+  sqlite3_stmt* any = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM wordfiles LIMIT 1", -1, &any, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(any);
+  sqlite3_finalize(any);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rc;
+  const bool none = rc == SQLITE_DONE;
   FileHits files;
-  for (const auto& word : words) {
-    files.clear();
-    if (!DecodeFileHits(word.second.list.data(), word.second.list.size(), word.second.first,
-                        &files)) {
-      return SQLITE_CORRUPT;
+  for (const auto* word : words) {
+    const WordFilesGatherer::Files& gathered = word->second;
+    if (none && gathered.list.size() <= kWordFilesRowBytes) {
+      // Already in the form of a row.
+      rc = WriteWordFilesRow(word->first, gathered.first, gathered.list);
+    } else {
+      files.clear();
+      if (!DecodeFileHits(gathered.list.data(), gathered.list.size(), gathered.first, &files)) {
+        return SQLITE_CORRUPT;
+      }
+      rc = AppendWordFiles(word->first, files, none);
     }
-    int rc = AppendWordFiles(word.first, files);
     if (rc != SQLITE_OK) return rc;
   }
   return SQLITE_OK;
 }
 
-int IndexStore::AppendWordFiles(const std::string& word, const FileHits& added) {
+int IndexStore::AppendWordFiles(const std::string& word, const FileHits& added, bool none) {
+  if (none) {
+    for (const auto& row : SplitFileHits(added)) {
+      int rc = WriteWordFilesRow(word, row.first, row.second);
+      if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
+  }
   // The word's last row takes the new files while it has room.
   int rc = Prepare(&selectWordFilesAt_,
                    "SELECT first, list FROM wordfiles WHERE word=?1 AND first<=?2"

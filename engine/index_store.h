@@ -18,6 +18,7 @@
 #include "text_codec.h"
 #include "tokenizer.h"
 #include "word_files.h"
+#include "word_files_gatherer.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -149,14 +150,17 @@ class IndexStore {
   // `fullText` false the words are left to the caller (for another part):
   // only the rows are written. *idOut receives the file's id.
   // `text` is what the full-text table takes (a word stream, see
-  // MakeWordStream), `packed` the same compressed in wordStreamForm(). `hook` (may
+  // MakeWordStream), `packed` the same compressed in wordStreamForm(),
+  // `counts` its words counted (CountWords; taken from; null: counted
+  // here). `hook` (may
   // be null) is asked every few thousand words whether to go on;
   // SQLITE_INTERRUPT when it said stop. Run inside a savepoint: a failure
   // leaves partial rows behind.
   int StoreFile(int64_t oldId, const std::string& path, uint64_t size,
                 int64_t mtime, uint16_t type, const std::string& text,
                 const std::string& packed, int64_t words, TokenHook* hook,
-                bool fullText = true, int64_t* idOut = nullptr);
+                bool fullText = true, int64_t* idOut = nullptr,
+                WordCounts* counts = nullptr);
   // A create job lists each walked file first: a row without words (type
   // and word count 0) in the order walked, so that the job keeps no list
   // of its own. A path listed again is left as it is (*added false).
@@ -173,7 +177,7 @@ class IndexStore {
   // does (with `fullText` false only its stored text).
   int StoreListed(int64_t id, uint16_t type, const std::string& text,
                   const std::string& packed, int64_t words, TokenHook* hook,
-                  bool fullText);
+                  bool fullText, WordCounts* counts = nullptr);
   // Drops the row of a listed file that is not indexed after all.
   int UnlistFile(int64_t id);
 
@@ -237,11 +241,12 @@ class IndexStore {
   int NewWordListGeneration();
   // Gathers the rows of a file being stored (ids rise from file to file
   // within a job: new ids lie above every stored one).
-  int AddWordFiles(int64_t id, const std::string& text);
+  int AddWordFiles(int64_t id, const std::string& text, WordCounts* counts);
   // Takes file `id` out of the rows of its words (the words of `text`).
   int RemoveWordFiles(int64_t id, const std::string& text);
-  // Appends `files` (ids above every stored one of the word) to its rows.
-  int AppendWordFiles(const std::string& word, const FileHits& files);
+  // Appends `files` (ids above every stored one of the word) to its rows;
+  // `none` when the table holds no rows at all.
+  int AppendWordFiles(const std::string& word, const FileHits& files, bool none);
   int WriteWordFilesRow(const std::string& word, int64_t first, const std::string& list);
   int DeleteWordFilesRow(const std::string& word, int64_t first);
   bool HasTable(const std::string& schema, const char* table);
@@ -267,17 +272,10 @@ class IndexStore {
   sqlite3_stmt* selectWordFilesAt_ = nullptr;
   sqlite3_stmt* writeWordFiles_ = nullptr;
   sqlite3_stmt* deleteWordFiles_ = nullptr;
-  // Files stored by this job whose rows are not written yet: per word, its
-  // new files in id order as one list (word_files.h) from `first` to
-  // `last`, and about the bytes they all take.
-  struct PendingFiles {
-    int64_t first = 0;
-    int64_t last = 0;
-    std::string list;
-  };
-  std::unordered_map<std::string, PendingFiles> pendingFiles_;
-  size_t pendingBytes_ = 0;
-  int64_t pendingFirst_ = 0;  // the lowest pending id, 0 for none
+  // The files stored by this job whose rows are not written yet, and the
+  // lowest of their ids (0 for none).
+  WordFilesGatherer pendingFiles_;
+  int64_t pendingFirst_ = 0;
 };
 
 }  // namespace dtss

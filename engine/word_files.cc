@@ -76,9 +76,8 @@ std::vector<std::pair<int64_t, std::string>> SplitFileHits(const FileHits& files
   return rows;
 }
 
-std::vector<std::pair<std::string, int64_t>> CountWords(const std::string& text,
-                                                        FoldSettings fold) {
-  std::unordered_map<std::string_view, int64_t> counts;
+WordCounts CountWords(const std::string& text, FoldSettings fold) {
+  std::unordered_map<std::string_view, int64_t> counts(text.size() / 16 + 16);
   std::vector<std::string> scanned;  // the words the scanner made, kept for the views
   if (text.size() >= 2 && std::memcmp(text.data(), kWordStreamMark, 2) == 0) {
     // Split at the blanks, as the full-text tokenizer takes a word stream.
@@ -97,7 +96,7 @@ std::vector<std::pair<std::string, int64_t>> CountWords(const std::string& text,
     while (scanner.Next(&word, &start, &end)) scanned.push_back(word);
     for (const std::string& w : scanned) ++counts[std::string_view(w)];
   }
-  std::vector<std::pair<std::string, int64_t>> out;
+  WordCounts out;
   out.reserve(counts.size());
   for (const auto& c : counts) out.emplace_back(std::string(c.first), c.second);
   std::sort(out.begin(), out.end());

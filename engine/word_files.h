@@ -46,11 +46,14 @@ bool DecodeFileHits(const void* data, size_t size, int64_t first, FileHits* out)
 // (first id, list), for files in ascending id order.
 std::vector<std::pair<int64_t, std::string>> SplitFileHits(const FileHits& files);
 
+// The words of a file, each with the number of times it stands there,
+// sorted by word.
+using WordCounts = std::vector<std::pair<std::string, int64_t>>;
+
 // Each word of what the full-text table takes for a file (a word stream,
-// else text that the tokenizer splits) with the number of times it stands
-// there, as the full-text table counts them; sorted by word.
-std::vector<std::pair<std::string, int64_t>> CountWords(const std::string& text,
-                                                        FoldSettings fold);
+// else text that the tokenizer splits) counted as the full-text table
+// counts it.
+WordCounts CountWords(const std::string& text, FoldSettings fold);
 
 }  // namespace dtss
 

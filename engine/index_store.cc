@@ -70,7 +70,8 @@ IndexStore::~IndexStore() {
   for (sqlite3_stmt* s :
        {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
         selectText_, listFile_, completeListed_, selectBlock_, selectGram_,
-        selectWordFiles_, selectWordFilesAt_, writeWordFiles_, deleteWordFiles_}) {
+        selectWordFiles_, selectPrefixFiles_, selectWordFilesAt_, writeWordFiles_,
+        deleteWordFiles_}) {
     sqlite3_finalize(s);
   }
   if (db_ != nullptr) sqlite3_close_v2(db_);
@@ -367,12 +368,14 @@ int IndexStore::DetachParts() {
   for (sqlite3_stmt* s :
        {insertFile_, insertText_, insertPacked_, deleteText_, deleteFile_,
         selectText_, listFile_, completeListed_, selectBlock_, selectGram_,
-        selectWordFiles_, selectWordFilesAt_, writeWordFiles_, deleteWordFiles_}) {
+        selectWordFiles_, selectPrefixFiles_, selectWordFilesAt_, writeWordFiles_,
+        deleteWordFiles_}) {
     sqlite3_finalize(s);
   }
   insertFile_ = insertText_ = insertPacked_ = deleteText_ = deleteFile_ =
       selectText_ = listFile_ = completeListed_ = selectBlock_ = selectGram_ =
-          selectWordFiles_ = selectWordFilesAt_ = writeWordFiles_ = deleteWordFiles_ = nullptr;
+          selectWordFiles_ = selectPrefixFiles_ = selectWordFilesAt_ = writeWordFiles_ =
+              deleteWordFiles_ = nullptr;
   while (attached_ > 0) {
     std::string sql = "DETACH DATABASE s" + std::to_string(attached_);
     int rc = Exec(sql.c_str());
@@ -1267,6 +1270,46 @@ bool IndexStore::WordFiles(const std::string& word, FileHits* out) {
   }
   if (ok && rc != SQLITE_DONE) ok = false;
   sqlite3_reset(selectWordFiles_);
+  return ok;
+}
+
+bool IndexStore::PrefixWordFiles(const std::string& prefix,
+                                 const std::function<bool(const std::string&)>& keep,
+                                 FileHits* out) {
+  if (Prepare(&selectPrefixFiles_,
+              "SELECT word, first, list FROM wordfiles WHERE word>=?1 ORDER BY word, first") !=
+      SQLITE_OK) {
+    return false;
+  }
+  sqlite3_bind_text(selectPrefixFiles_, 1, prefix.data(), static_cast<int>(prefix.size()),
+                    SQLITE_STATIC);
+  bool ok = true, kept = false;
+  std::string word;
+  int64_t after = 0;
+  int rc = SQLITE_DONE;
+  while (ok && (rc = sqlite3_step(selectPrefixFiles_)) == SQLITE_ROW) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(selectPrefixFiles_, 0));
+    size_t size = static_cast<size_t>(sqlite3_column_bytes(selectPrefixFiles_, 0));
+    if (text == nullptr || size < prefix.size() ||
+        std::memcmp(text, prefix.data(), prefix.size()) != 0) {
+      rc = SQLITE_DONE;  // past the words with the prefix
+      break;
+    }
+    if (word.size() != size || std::memcmp(word.data(), text, size) != 0) {
+      word.assign(text, size);
+      kept = keep(word);
+      after = 0;
+    }
+    if (!kept) continue;
+    int64_t first = sqlite3_column_int64(selectPrefixFiles_, 1);
+    ok = first > after &&
+         DecodeFileHits(sqlite3_column_blob(selectPrefixFiles_, 2),
+                        static_cast<size_t>(sqlite3_column_bytes(selectPrefixFiles_, 2)), first,
+                        out);
+    if (ok) after = out->back().first;
+  }
+  if (ok && rc != SQLITE_DONE) ok = false;
+  sqlite3_reset(selectPrefixFiles_);
   return ok;
 }
 

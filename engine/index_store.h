@@ -7,6 +7,7 @@
 #define ENGINE_INDEX_STORE_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -217,6 +218,11 @@ class IndexStore {
   // Appends the files holding `word`, in id order, with its hits in each.
   // False when its rows cannot be read or do not decode.
   bool WordFiles(const std::string& word, FileHits* out);
+  // Appends the files of every word that begins with `prefix` (not empty)
+  // and for which `keep` says true, word by word (each in id order). False
+  // when the rows cannot be read or do not decode.
+  bool PrefixWordFiles(const std::string& prefix,
+                       const std::function<bool(const std::string&)>& keep, FileHits* out);
   // Writes the rows gathered in memory. Inside the job's transaction.
   int FlushWordFiles();
 
@@ -269,6 +275,7 @@ class IndexStore {
   sqlite3_stmt* selectBlock_ = nullptr;
   sqlite3_stmt* selectGram_ = nullptr;
   sqlite3_stmt* selectWordFiles_ = nullptr;
+  sqlite3_stmt* selectPrefixFiles_ = nullptr;
   sqlite3_stmt* selectWordFilesAt_ = nullptr;
   sqlite3_stmt* writeWordFiles_ = nullptr;
   sqlite3_stmt* deleteWordFiles_ = nullptr;

@@ -456,6 +456,22 @@ bool IndexTermSource::ExpandByVocabulary(const std::string& pattern,
 bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
                              DocHits* out, std::string* error) {
   out->clear();
+  if (patterns.size() == 1 && HasWildcard(patterns[0]) && store_->KeepsWordFiles()) {
+    // A pattern that begins with letters reads the rows of the words with
+    // that beginning, which lie together, without the word list.
+    const std::string& pattern = patterns[0];
+    std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
+    if (!prefix.empty()) {
+      if (!store_->PrefixWordFiles(
+              prefix, [&](const std::string& word) { return WildcardMatch(pattern, word); },
+              out)) {
+        *error = "the files of a word cannot be read";
+        return false;
+      }
+      SumByFile(out);
+      return true;
+    }
+  }
   // Each position of the phrase becomes its list of words.
   std::vector<std::vector<std::string>> choices;
   size_t combinations = 1;

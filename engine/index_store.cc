@@ -1146,28 +1146,44 @@ int IndexStore::AppendWordFiles(const std::string& word, const FileHits& added, 
   sqlite3_bind_text(selectWordFilesAt_, 1, word.data(), static_cast<int>(word.size()),
                     SQLITE_STATIC);
   sqlite3_bind_int64(selectWordFilesAt_, 2, INT64_MAX);
+  // The new files go after those of the last row while it has room, as
+  // they are: only its last id is needed.
   FileHits files;
+  std::string list;
+  int64_t first = 0, previous = 0;
   rc = sqlite3_step(selectWordFilesAt_);
   if (rc == SQLITE_ROW) {
-    const void* list = sqlite3_column_blob(selectWordFilesAt_, 1);
+    const char* data = static_cast<const char*>(sqlite3_column_blob(selectWordFilesAt_, 1));
     size_t size = static_cast<size_t>(sqlite3_column_bytes(selectWordFilesAt_, 1));
     rc = SQLITE_OK;
-    if (size < kWordFilesRowBytes &&
-        (!DecodeFileHits(list, size, sqlite3_column_int64(selectWordFilesAt_, 0), &files) ||
-         files.back().first >= added.front().first)) {
-      rc = SQLITE_CORRUPT;
+    if (size < kWordFilesRowBytes) {
+      first = sqlite3_column_int64(selectWordFilesAt_, 0);
+      if (!DecodeFileHits(data, size, first, &files) ||
+          files.back().first >= added.front().first) {
+        rc = SQLITE_CORRUPT;
+      } else {
+        list.assign(data, size);
+        previous = files.back().first;
+      }
     }
   } else if (rc == SQLITE_DONE) {
     rc = SQLITE_OK;
   }
   sqlite3_reset(selectWordFilesAt_);
   if (rc != SQLITE_OK) return rc;
-  files.insert(files.end(), added.begin(), added.end());
-  for (const auto& row : SplitFileHits(files)) {
-    rc = WriteWordFilesRow(word, row.first, row.second);
-    if (rc != SQLITE_OK) return rc;
+  for (const auto& file : added) {
+    if (list.empty() || list.size() >= kWordFilesRowBytes) {
+      if (!list.empty()) {
+        rc = WriteWordFilesRow(word, first, list);
+        if (rc != SQLITE_OK) return rc;
+      }
+      list.clear();
+      first = previous = file.first;
+    }
+    AppendFileHits(previous, file.first, file.second, &list);
+    previous = file.first;
   }
-  return SQLITE_OK;
+  return WriteWordFilesRow(word, first, list);
 }
 
 int IndexStore::RemoveWordFiles(int64_t id, const std::string& text) {
@@ -1209,7 +1225,8 @@ int IndexStore::RemoveWordFiles(int64_t id, const std::string& text) {
       continue;
     }
     files.erase(at);
-    rc = DeleteWordFilesRow(word, first);
+    // A row keeps its key while its first file stays.
+    if (files.empty() || files.front().first != first) rc = DeleteWordFilesRow(word, first);
     if (rc == SQLITE_OK && !files.empty()) {
       std::string list;
       int64_t previous = files.front().first;

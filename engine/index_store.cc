@@ -99,6 +99,7 @@ JobError IndexStore::Create(const std::string& path, FoldSettings fold,
                             std::unique_ptr<IndexStore>* out) {
   std::unique_ptr<IndexStore> store(new IndexStore);
   store->fold_ = fold;
+  store->freshWordFiles_ = true;
   int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &store->db_);
   if (rc == SQLITE_OK) rc = ReservePageChecksums(store->db_, "main");
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot create " + path);
@@ -1104,14 +1105,17 @@ int IndexStore::FlushWordFiles() {
   for (const auto& entry : gathered) words.push_back(&entry);
   std::sort(words.begin(), words.end(),
             [](const auto* a, const auto* b) { return a->first < b->first; });
-  // The first write of a create finds the table empty: nothing to append to.
+  // A create writes each word's files of each write in rows of their own
+  // (its ids rise from write to write), without reading the rows before:
+  // a word gets a few more rows, the create no read of them. Otherwise the
+  // word's last row takes the new files while it has room.
   sqlite3_stmt* any = nullptr;
   int rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM wordfiles LIMIT 1", -1, &any, nullptr);
   if (rc != SQLITE_OK) return rc;
   rc = sqlite3_step(any);
   sqlite3_finalize(any);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rc;
-  const bool none = rc == SQLITE_DONE;
+  const bool none = freshWordFiles_ || rc == SQLITE_DONE;
   FileHits files;
   for (const auto* word : words) {
     const WordFilesGatherer::Files& gathered = word->second;

@@ -283,6 +283,7 @@ class IndexStore {
   // lowest of their ids (0 for none).
   WordFilesGatherer pendingFiles_;
   int64_t pendingFirst_ = 0;
+  bool freshWordFiles_ = false;  // a new index: no rows before this job's
 };
 
 }  // namespace dtss

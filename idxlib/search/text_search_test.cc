@@ -1,9 +1,6 @@
 // Text search end to end through the test engine: the search record, the
 // restriction, the index folder list, the result and the listing file read
 // back into the host's list.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -330,10 +327,8 @@ TEST_F(SearchTest, FileFoundReportsGiveTheFilesTime) {
   std::string b = root_ + "/b.txt";
   WriteFileBytes(a, "x");
   WriteFileBytes(b, "x");
-  const struct timespec a_times[2] = {{981173106, 700000000}, {981173106, 700000000}};
-  const struct timespec b_times[2] = {{1700000000, 0}, {1700000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), a_times, 0), 0);
-  ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), b_times, 0), 0);
+  ASSERT_TRUE(idxlib_testing::SetFileTimes(a, 981173106, 700000000));
+  ASSERT_TRUE(idxlib_testing::SetFileTimes(b, 1700000000, 0));
   const int64_t a_ticks = FileTimeTicks(981173106, 700000000);
   const int64_t b_ticks = FileTimeTicks(1700000000, 0);
   Script("totals 2 9\nlisting " + a + " -> 5\nlisting " + b + " -> 4\n" + "found 5 " + a +

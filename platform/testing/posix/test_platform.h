@@ -7,13 +7,16 @@
 #define IDXLIB_TESTING_TEST_PLATFORM_H_
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -90,6 +93,14 @@ class GuardedPages {
   size_t size_;
   char* data_ = nullptr;
 };
+
+// Sets the last access and write times of the file at `path` to `seconds`
+// and `nanoseconds` since 1970 (UTC); false when it cannot.
+inline bool SetFileTimes(const std::string& path, int64_t seconds, long nanoseconds) {
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
+                                    {static_cast<time_t>(seconds), nanoseconds}};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
 
 // The separator the library joins paths with.
 constexpr char kPathSeparator = '/';

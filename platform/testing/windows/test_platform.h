@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -100,6 +101,24 @@ class GuardedPages {
   size_t page_ = 4096;
   char* data_ = nullptr;
 };
+
+// Sets the last access and write times of the file at `path` to `seconds`
+// and `nanoseconds` since 1970 (UTC); false when it cannot.
+inline bool SetFileTimes(const std::string& path, int64_t seconds, long nanoseconds) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  // 100 ns steps since 1601.
+  const uint64_t ticks =
+      static_cast<uint64_t>(seconds + INT64_C(11644473600)) * 10000000u + nanoseconds / 100;
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(ticks);
+  time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  const bool set = SetFileTime(file, nullptr, &time, &time) != 0;
+  CloseHandle(file);
+  return set;
+}
 
 // The separator the library joins paths with.
 constexpr char kPathSeparator = '\\';

@@ -2,16 +2,20 @@
 // files made, searched in every match mode and with restrictions, changed,
 // updated, rebuilt and deleted; the lookup by path; and the answers to bad
 // input, usage errors and output that cannot be written.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "e2e_support.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "e2e_support_posix.h"
+#endif
 
 namespace e2e {
 namespace {
@@ -29,21 +33,24 @@ std::set<std::string> AsSet(const std::vector<std::string>& names) {
 
 class IdxCliTest : public IdxTest {
  protected:
-  // Text, HTML, RTF, gzip, binary, nested folders, an excluded type and a
-  // symbolic-link loop; "walrus" is in every indexed text file.
+  // Text, HTML, RTF, gzip, binary, nested folders, an excluded type and,
+  // where the system lets the test make one, a symbolic-link loop; "walrus"
+  // is in every indexed text file.
   void MakeTree() {
     tree_ = Path("tree");
-    WriteFile(tree_ + "/notes.txt", "alpha walrus kettle walrus\n");
-    WriteFile(tree_ + "/page.html",
+    WriteFile(Path("tree/notes.txt"), "alpha walrus kettle walrus\n");
+    WriteFile(Path("tree/page.html"),
               "<html><head><script>var scriptword;</script></head>"
               "<body><p>walrus <b>banjo</b></p></body></html>\n");
-    WriteFile(tree_ + "/letter.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\f0 quokka walrus\\par}\n");
-    WriteGzipFile(tree_ + "/packed.txt.gz", "gzipped marmot walrus\n");
-    WriteFile(tree_ + "/blob.bin", std::string("\x00\x01\x02\x00\x00", 5) + "binaryzebra" +
+    WriteFile(Path("tree/letter.rtf"), "{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\f0 quokka walrus\\par}\n");
+    WriteGzipFile(Path("tree/packed.txt.gz"), "gzipped marmot walrus\n");
+    WriteFile(Path("tree/blob.bin"), std::string("\x00\x01\x02\x00\x00", 5) + "binaryzebra" +
                                        std::string("\x00\x00\x07\x00\x10", 5));
-    WriteFile(tree_ + "/scratch.tmp", "walrus tmponlyword\n");
-    WriteFile(tree_ + "/deep/er/nested.md", "nested pelican walrus\n");
-    ASSERT_EQ(symlink("../..", (tree_ + "/deep/er/loop").c_str()), 0);
+    WriteFile(Path("tree/scratch.tmp"), "walrus tmponlyword\n");
+    WriteFile(Path("tree/deep/er/nested.md"), "nested pelican walrus\n");
+    std::error_code error;
+    std::filesystem::create_directory_symlink("../..", Path("tree/deep/er/loop"), error);
+    if (error && idxlib_testing::kHasSymbolicLinks) FAIL() << "no link loop: " << error.message();
   }
 
   std::string tree_;
@@ -79,7 +86,7 @@ TEST_F(IdxCliTest, LifecycleOverMixedTree) {
       {{"okka AND NOT lrus", "--suffix"}, 1, {}},
       {{"\"pelican walr\" OR mot", "--substring"}, 0, {"nested.md", "packed.txt.gz"}},
       {{"walrus", "--types", "*.html,*.md"}, 0, {"page.html", "nested.md"}},
-      {{"walrus", "--in", tree_ + "/deep"}, 0, {"nested.md"}},
+      {{"walrus", "--in", Path("tree/deep")}, 0, {"nested.md"}},
       {{"walrus", "--types", "*.txt", "--in", tree_}, 0, {"notes.txt"}},
       // The longest type list a search can carry still restricts it.
       {{"walrus", "--types", std::string(239, 'a')}, 1, {}},
@@ -102,16 +109,17 @@ TEST_F(IdxCliTest, LifecycleOverMixedTree) {
   IdxRun ranked = RunIdx({"search", "walrus"});
   ASSERT_FALSE(FoundNames(ranked.out).empty());
   EXPECT_EQ(FoundNames(ranked.out)[0], "notes.txt");
-  EXPECT_NE(ranked.out.find("     2  " + tree_ + "/notes.txt"), std::string::npos) << ranked.out;
+  EXPECT_NE(ranked.out.find("     2  " + Path("tree/notes.txt")), std::string::npos) << ranked.out;
   EXPECT_NE(ranked.out.find("5 files found, 6 hits"), std::string::npos) << ranked.out;
   IdxRun json = RunIdx({"search", "walrus", "--json"});
   EXPECT_NE(json.out.find("\"found\":5,\"hits\":6"), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("{\"path\":\"" + tree_ + "/notes.txt\",\"hits\":2,"), std::string::npos);
+  EXPECT_NE(json.out.find("{\"path\":\"" + Json(Path("tree/notes.txt")) + "\",\"hits\":2,"),
+            std::string::npos);
 
   // Change, add and delete files; the update sees all three.
-  WriteFile(tree_ + "/notes.txt", "alpha kettle\n");
-  WriteFile(tree_ + "/deep/newcomer.txt", "walrus newcomer\n");
-  ASSERT_EQ(unlink((tree_ + "/page.html").c_str()), 0);
+  WriteFile(Path("tree/notes.txt"), "alpha kettle\n");
+  WriteFile(Path("tree/deep/newcomer.txt"), "walrus newcomer\n");
+  ASSERT_EQ(unlink((Path("tree/page.html")).c_str()), 0);
   // Time stamps are kept to the minute; what must change is the file.
   IdxRun updated = RunIdx({"update", name});
   ASSERT_EQ(updated.status, 0) << updated.err;
@@ -140,12 +148,12 @@ TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
   WriteFile(Path("other/doc.txt"), "other\n");
   std::string whole = CreateIndex("Whole tree", {"--location", tree_, "--subfolders"});
   // Kept outside the base directory; a relative folder is made absolute.
-  ASSERT_EQ(mkdir(Path("indexes").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("indexes")));
   ASSERT_EQ(chdir(root_.c_str()), 0);
   std::string markdown = CreateIndex(
       "Markdown only", {"--location", "tree/deep", "--types", "*.md", "--index-dir", "indexes"});
   IdxRun shown = RunIdx({"show", markdown, "--json"});
-  EXPECT_NE(shown.out.find("\"path\":\"" + tree_ + "/deep\""), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\"path\":\"" + Json(Path("tree/deep")) + "\""), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("\"definition_file\":\"" + Path("indexes/" + markdown + "/" + markdown) +
                            ".ini\""),
             std::string::npos)
@@ -157,22 +165,22 @@ TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
     std::set<std::string> names;
   };
   const std::vector<Case> cases = {
-      {tree_ + "/notes.txt", 0, "outright", {whole}},
-      {tree_ + "/deep/er/nested.md", 0, "outright", {whole}},
-      {tree_ + "/deep/plan.md", 0, "outright", {whole, markdown}},
-      {tree_ + "/deep", 0, "outright", {whole, markdown}},
+      {Path("tree/notes.txt"), 0, "outright", {whole}},
+      {Path("tree/deep/er/nested.md"), 0, "outright", {whole}},
+      {Path("tree/deep/plan.md"), 0, "outright", {whole, markdown}},
+      {Path("tree/deep"), 0, "outright", {whole, markdown}},
       {root_, 0, "partial", {whole, markdown}},
       {Path("other/doc.txt"), 1, "none", {}},
       // Any name a search can give; a sibling sharing the tree's prefix is
       // another folder.
-      {tree_ + "/deep/semi;colon.md", 0, "outright", {whole, markdown}},
-      {tree_ + "/deep/pi|pe.md", 0, "outright", {whole, markdown}},
-      {tree_ + "/deep/ leading.md", 0, "outright", {whole, markdown}},
-      {tree_ + "/deep/trailing.md ", 0, "outright", {whole}},
-      {tree_ + "/odd;dir|x /doc.md", 0, "outright", {whole}},
+      {Path("tree/deep/semi;colon.md"), 0, "outright", {whole, markdown}},
+      {Path("tree/deep/pi|pe.md"), 0, "outright", {whole, markdown}},
+      {Path("tree/deep/ leading.md"), 0, "outright", {whole, markdown}},
+      {Path("tree/deep/trailing.md "), 0, "outright", {whole}},
+      {Path("tree/odd;dir|x /doc.md"), 0, "outright", {whole}},
       {tree_ + "-old/doc.md", 1, "none", {}},
   };
-  WriteFile(tree_ + "/deep/plan.md", "plan\n");
+  WriteFile(Path("tree/deep/plan.md"), "plan\n");
   for (const Case& c : cases) {
     if (access(c.path.c_str(), F_OK) != 0) WriteFile(c.path, "odd\n");
   }
@@ -188,7 +196,7 @@ TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
     EXPECT_EQ(names, c.names) << run.out;
   }
   ASSERT_EQ(chdir(tree_.c_str()), 0);
-  EXPECT_NE(RunIdx({"which", "notes.txt"}).out.find(tree_ + "/notes.txt: covered outright"),
+  EXPECT_NE(RunIdx({"which", "notes.txt"}).out.find(Path("tree/notes.txt") + ": covered outright"),
             std::string::npos);
   ASSERT_EQ(chdir("/"), 0);
 }
@@ -196,7 +204,10 @@ TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
 TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
   MakeTree();
   std::string name = CreateIndex("Errors", {"--location", tree_});
-  ASSERT_EQ(mkdir(Path("line\nbreak").c_str(), 0700), 0);
+  // Windows refuses such a name; idx must refuse it as a folder of indexes
+  // wherever it exists.
+  std::error_code made;
+  std::filesystem::create_directory(Path("line\nbreak"), made);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -210,7 +221,7 @@ TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
       {{"create", "two\nlines", "--location", tree_}, 2, "control characters"},
       {{"create", std::string(400, 'd'), "--location", tree_}, 2, "at most 275"},
       {{"create", "X", "--location", Path("missing")}, 3, "does not exist"},
-      {{"create", "X", "--location", tree_ + "/notes.txt"}, 3, "is not a folder"},
+      {{"create", "X", "--location", Path("tree/notes.txt")}, 3, "is not a folder"},
       {{"create", "X", "--location", Path("semi;colon")}, 3, "';'"},
       {{"create", "X", "--location", tree_, "--types", "a\"b"}, 2, "not usable"},
       {{"create", "X", "--location", tree_, "--types", "../*.txt"}, 2, "not usable"},
@@ -265,6 +276,8 @@ TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
   EXPECT_NE(list.out.find("\"name\":\"" + name + "\""), std::string::npos) << list.out;
 }
 
+#ifndef _WIN32
+// A full disk and a closed pipe as stdout (POSIX devices and signals).
 TEST_F(IdxCliTest, OutputThatCannotBeWrittenIsNoSuccess) {
   MakeTree();
   CreateIndex("Output", {"--location", tree_});
@@ -293,7 +306,7 @@ TEST_F(IdxCliTest, OutputThatCannotBeWrittenIsNoSuccess) {
     for (const std::vector<std::string>& args : commands) {
       SCOPED_TRACE(std::string(c.where) + ": " + Shown(args));
       signal(SIGPIPE, c.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-      IdxRun run = RunIdx(args, c.fd);
+      IdxRun run = RunIdxInto(args, c.fd);
       signal(SIGPIPE, SIG_DFL);
       EXPECT_EQ(run.status, c.status) << run.err;
       if (c.says.empty()) {
@@ -306,10 +319,12 @@ TEST_F(IdxCliTest, OutputThatCannotBeWrittenIsNoSuccess) {
   close(full);
   close(gone[1]);
 }
+#endif
 
 TEST_F(IdxCliTest, UnusableRegistryStoreIsNamed) {
+  if (!idxlib_testing::kRegistryIsAStoreFile) GTEST_SKIP() << "the registry is the system's";
   WriteFile(Path("damaged.db"), std::string(8192, 'x'));
-  ASSERT_EQ(mkdir(Path("folder.db").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("folder.db")));
   struct Case {
     std::string store;
     std::string says;
@@ -317,7 +332,7 @@ TEST_F(IdxCliTest, UnusableRegistryStoreIsNamed) {
   const Case cases[] = {{Path("damaged.db"), "it is damaged"},
                         {Path("folder.db"), "it is a folder"}};
   for (const Case& c : cases) {
-    setenv("IDXLIB_REGISTRY", c.store.c_str(), 1);
+    idxlib_testing::SetVariable("IDXLIB_REGISTRY", c.store.c_str());
     for (const char* command : {"list", "search"}) {
       IdxRun run = RunIdx({command, "walrus"});
       EXPECT_EQ(run.status, 3) << command << ": " << run.err;

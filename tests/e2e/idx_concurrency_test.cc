@@ -2,15 +2,12 @@
 // while another process searches, and a search leaves out an index that
 // another process is updating while it searches the others. The process
 // that holds the lock uses the library directly; the other is idx.
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -42,8 +39,8 @@ int UpdateWhileSearching(_CINDEX_SFILEFOUND_CBDATA*, void* data) {
 }
 
 struct Pause {
-  int ready;  // written once the job is inside the engine
-  int go;     // read before the job goes on
+  std::promise<void> ready;   // kept once the job is inside the engine
+  std::shared_future<void> go;  // waited for before the job goes on
   bool paused = false;
 };
 
@@ -51,34 +48,56 @@ int PauseOnce(void* data) {
   Pause* pause = static_cast<Pause*>(data);
   if (!pause->paused) {
     pause->paused = true;
-    char byte = 'r';
-    if (write(pause->ready, &byte, 1) != 1 || read(pause->go, &byte, 1) != 1) return 0;
+    pause->ready.set_value();
+    pause->go.wait();
   }
   return 1;
 }
 
 int KeepGoing(_CINDEX_IPROGRESS_CBDATA*, void*) { return 1; }
 
-// Child process: updates index `name` through the library, pausing inside
-// the job until the parent says go. Exits 0 when the update succeeded.
-[[noreturn]] void UpdatePausedChild(const std::string& name, Pause pause) {
-  int status = 1;
-  {
-    CINDEX index;
-    CIDXDEF definition;
-    if (index.IsEngineInitialized() && definition.Reg_ReadDefinition(name.c_str()) &&
-        index.SetCallbacks(KeepGoing, nullptr, nullptr, nullptr, nullptr, nullptr, PauseOnce,
-                           &pause)) {
-      status = index.UpdateIndexFile(definition) == CINDEXERR_OK ? 0 : 2;
-    }
+// Updates index `name` through the library on a thread of its own,
+// pausing inside the job until told to go on; the update is let go and
+// waited for at the latest when the object ends.
+class PausedUpdate {
+ public:
+  explicit PausedUpdate(const std::string& name) {
+    pause_.go = go_.get_future().share();
+    inside_ = pause_.ready.get_future();
+    thread_ = std::thread([this, name] {
+      CINDEX index;
+      CIDXDEF definition;
+      if (index.IsEngineInitialized() && definition.Reg_ReadDefinition(name.c_str()) &&
+          index.SetCallbacks(KeepGoing, nullptr, nullptr, nullptr, nullptr, nullptr, PauseOnce,
+                             &pause_)) {
+        result_ = index.UpdateIndexFile(definition);
+      }
+      if (!pause_.paused) pause_.ready.set_value();
+    });
   }
-  _exit(status);
-}
+  ~PausedUpdate() { Finish(); }
 
-bool Readable(int fd, int seconds) {
-  struct pollfd ready = {fd, POLLIN, 0};
-  return poll(&ready, 1, seconds * 1000) == 1;
-}
+  // True once the job is paused inside the engine (within `seconds`).
+  bool Paused(int seconds) {
+    return inside_.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready &&
+           pause_.paused;
+  }
+  // Lets the job go on and returns its result.
+  CINDEXERR Finish() {
+    if (thread_.joinable()) {
+      go_.set_value();
+      thread_.join();
+    }
+    return result_;
+  }
+
+ private:
+  Pause pause_;
+  std::promise<void> go_;
+  std::future<void> inside_;
+  CINDEXERR result_ = CINDEXERR_FAILED;
+  std::thread thread_;
+};
 
 using IdxConcurrencyTest = IdxTest;
 
@@ -113,20 +132,8 @@ TEST_F(IdxConcurrencyTest, SearchLeavesOutIndexBeingUpdated) {
   std::string b = CreateIndex("Index B", {"--location", Path("b")});
   // A new file gives the update work, so the engine asks to go on.
   WriteFile(Path("b/three.txt"), "sharedword gamma\n");
-  int ready[2];
-  int go[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(go), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    close(go[1]);
-    UpdatePausedChild(b, Pause{ready[1], go[0]});
-  }
-  close(ready[1]);
-  close(go[0]);
-  ASSERT_TRUE(Readable(ready[0], 120)) << "the update never paused";
+  PausedUpdate update(b);
+  ASSERT_TRUE(update.Paused(120)) << "the update never paused";
 
   IdxRun search = RunIdx({"search", "sharedword"});
   EXPECT_EQ(search.status, 0) << search.err;
@@ -142,13 +149,7 @@ TEST_F(IdxConcurrencyTest, SearchLeavesOutIndexBeingUpdated) {
       << json.out;
   EXPECT_EQ(RunIdx({"update", b}).status, 5);
 
-  char byte = 'g';
-  ASSERT_EQ(write(go[1], &byte, 1), 1);
-  int wait_status = 0;
-  ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
-  close(ready[0]);
-  close(go[1]);
+  EXPECT_EQ(update.Finish(), CINDEXERR_OK);
   IdxRun after = RunIdx({"search", "gamma", "-i", b});
   EXPECT_EQ(after.status, 0) << after.err;
   EXPECT_NE(after.out.find(Path("b/three.txt")), std::string::npos) << after.out;
@@ -253,7 +254,7 @@ class MixedLoad {
 
   // Runs idx; a crash or hang is found here for every caller.
   IdxRun Idx(const std::vector<std::string>& args) {
-    IdxRun run = RunIdx(args, -1, kHangSeconds);
+    IdxRun run = RunIdx(args, kHangSeconds);
     if (run.status >= 128 || run.status == kHung || run.status < 0) {
       findings_->Add(kCrashOrHang, Describe(args, run));
     }

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "e2e_support.h"
@@ -19,7 +20,7 @@ class IdxDamageTest : public IdxTest {
       WriteFile(Path(description + "/f" + std::to_string(i) + ".txt"),
                 "walrus kettle word" + std::to_string(i) + "\n");
     }
-    mkdir(Path("ix").c_str(), 0755);
+    std::filesystem::create_directory(Path("ix"));
     return CreateIndex(description, {"--location", Path(description), "--index-dir", Path("ix")});
   }
 

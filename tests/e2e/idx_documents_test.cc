@@ -29,9 +29,9 @@ TEST_F(IdxDocumentsTest, DocumentsFoundByTheirWordsAndBadOnesPassedOver) {
   dtss_test::PdfDocument crash;
   crash.pages = {{"walrus %idxlib-fault:crash"}};
   WriteFile(Path("docs/crash.pdf"), dtss_test::MakePdf(crash));
-  setenv("IDXLIB_WORKER_FAULTS", "1", 1);
+  idxlib_testing::SetVariable("IDXLIB_WORKER_FAULTS", "1");
   IdxRun run = RunIdx({"create", "Documents", "--location", Path("docs")});
-  unsetenv("IDXLIB_WORKER_FAULTS");
+  idxlib_testing::SetVariable("IDXLIB_WORKER_FAULTS", nullptr);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("locked.pdf"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("crash.pdf"), std::string::npos) << run.err;

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "e2e_support.h"
+#include "e2e_support_posix.h"
 
 namespace e2e {
 namespace {

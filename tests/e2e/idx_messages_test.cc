@@ -4,7 +4,7 @@
 // ordinary user here, so that file modes bind it.
 #include <sys/stat.h>
 
-#include "e2e_support.h"
+#include "e2e_support_posix.h"
 
 namespace e2e {
 namespace {

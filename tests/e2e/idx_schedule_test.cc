@@ -23,15 +23,15 @@ constexpr const char kFarAhead[] = "2099-01-01 00:00";
 class IdxScheduleTest : public IdxTest {
  protected:
   void TearDown() override {
-    unsetenv("IDXLIB_NOW");
-    unsetenv("IDXLIB_SYSTEMCTL");
+    idxlib_testing::SetVariable("IDXLIB_NOW", nullptr);
+    idxlib_testing::SetVariable("IDXLIB_SYSTEMCTL", nullptr);
     IdxTest::TearDown();
   }
 
   IdxRun RunDueAt(const char* now) {
-    setenv("IDXLIB_NOW", now, 1);
-    IdxRun run = RunIdx({"run-due"}, -1, 120);
-    unsetenv("IDXLIB_NOW");
+    idxlib_testing::SetVariable("IDXLIB_NOW", now);
+    IdxRun run = RunIdx({"run-due"}, 120);
+    idxlib_testing::SetVariable("IDXLIB_NOW", nullptr);
     return run;
   }
 
@@ -202,7 +202,7 @@ TEST_F(IdxScheduleTest, SchedulerInstallHandsRunDueToTheTimerAndSetsTheSwitch) {
   const std::string calls = Path("systemctl.calls");
   WriteFile(Path("bin/systemctl"), "#!/bin/sh\necho \"$@\" >> '" + calls + "'\n");
   ASSERT_EQ(chmod(Path("bin/systemctl").c_str(), 0755), 0);
-  setenv("IDXLIB_SYSTEMCTL", Path("bin/systemctl").c_str(), 1);
+  idxlib_testing::SetVariable("IDXLIB_SYSTEMCTL", Path("bin/systemctl").c_str());
   const std::string units = Path("config/systemd/user/");
 
   IdxRun install = RunIdx({"scheduler", "install"});
@@ -241,7 +241,7 @@ TEST_F(IdxScheduleTest, SchedulerInstallHandsRunDueToTheTimerAndSetsTheSwitch) {
   EXPECT_EQ(RunIdx({"scheduler"}).out, "off\n");
 
   // Without systemd: the crontab line, and the switch on.
-  setenv("IDXLIB_SYSTEMCTL", "", 1);
+  idxlib_testing::SetVariable("IDXLIB_SYSTEMCTL", "");
   install = RunIdx({"scheduler", "install"});
   EXPECT_EQ(install.status, 0) << install.err;
   EXPECT_NE(install.out.find("*/5 * * * * IDXLIB_REGISTRY='" + Path("registry.db") +

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "e2e_support.h"
 
@@ -65,17 +66,19 @@ TEST_F(IdxWalkTest, UnreadableFilesAreNamedAndListed) {
 TEST_F(IdxWalkTest, LinksTakenByOneRuleThatWhichTells) {
   WriteFile(Path("tree/real/inner.txt"), "innerword\n");
   WriteFile(Path("outside/far.txt"), "farword\n");
-  ASSERT_EQ(symlink(Path("tree/real").c_str(), Path("tree/linked").c_str()), 0);
-  ASSERT_EQ(symlink(Path("outside").c_str(), Path("tree/out").c_str()), 0);
-  ASSERT_EQ(symlink(Path("outside/far.txt").c_str(), Path("tree/far-link.txt").c_str()), 0);
+  if (!idxlib_testing::kHasSymbolicLinks) GTEST_SKIP() << "tests cannot make symbolic links here";
+  namespace fs = std::filesystem;
+  fs::create_directory_symlink(Path("tree/real"), Path("tree/linked"));
+  fs::create_directory_symlink(Path("outside"), Path("tree/out"));
+  fs::create_symlink(Path("outside/far.txt"), Path("tree/far-link.txt"));
   CreateIndex("Linked", {"--location", Path("tree"), "--subfolders"});
   IdxRun inner = RunIdx({"search", "innerword", "--in", Path("tree/real")});
   EXPECT_EQ(inner.status, 0) << inner.err;
   EXPECT_NE(inner.out.find(Path("tree/real/inner.txt")), std::string::npos) << inner.out;
   EXPECT_NE(inner.out.find("1 file found"), std::string::npos) << inner.out;
-  IdxRun far = RunIdx({"search", "farword"});
-  EXPECT_NE(far.out.find(Path("tree/far-link.txt")), std::string::npos) << far.out;
-  EXPECT_NE(far.out.find("1 file found"), std::string::npos) << far.out;
+  IdxRun outside = RunIdx({"search", "farword"});
+  EXPECT_NE(outside.out.find(Path("tree/far-link.txt")), std::string::npos) << outside.out;
+  EXPECT_NE(outside.out.find("1 file found"), std::string::npos) << outside.out;
 
   IdxRun below = RunIdx({"which", Path("tree/linked/inner.txt")});
   EXPECT_NE(below.err.find("'" + Path("tree/linked") + "' is a symbolic link to a folder"),

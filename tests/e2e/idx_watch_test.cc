@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "e2e_support.h"
+#include "e2e_support_posix.h"
 
 extern char** environ;
 
@@ -302,10 +302,10 @@ TEST_F(IdxWatchTest, TheWatchLimitIsSaidAndAnUnknownIndexRefused) {
     WriteFile(Path(std::string("tree/") + folder + "/x.txt"), "x\n");
   }
   const std::string name = CreateIndex("Tree", {"--location", Path("tree"), "--subfolders"});
-  setenv("IDXLIB_WATCH_LIMIT", "2", 1);
+  idxlib_testing::SetVariable("IDXLIB_WATCH_LIMIT", "2");
   WatchRun watch({"--once", name});
   ASSERT_TRUE(watch.WaitForError("watching 2 folders")) << watch.out << watch.err;
-  unsetenv("IDXLIB_WATCH_LIMIT");
+  idxlib_testing::SetVariable("IDXLIB_WATCH_LIMIT", nullptr);
   EXPECT_NE(watch.err.find("max_user_watches) is reached"), std::string::npos) << watch.err;
   EXPECT_NE(watch.err.find("index " + name +
                            " is watched only in part and updated every 30 "

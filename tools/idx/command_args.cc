@@ -19,7 +19,8 @@ bool StartCommand(const std::string& command, const Args& args,
     *status = PrintHelp(command);
     return false;
   }
-  *status = CheckRegistryStore();
+  *status = UseRegistryNamedByEnvironment();
+  if (*status == kExitOk) *status = CheckRegistryStore();
   return *status == kExitOk;
 }
 

@@ -35,7 +35,7 @@ std::string Some(const std::vector<std::string>& paths) {
 
 std::string JobNotices::ListFile(const std::string& folder) const {
   if (empty() || folder.empty()) return std::string();
-  return folder + "/" + kPassedOverFile;
+  return JoinPath(folder, kPassedOverFile);
 }
 
 bool JobNotices::Take(const _CINDEX_IPROGRESS_CBDATA& status) {
@@ -62,7 +62,7 @@ void JobNotices::Warn(const std::string& name, const std::string& folder) const 
               "can be read again");
   }
   std::string list = folder.empty() ? "the engine's log (IDXLIB_ENGINE_LOG)"
-                                    : "'" + folder + "/" + kPassedOverFile +
+                                    : "'" + JoinPath(folder, kPassedOverFile) +
                                           "' (and the engine's log, IDXLIB_ENGINE_LOG)";
   if (!unreadable_.empty()) {
     idx::Warn(Counted(unreadable_.size(), "file or folder", "files or folders") + " of index " + name +

@@ -8,6 +8,16 @@
 
 namespace idx {
 
+// Makes the library of this process use the registry that IDXLIB_REGISTRY
+// names, before anything reads it. On Windows, when the variable is set and
+// not empty, it names a key of the current user (HKEY_CURRENT_USER\KEY, or
+// HKCU\KEY) and the machine and user settings are kept in its subkeys
+// "machine" and "user" instead of the system's keys; a value naming
+// anything else is refused. On POSIX the platform layer reads the variable
+// itself and this does nothing. Returns 0, or the exit status of a failure
+// reported on stderr.
+int UseRegistryNamedByEnvironment();
+
 // Opens the product's machine key (creating it, as every library call that
 // writes would). Returns 0, or the exit status of a failure reported on
 // stderr with the store's path and the reason.

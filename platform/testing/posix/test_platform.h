@@ -138,6 +138,12 @@ constexpr bool kBaseDirFallsBackToTheDataFolder = true;
 // True where a file name may end in a blank.
 constexpr bool kNamesMayEndInABlank = true;
 
+// `path` written with the system's separator ('/' here).
+inline std::string NativePath(std::string path) { return path; }
+
+// True where a test may make symbolic links.
+constexpr bool kHasSymbolicLinks = true;
+
 // True where the registry is a store file that a test can point elsewhere
 // or spoil (IDXLIB_REGISTRY).
 constexpr bool kRegistryIsAStoreFile = true;

@@ -178,26 +178,48 @@ constexpr bool kBaseDirFallsBackToTheDataFolder = false;
 // True where a file name may end in a blank (Windows drops it).
 constexpr bool kNamesMayEndInABlank = false;
 
+// `path` written with the system's separator ('/' becomes '\\').
+inline std::string NativePath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+// True where a test may make symbolic links (on Windows that takes a
+// privilege that tests do not have).
+constexpr bool kHasSymbolicLinks = false;
+
 // True where the registry is a store file that a test can point elsewhere
 // or spoil (IDXLIB_REGISTRY).
 constexpr bool kRegistryIsAStoreFile = false;
 
 // Redirects HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER of this process to
 // fresh keys of its own below the current user's key for the life of the
-// object, then deletes them with everything in them. `store` (the POSIX
-// store file) names nothing here.
+// object, then deletes them with everything in them. IDXLIB_REGISTRY names
+// the same keys meanwhile, so that an idx.exe the test starts uses them too
+// (idx keeps its settings in the subkeys "machine" and "user" of the key
+// that variable names). `store` (the POSIX store file) names nothing here.
 class ScopedRegistryRoot {
  public:
   explicit ScopedRegistryRoot(const std::string& /*store*/) {
     static int made = 0;
     path_ = "Software\\idxlib-tests\\" + std::to_string(ProcessId()) + "-" +
             std::to_string(GetTickCount()) + "-" + std::to_string(++made);
+    const char* old = std::getenv("IDXLIB_REGISTRY");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
     if (!Redirect(HKEY_LOCAL_MACHINE, "machine", &machine_) ||
         !Redirect(HKEY_CURRENT_USER, "user", &user_)) {
       Restore();
+      return;
     }
+    SetVariable("IDXLIB_REGISTRY", ("HKEY_CURRENT_USER\\" + path_).c_str());
   }
-  ~ScopedRegistryRoot() { Restore(); }
+  ~ScopedRegistryRoot() {
+    Restore();
+    SetVariable("IDXLIB_REGISTRY", had_ ? old_.c_str() : nullptr);
+  }
   ScopedRegistryRoot(const ScopedRegistryRoot&) = delete;
   ScopedRegistryRoot& operator=(const ScopedRegistryRoot&) = delete;
 
@@ -225,6 +247,8 @@ class ScopedRegistryRoot {
   }
 
   std::string path_;
+  bool had_ = false;
+  std::string old_;
   HKEY machine_ = nullptr;
   HKEY user_ = nullptr;
 };

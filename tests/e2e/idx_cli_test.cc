@@ -154,7 +154,7 @@ TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
       "Markdown only", {"--location", "tree/deep", "--types", "*.md", "--index-dir", "indexes"});
   IdxRun shown = RunIdx({"show", markdown, "--json"});
   EXPECT_NE(shown.out.find("\"path\":\"" + Json(Path("tree/deep")) + "\""), std::string::npos) << shown.out;
-  EXPECT_NE(shown.out.find("\"definition_file\":\"" + Path("indexes/" + markdown + "/" + markdown) +
+  EXPECT_NE(shown.out.find("\"definition_file\":\"" + Json(Path("indexes/" + markdown + "/" + markdown)) +
                            ".ini\""),
             std::string::npos)
       << shown.out;
@@ -174,6 +174,7 @@ TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
       // Any name a search can give; a sibling sharing the tree's prefix is
       // another folder.
       {Path("tree/deep/semi;colon.md"), 0, "outright", {whole, markdown}},
+      // Where the system allows such names.
       {Path("tree/deep/pi|pe.md"), 0, "outright", {whole, markdown}},
       {Path("tree/deep/ leading.md"), 0, "outright", {whole, markdown}},
       {Path("tree/deep/trailing.md "), 0, "outright", {whole}},
@@ -181,10 +182,15 @@ TEST_F(IdxCliTest, WhichTellsOutrightPartialAndUncovered) {
       {tree_ + "-old/doc.md", 1, "none", {}},
   };
   WriteFile(Path("tree/deep/plan.md"), "plan\n");
+  auto allowed = [](const Case& c) {
+    return (idxlib_testing::kNamesMayHoldAnyCharacter || c.path.find('|') == std::string::npos) &&
+           (idxlib_testing::kNamesMayEndInABlank || c.path.back() != ' ');
+  };
   for (const Case& c : cases) {
-    if (access(c.path.c_str(), F_OK) != 0) WriteFile(c.path, "odd\n");
+    if (allowed(c) && !std::filesystem::exists(c.path)) WriteFile(c.path, "odd\n");
   }
   for (const Case& c : cases) {
+    if (!allowed(c)) continue;
     SCOPED_TRACE(c.path);
     IdxRun run = RunIdx({"which", c.path, "--json"});
     EXPECT_EQ(run.status, c.status) << run.err;
@@ -248,7 +254,9 @@ TEST_F(IdxCliTest, BadInputGivesOneClearLine) {
       {{"show", "two\nlines"}, 4, "no index is named 'two\\nlines'"},
       {{"\x1b[2Jwipe"}, 2, "unknown command '\\x1b[2Jwipe'"},
       {{"search", "walrus", "-i", "tab\there"}, 4, "'tab\\there'"},
-      {{"show", std::string(100000, 'n')}, 4, "no index is named"},
+      // (Windows takes command lines of at most 32767 characters.)
+      {{"show", std::string(idxlib_testing::kNamesMayHoldAnyCharacter ? 100000 : 30000, 'n')}, 4,
+       "no index is named"},
       {{"basedir", ""}, 2, "the folder is empty"},
       {{"create", "X", "--location", ""}, 3, "empty"},
       {{"create", "X", "--location", tree_, "--index-dir", ""}, 2, "empty"},

@@ -284,7 +284,7 @@ void CheckSearch(MixedLoad* load, const std::string& word, const std::string& na
   std::vector<std::string> args = {"search", word, "-i", name, "--json"};
   IdxRun run = load->Idx(args);
   const bool right = run.status == 0 && run.out.find("\"found\":1,") != std::string::npos &&
-                     run.out.find("\"path\":\"" + file + "\"") != std::string::npos;
+                     run.out.find("\"path\":\"" + Json(file) + "\"") != std::string::npos;
   // Busy: the index left out, said in the answer and in the status.
   const bool busy = run.status == 5 && run.out.find("\"skipped_busy\":true") != std::string::npos;
   if (!right && !busy) load->findings()->Add(kWrongSearch, Describe(args, run) + run.out);
@@ -340,7 +340,7 @@ void Churner(MixedLoad* load, const std::string& folder, const std::string& base
     std::istringstream words(run.out);  // "created index NAME '...'"
     std::string created, index, name;
     words >> created >> index >> name;
-    CheckSearch(load, "churnword", name, folder + "/c1.txt");
+    CheckSearch(load, "churnword", name, idxlib_testing::NativePath(folder + "/c1.txt"));
     std::vector<std::string> remove = {"delete", name};
     run = load->Idx(remove);
     if (run.status != 0) {

@@ -11,6 +11,17 @@
 namespace e2e {
 namespace {
 
+// `text` as a regular expression that matches it alone (a Windows path
+// holds '\\', a path anywhere may hold '.').
+std::string Literal(const std::string& text) {
+  std::string pattern;
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 class IdxJobsTest : public IdxTest {
  protected:
   // The number after `"key":` in a JSON line; -1 when it is not there.
@@ -35,7 +46,7 @@ TEST_F(IdxJobsTest, EveryJobEndsWithWhatItDid) {
   EXPECT_TRUE(std::regex_search(
       create.out,
       std::regex(": 3 files seen, 2 new, 0 changed, 0 removed, 1 unreadable \\('" +
-                 Path("docs/bad.gz") + "'; all in '" + list +
+                 Literal(Path("docs/bad.gz")) + "'; all in '" + Literal(list) +
                  "'\\); the index holds 2 files in [0-9.]+ KiB; [0-9.]+ s\n$")))
       << create.out;
 
@@ -54,7 +65,7 @@ TEST_F(IdxJobsTest, EveryJobEndsWithWhatItDid) {
     EXPECT_EQ(Field(update.out, figure.key), figure.value) << figure.key << ": " << update.out;
   }
   EXPECT_NE(update.out.find("\"job\":\"update\",\"name\":\"" + name + "\""), std::string::npos);
-  EXPECT_NE(update.out.find("\"passed_over_list\":\"" + list + "\""), std::string::npos)
+  EXPECT_NE(update.out.find("\"passed_over_list\":\"" + Json(list) + "\""), std::string::npos)
       << update.out;
   EXPECT_GT(Field(update.out, "size_bytes"), 0);
 

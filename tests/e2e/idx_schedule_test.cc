@@ -199,6 +199,9 @@ TEST_F(IdxScheduleTest, AJobThatKeepsFailingIsTriedLessOften) {
 }
 
 TEST_F(IdxScheduleTest, SchedulerInstallHandsRunDueToTheTimerAndSetsTheSwitch) {
+#ifdef _WIN32
+  GTEST_SKIP() << "systemd and cron: on Windows the task scheduler runs idx run-due";
+#endif
   const std::string calls = Path("systemctl.calls");
   WriteFile(Path("bin/systemctl"), "#!/bin/sh\necho \"$@\" >> '" + calls + "'\n");
   ASSERT_EQ(chmod(Path("bin/systemctl").c_str(), 0755), 0);

@@ -26,9 +26,11 @@ std::string LineOf(const std::string& content, size_t number) {
   return line;
 }
 
-// The lines idx printed under the result for `path` ("N:..", "N-..", "--"),
-// up to the blank line that ends them.
-std::vector<std::string> LinesUnder(const std::string& out, const std::string& path) {
+// The lines idx printed under the result whose path ends in `ending`
+// ("/a.txt", with the system's separator): "N:..", "N-..", "--", up to the
+// blank line that ends them.
+std::vector<std::string> LinesUnder(const std::string& out, const std::string& ending) {
+  const std::string path = idxlib_testing::NativePath(ending);
   std::vector<std::string> lines;
   std::istringstream in(out);
   std::string line;
@@ -162,7 +164,7 @@ TEST_F(IdxSearchLinesTest, SearchWithoutAnIndexFindsWhatTheIndexFinds) {
   WriteFile(Path("elsewhere/x.txt"), "walrus\n");
   IdxRun uncovered = RunIdx({"search", "walrus", "--in", Path("elsewhere"), "--json"});
   EXPECT_EQ(uncovered.status, 0) << uncovered.err;
-  EXPECT_NE(uncovered.out.find("\"path\":\"" + Path("elsewhere/x.txt") + "\",\"hits\":1,\"index\":null"),
+  EXPECT_NE(uncovered.out.find("\"path\":\"" + Json(Path("elsewhere/x.txt")) + "\",\"hits\":1,\"index\":null"),
             std::string::npos)
       << uncovered.out;
   EXPECT_NE(uncovered.out.find("\"no_index\":true"), std::string::npos);
@@ -190,7 +192,7 @@ TEST_F(IdxSearchLinesTest, FilesChangedSinceTheLastUpdateAreMarked) {
             std::string::npos)
       << text.err;
   IdxRun json = RunIdx({"search", "walrus", "--json"});
-  EXPECT_NE(json.out.find(Path("docs/new.txt") + "\",\"hits\":1,\"index\":\"" + name +
+  EXPECT_NE(json.out.find(Json(Path("docs/new.txt")) + "\",\"hits\":1,\"index\":\"" + name +
                           "\",\"changed\":true"),
             std::string::npos)
       << json.out;

@@ -32,7 +32,7 @@ TEST_F(IdxSearchTest, StaleFilesAreLeftOutCountedAndSaid) {
   EXPECT_NE(text.err.find("run 'idx update " + name + "'"), std::string::npos) << text.err;
   IdxRun json = RunIdx({"search", "walrus", "--json"});
   EXPECT_NE(json.out.find("\"found\":1,\"hits\":1,\"stale\":1,\"update_due\":[\"" + name +
-                          "\"],\"results\":[{\"path\":\"" + Path("docs/kept.txt") + "\",\"hits\":1,\"index\":\"" +
+                          "\"],\"results\":[{\"path\":\"" + Json(Path("docs/kept.txt")) + "\",\"hits\":1,\"index\":\"" +
                           name + "\",\"changed\":false}]"),
             std::string::npos)
       << json.out;
@@ -124,6 +124,7 @@ TEST_F(IdxSearchTest, SeveralIndexesGiveEachFileOnceBestFirst) {
 // found like any other; idx prints them escaped, one line each, and JSON
 // gives them exactly.
 TEST_F(IdxSearchTest, AnyNameIsFoundPrintedEscapedAndGivenExactly) {
+  if (!idxlib_testing::kNamesMayHoldAnyCharacter) GTEST_SKIP() << "file names here hold none of these";
   struct Case {
     std::string name;
     std::string printed;

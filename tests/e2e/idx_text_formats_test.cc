@@ -29,14 +29,17 @@ TEST_F(IdxTextFormatsTest, CharacterSetsAccentsAndManualPagesAreSearchable) {
   struct Case {
     const char* request;
     std::set<std::string> found;
+    bool needs_detection = false;  // of the character set
   } cases[] = {
-      {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", {"koi8r.txt"}},  // Москва
-      {"\xE6\x9D\xB1\xE4\xBA\xAC", {"sjis.txt"}},                           // 東京
+      {"\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", {"koi8r.txt"}, true},  // Москва
+      {"\xE6\x9D\xB1\xE4\xBA\xAC", {"sjis.txt"}, true},                           // 東京
       {"caf\xC3\xA9", {"decomposed.txt"}},
       {"\"turn widgets into gadgets\"", {"frob.1.gz"}},
       {"fBwidgets OR TH", {}},
   };
   for (const Case& c : cases) {
+    // A build without detection reads such texts as Windows-1252.
+    if (c.needs_detection && !DTSS_HAS_CHARSET_DETECTION) continue;
     IdxRun run = RunIdx({"search", c.request});
     EXPECT_EQ(run.status, c.found.empty() ? 1 : 0) << c.request << run.err;
     EXPECT_EQ(FoundNameSet(run.out), c.found) << c.request;

@@ -58,7 +58,8 @@ TEST_F(IdxWalkTest, UnreadableFilesAreNamedAndListed) {
   EXPECT_NE(create.err.find("listed in '" + list + "'"), std::string::npos) << create.err;
   std::string listed = ReadFile(list);
   for (int i = 1; i <= 5; ++i) {
-    std::string line = "unreadable\t" + Path("docs/bad" + std::to_string(i) + ".gz") + "\n";
+    // The list escapes '\\' in names, as JSON does.
+    std::string line = "unreadable\t" + Json(Path("docs/bad" + std::to_string(i) + ".gz")) + "\n";
     EXPECT_NE(listed.find(line), std::string::npos) << listed;
   }
 }

@@ -141,6 +141,10 @@ constexpr bool kNamesMayEndInABlank = true;
 // `path` written with the system's separator ('/' here).
 inline std::string NativePath(std::string path) { return path; }
 
+// True where a file name may hold any character but the separator (a line
+// break, '|', '*', '>', a control character).
+constexpr bool kNamesMayHoldAnyCharacter = true;
+
 // True where a test may make symbolic links.
 constexpr bool kHasSymbolicLinks = true;
 

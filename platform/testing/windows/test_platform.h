@@ -186,6 +186,10 @@ inline std::string NativePath(std::string path) {
   return path;
 }
 
+// True where a file name may hold any character but the separator (Windows
+// refuses control characters and <>:"|?* in names).
+constexpr bool kNamesMayHoldAnyCharacter = false;
+
 // True where a test may make symbolic links (on Windows that takes a
 // privilege that tests do not have).
 constexpr bool kHasSymbolicLinks = false;

@@ -351,6 +351,23 @@ TEST_F(IdxCliTest, UnusableRegistryStoreIsNamed) {
   }
 }
 
+// On Windows IDXLIB_REGISTRY names keys of the current user; a store file's
+// path, or a key elsewhere, is refused before any command reads or writes.
+TEST_F(IdxCliTest, RegistryNamedOnWindowsIsAKeyOfTheCurrentUser) {
+  if (idxlib_testing::kRegistryIsAStoreFile) GTEST_SKIP() << "the registry here is a store file";
+  for (const std::string& named : {Path("registry.db"), std::string("HKEY_LOCAL_MACHINE\\Software\\x"),
+                                   std::string("HKCU\\")}) {
+    idxlib_testing::SetVariable("IDXLIB_REGISTRY", named.c_str());
+    for (const char* command : {"list", "basedir"}) {
+      IdxRun run = RunIdx({command});
+      EXPECT_EQ(run.status, 3) << named << ": " << run.err;
+      EXPECT_NE(run.err.find("IDXLIB_REGISTRY '" + named + "' names no key of the current user"),
+                std::string::npos)
+          << run.err;
+    }
+  }
+}
+
 TEST_F(IdxCliTest, EveryCommandHasHelp) {
   for (const char* command : {"create", "update", "rebuild", "check", "delete", "list", "show",
                               "search", "which", "basedir", "scheduler"}) {

@@ -97,7 +97,7 @@ void IdxTest::SetUp() {
 }
 
 std::string IdxTest::Path(const std::string& relative) const {
-  return idxlib_testing::NativePath(root_ + "/" + relative);
+  return idxlib_testing::SystemPath(root_ + "/" + relative);
 }
 
 void IdxTest::TearDown() {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_platform.h"
+#include "test_support.h"
 
 namespace e2e {
 

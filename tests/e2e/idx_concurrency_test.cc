@@ -340,7 +340,7 @@ void Churner(MixedLoad* load, const std::string& folder, const std::string& base
     std::istringstream words(run.out);  // "created index NAME '...'"
     std::string created, index, name;
     words >> created >> index >> name;
-    CheckSearch(load, "churnword", name, idxlib_testing::NativePath(folder + "/c1.txt"));
+    CheckSearch(load, "churnword", name, idxlib_testing::SystemPath(folder + "/c1.txt"));
     std::vector<std::string> remove = {"delete", name};
     run = load->Idx(remove);
     if (run.status != 0) {

@@ -30,7 +30,7 @@ std::string LineOf(const std::string& content, size_t number) {
 // ("/a.txt", with the system's separator): "N:..", "N-..", "--", up to the
 // blank line that ends them.
 std::vector<std::string> LinesUnder(const std::string& out, const std::string& ending) {
-  const std::string path = idxlib_testing::NativePath(ending);
+  const std::string path = idxlib_testing::SystemPath(ending);
   std::vector<std::string> lines;
   std::istringstream in(out);
   std::string line;

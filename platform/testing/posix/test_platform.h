@@ -138,9 +138,6 @@ constexpr bool kBaseDirFallsBackToTheDataFolder = true;
 // True where a file name may end in a blank.
 constexpr bool kNamesMayEndInABlank = true;
 
-// `path` written with the system's separator ('/' here).
-inline std::string NativePath(std::string path) { return path; }
-
 // True where a file name may hold any character but the separator (a line
 // break, '|', '*', '>', a control character).
 constexpr bool kNamesMayHoldAnyCharacter = true;

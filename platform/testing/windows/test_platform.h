@@ -178,14 +178,6 @@ constexpr bool kBaseDirFallsBackToTheDataFolder = false;
 // True where a file name may end in a blank (Windows drops it).
 constexpr bool kNamesMayEndInABlank = false;
 
-// `path` written with the system's separator ('/' becomes '\\').
-inline std::string NativePath(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
-
 // True where a file name may hold any character but the separator (Windows
 // refuses control characters and <>:"|?* in names).
 constexpr bool kNamesMayHoldAnyCharacter = false;

@@ -138,10 +138,6 @@ constexpr bool kBaseDirFallsBackToTheDataFolder = true;
 // True where a file name may end in a blank.
 constexpr bool kNamesMayEndInABlank = true;
 
-// True where a file name may hold any character but the separator (a line
-// break, '|', '*', '>', a control character).
-constexpr bool kNamesMayHoldAnyCharacter = true;
-
 // True where a test may make symbolic links.
 constexpr bool kHasSymbolicLinks = true;
 

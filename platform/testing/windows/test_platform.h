@@ -178,10 +178,6 @@ constexpr bool kBaseDirFallsBackToTheDataFolder = false;
 // True where a file name may end in a blank (Windows drops it).
 constexpr bool kNamesMayEndInABlank = false;
 
-// True where a file name may hold any character but the separator (Windows
-// refuses control characters and <>:"|?* in names).
-constexpr bool kNamesMayHoldAnyCharacter = false;
-
 // True where a test may make symbolic links (on Windows that takes a
 // privilege that tests do not have).
 constexpr bool kHasSymbolicLinks = false;

@@ -93,7 +93,8 @@ TEST_F(HandleTest, InitRecordCarriesFoldersAndCallbacks) {
   EXPECT_TRUE(idxlib_testing::SamePath(record.indexBaseDir, base_));
   CSTRING library;
   ASSERT_NE(library.GetModuleFileNameA(LibraryInstance()), 0);
-  EXPECT_EQ(std::string(record.libraryDir), fs::path(Text(library)).parent_path().string());
+  EXPECT_TRUE(idxlib_testing::SamePath(record.libraryDir,
+                                       fs::path(Text(library)).parent_path().string()));
   // Packed fields are copied out before they are compared.
   void* user_data = record.userData;
   idxengine::EngineConfirmCallback confirm = record.confirm;

@@ -13,7 +13,8 @@
 #
 # Settings (environment): BENCH_BUILD_DIR (default: the "bench" preset's
 # folder), BENCH_DATA_DIR (corpora, indexes, logs; default build/bench-data;
-# the corpora are made under an flock on "$BENCH_DATA_DIR.lock" and reused),
+# the corpora are made under an flock on "$BENCH_DATA_DIR.lock" and reused;
+# a corpus there may be a link to a folder elsewhere),
 # BENCH_IDX_BEFORE (another idx, such as a build of an older main, measured
 # beside this one, with its results compared), BENCH_ROUNDS (search and
 # update rounds, 11), BENCH_BUILD_ROUNDS (create rounds, 3 on the first
@@ -134,8 +135,8 @@ measure() {
   local label=$1 corpus=$2 build_rounds=$3 ROUNDS=${4:-$ROUNDS}
   local dir=$DATA/idx-vs/$label v r
   say "== $label: $corpus"
-  find "$corpus" -type f -exec cat {} + >/dev/null 2>&1
-  R_FILES[$label]=$(find "$corpus" -type f | wc -l)
+  find -H "$corpus" -type f -exec cat {} + >/dev/null 2>&1
+  R_FILES[$label]=$(find -H "$corpus" -type f | wc -l)
   R_LOAD_CREATE[$label]=$(load)
   for ((r = 1; r <= build_rounds; ++r)); do
     say "  create, round $r of $build_rounds"
@@ -160,7 +161,7 @@ measure() {
       use_variant "$dir" "$v"
       sample "$label" "$v.update" "${IDX_OF[$v]}" update "bench $label"
     done
-    sample "$label" walk.update find "$corpus" -type f -printf '%s %T@\n'
+    sample "$label" walk.update find -H "$corpus" -type f -printf '%s %T@\n'
   done
 
   R_LOAD_SEARCH[$label]=$(load)

@@ -96,10 +96,12 @@ WordCounts CountWords(const std::string& text, FoldSettings fold) {
     while (scanner.Next(&word, &start, &end)) scanned.push_back(word);
     for (const std::string& w : scanned) ++counts[std::string_view(w)];
   }
+  // Sorted as views (cheap to move), then each word's string made once.
+  std::vector<std::pair<std::string_view, int64_t>> sorted(counts.begin(), counts.end());
+  std::sort(sorted.begin(), sorted.end());
   WordCounts out;
-  out.reserve(counts.size());
-  for (const auto& c : counts) out.emplace_back(std::string(c.first), c.second);
-  std::sort(out.begin(), out.end());
+  out.reserve(sorted.size());
+  for (const auto& c : sorted) out.emplace_back(std::string(c.first), c.second);
   return out;
 }
 

@@ -14,19 +14,21 @@ WordFilesGatherer::~WordFilesGatherer() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
 void WordFilesGatherer::Add(int64_t id, WordCounts counts) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable()) {
-    gathered_.reserve(1u << 16);
+    gathered_.reserve(1u << 18);
     thread_ = std::thread(&WordFilesGatherer::Run, this);
   }
-  changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
+  room_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
   waiting_.emplace_back(id, std::move(counts));
-  changed_.notify_all();
+  // The thread only waits on an empty queue: it takes every waiting file
+  // at once.
+  if (waiting_.size() == 1) work_.notify_one();
 }
 
 bool WordFilesGatherer::HoldsAtLeast(size_t bytes) {
@@ -36,9 +38,12 @@ bool WordFilesGatherer::HoldsAtLeast(size_t bytes) {
 
 WordFilesGatherer::Gathered WordFilesGatherer::Take() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+  room_.wait(lock, [this] { return waiting_.empty() && !busy_; });
   Gathered out;
   out.swap(gathered_);
+  // The next files bring mostly the same words: room for them spares the
+  // map its growing.
+  gathered_.reserve(out.size());
   bytes_ = 0;
   return out;
 }
@@ -46,17 +51,18 @@ WordFilesGatherer::Gathered WordFilesGatherer::Take() {
 void WordFilesGatherer::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    work_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
     if (stopping_) return;
-    std::pair<int64_t, WordCounts> file = std::move(waiting_.front());
-    waiting_.pop_front();
+    std::deque<std::pair<int64_t, WordCounts>> files;
+    files.swap(waiting_);
     busy_ = true;
-    changed_.notify_all();
+    room_.notify_all();
     lock.unlock();
-    Gather(file.first, &file.second);
+    for (auto& file : files) Gather(file.first, &file.second);
+    files.clear();  // frees the words outside the lock
     lock.lock();
     busy_ = false;
-    changed_.notify_all();
+    room_.notify_all();
   }
 }
 
@@ -65,9 +71,8 @@ void WordFilesGatherer::Run() {
 void WordFilesGatherer::Gather(int64_t id, WordCounts* counts) {
   size_t added = 0;
   for (auto& word : *counts) {
-    auto found = gathered_.find(word.first);
-    auto inserted = found != gathered_.end() ? std::make_pair(found, false)
-                                             : gathered_.try_emplace(std::move(word.first));
+    // One look-up a word; the word's string is taken only when it is new.
+    auto inserted = gathered_.try_emplace(std::move(word.first));
     Files& files = inserted.first->second;
     size_t before = files.list.size();
     if (inserted.second) {

@@ -49,9 +49,10 @@ class WordFilesGatherer {
   void Gather(int64_t id, WordCounts* counts);  // takes the words' strings
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // files wait, or the thread is to stop
+  std::condition_variable room_;  // room for files, or the thread went idle
   std::deque<std::pair<int64_t, WordCounts>> waiting_;
-  bool busy_ = false;  // the thread gathers a file
+  bool busy_ = false;  // the thread gathers files it took
   bool stopping_ = false;
   Gathered gathered_;
   size_t bytes_ = 0;

@@ -65,7 +65,10 @@ TEST(CenterPopupTest, CentresOverOwnerParentOrScreen) {
     EXPECT_EQ(rect.top, test.expected.y);
     EXPECT_EQ(rect.right - rect.left, test.window.right - test.window.left);
     EXPECT_EQ(rect.bottom - rect.top, test.window.bottom - test.window.top);
-    EXPECT_EQ(GetForegroundWindow(), foreground);
+    // Neither of the test's windows was brought forward. Under Wine every
+    // process shares one desktop, so another may take the foreground meanwhile.
+    const HWND now = GetForegroundWindow();
+    EXPECT_TRUE(now == foreground || (now != window && now != relative));
     DestroyWindow(window);
     if (relative) DestroyWindow(relative);
   }

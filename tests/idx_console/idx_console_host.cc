@@ -174,7 +174,10 @@ void Run(const std::string& idx, const std::string& work) {
              true, &job)) {
     return Expect(false, "cannot start idx");
   }
-  bool reading = AwaitScreen("reading files", job.process.hProcess);
+  // The stage shows before the bar names its first file, which may still
+  // be the folder walked: wait for both.
+  bool reading = AwaitScreen("reading files", job.process.hProcess) &&
+                 AwaitScreen(".txt", job.process.hProcess);
   std::string bar = Screen();
   Expect(reading, "no progress bar showing 'reading files' on the console:\n" + bar);
   // The bar names the current file by the system's separator.

@@ -32,7 +32,8 @@ round() {
   local what="$1"; shift
   "$runner" "$idx" watch --once --quiet-ms 200 >"$work/watch.out" 2>"$work/watch.err" &
   watcher=$!
-  for _ in $(seq 300); do
+  # Limits of minutes, not seconds: Wine starts slowly on a busy machine.
+  for _ in $(seq 1200); do
     grep -q '^watching' "$work/watch.err" && break
     kill -0 "$watcher" 2>/dev/null || break
     sleep 0.1
@@ -41,12 +42,12 @@ round() {
   "$@"
   local rc=0
   # An update that never comes leaves the watcher waiting: bounded here.
-  for _ in $(seq 600); do
+  for _ in $(seq 1800); do
     kill -0 "$watcher" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$watcher" 2>/dev/null; then
-    fail "$what: no update after a minute: $(cat "$work/watch.err")"
+    fail "$what: no update after three minutes: $(cat "$work/watch.err")"
   fi
   wait "$watcher" || rc=$?
   watcher=""

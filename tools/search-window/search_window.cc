@@ -97,6 +97,12 @@ QString JobResultText(const IndexJob& job, const QString& name, int result) {
       return what + (job.kind == JobKind::kCreate ? QObject::tr(" was cancelled; nothing was kept.")
                                                   : QObject::tr(" was cancelled."));
     case CINDEXERR_INDEX_BUSY:
+      // Searches never hold up a delete; only a job writing the index does.
+      if (job.kind == JobKind::kDelete) {
+        return what + QObject::tr(" could not start: the index is being updated, rebuilt or "
+                                  "created; nothing was deleted; try again when that has "
+                                  "finished.");
+      }
       return what + QObject::tr(" could not start: another update, rebuild or search is using "
                                 "it; try again when that has finished.");
     case CINDEXERR_ENGINE_3:

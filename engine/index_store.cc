@@ -39,6 +39,22 @@ JobError SqlError(int rc, sqlite3* db, const std::string& what) {
   return error;
 }
 
+// Appends to *out the files of the word row at `stmt`, whose columns
+// `column` and `column + 1` are its first file and its list. `*after` is the
+// last file of the word's rows read before (0 before the first): a row must
+// begin above it. Moves `*after` to this row's last file. False for a row
+// out of order or a list that does not decode.
+bool AppendRowFiles(sqlite3_stmt* stmt, int column, int64_t* after, FileHits* out) {
+  const int64_t first = sqlite3_column_int64(stmt, column);
+  if (first <= *after ||
+      !DecodeFileHits(sqlite3_column_blob(stmt, column + 1),
+                      static_cast<size_t>(sqlite3_column_bytes(stmt, column + 1)), first, out)) {
+    return false;
+  }
+  *after = out->back().first;
+  return true;
+}
+
 }  // namespace
 
 std::string IndexPath(const std::string& folder) {
@@ -1282,12 +1298,7 @@ bool IndexStore::WordFiles(const std::string& word, FileHits* out) {
   int64_t after = 0;
   int rc = SQLITE_DONE;
   while (ok && (rc = sqlite3_step(selectWordFiles_)) == SQLITE_ROW) {
-    int64_t first = sqlite3_column_int64(selectWordFiles_, 0);
-    ok = first > after &&
-         DecodeFileHits(sqlite3_column_blob(selectWordFiles_, 1),
-                        static_cast<size_t>(sqlite3_column_bytes(selectWordFiles_, 1)), first,
-                        out);
-    if (ok) after = out->back().first;
+    ok = AppendRowFiles(selectWordFiles_, 0, &after, out);
   }
   if (ok && rc != SQLITE_DONE) ok = false;
   sqlite3_reset(selectWordFiles_);
@@ -1321,13 +1332,7 @@ bool IndexStore::PrefixWordFiles(const std::string& prefix,
       kept = keep(word);
       after = 0;
     }
-    if (!kept) continue;
-    int64_t first = sqlite3_column_int64(selectPrefixFiles_, 1);
-    ok = first > after &&
-         DecodeFileHits(sqlite3_column_blob(selectPrefixFiles_, 2),
-                        static_cast<size_t>(sqlite3_column_bytes(selectPrefixFiles_, 2)), first,
-                        out);
-    if (ok) after = out->back().first;
+    if (kept) ok = AppendRowFiles(selectPrefixFiles_, 1, &after, out);
   }
   if (ok && rc != SQLITE_DONE) ok = false;
   sqlite3_reset(selectPrefixFiles_);

@@ -40,8 +40,10 @@ CINDEXERR ExclusiveLockFailure(DWORD error) {
 }
 
 HANDLE OpenSharedIndexLock(const char* lock_path) {
-  return CreateFileA(lock_path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                     FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  // Not deleted on close: that would take delete access, which every other
+  // search would have to share, and a search sharing it would let a delete
+  // or rename through beside the lock.
+  return CreateFileA(lock_path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
 }
 
 void ReleaseIndexLock(HANDLE lock, const char* lock_path) {

@@ -35,11 +35,15 @@ IDXLIB_INTERNAL_API HANDLE TakeExclusiveIndexLock(const char* lock_path);
 IDXLIB_INTERNAL_API CINDEXERR ExclusiveLockFailure(DWORD error);
 
 // Opens (or creates) the lock for a search: write access, write sharing,
-// deleted on close. INVALID_HANDLE_VALUE while an update or rebuild holds
-// it, or when it cannot be created.
+// so that any number of searches hold it together and nothing can take it
+// for sole use, delete it or move it meanwhile. INVALID_HANDLE_VALUE while
+// an update or rebuild holds it, or when it cannot be created. The file
+// stays when its handle closes: ReleaseIndexLock removes it.
 IDXLIB_INTERNAL_API HANDLE OpenSharedIndexLock(const char* lock_path);
 
-// Closes the handle (when valid) and deletes the path once more.
+// Closes the handle (when valid) and deletes the path once more. The delete
+// fails while another search still holds the lock, so the last holder out
+// removes it; one left by a killed holder goes with the next sole use.
 IDXLIB_INTERNAL_API void ReleaseIndexLock(HANDLE lock, const char* lock_path);
 
 }  // namespace idxlib

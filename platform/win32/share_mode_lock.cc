@@ -92,12 +92,12 @@ bool TakeMarker(int fd, ShareMarker marker) {
 ShareResult CheckAndMarkShare(int fd, const ShareRequest& request, bool* delete_pending) {
   const bool reads = request.read;
   const bool writes = request.write || request.overwrites;
-  // A handle without data access neither conflicts nor is conflicted with,
-  // as on Windows. Unlike Windows, delete on close does not count as delete
-  // access that the other handles must share: the readers of an index lock
-  // file all open it delete-on-close, sharing only write, and must not shut
-  // one another out.
-  const bool has_access = reads || writes;
+  // Delete on close is delete access, as on Windows: the other handles
+  // must all share delete, and every later opener must share it as well.
+  const bool deletes = request.delete_on_close;
+  // A handle without any access neither conflicts nor is conflicted with,
+  // as on Windows.
+  const bool has_access = reads || writes || deletes;
 
   struct Check {
     bool applies;
@@ -106,8 +106,10 @@ ShareResult CheckAndMarkShare(int fd, const ShareRequest& request, bool* delete_
   const Check checks[] = {
       {reads, ShareMarker::kDeniesRead},
       {writes, ShareMarker::kDeniesWrite},
+      {deletes, ShareMarker::kDeniesDelete},
       {has_access && (request.share & FILE_SHARE_READ) == 0, ShareMarker::kHasRead},
       {has_access && (request.share & FILE_SHARE_WRITE) == 0, ShareMarker::kHasWrite},
+      {has_access && (request.share & FILE_SHARE_DELETE) == 0, ShareMarker::kHasDelete},
   };
   for (const Check& check : checks) {
     if (!check.applies) continue;
@@ -130,6 +132,7 @@ ShareResult CheckAndMarkShare(int fd, const ShareRequest& request, bool* delete_
       {true, ShareMarker::kOpen},
       {request.read, ShareMarker::kHasRead},
       {request.write, ShareMarker::kHasWrite},
+      {deletes, ShareMarker::kHasDelete},
       {has_access && (request.share & FILE_SHARE_READ) == 0, ShareMarker::kDeniesRead},
       {has_access && (request.share & FILE_SHARE_WRITE) == 0, ShareMarker::kDeniesWrite},
       {has_access && (request.share & FILE_SHARE_DELETE) == 0, ShareMarker::kDeniesDelete},

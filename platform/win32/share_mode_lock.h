@@ -22,6 +22,7 @@ enum class ShareMarker {
   kDeniesDelete = 4,
   kDeletePending = 5,
   kOpen = 6,  // held by every handle, whatever its access
+  kHasDelete = 7,  // opened delete-on-close, which is delete access
 };
 
 // Takes the guard on fd's file, waiting a bounded time for other openers.

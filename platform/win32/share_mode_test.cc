@@ -32,8 +32,7 @@ struct OpenArgs {
 };
 
 const OpenArgs kUpdateLock = {GENERIC_WRITE, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE};
-const OpenArgs kSearchLock = {GENERIC_WRITE, FILE_SHARE_WRITE, OPEN_ALWAYS,
-                              FILE_FLAG_DELETE_ON_CLOSE};
+const OpenArgs kSearchLock = {GENERIC_WRITE, FILE_SHARE_WRITE, OPEN_ALWAYS, 0};
 
 // The last error of an open, ERROR_SUCCESS when it succeeded.
 DWORD OpenResult(HANDLE h) { return h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS; }
@@ -143,6 +142,18 @@ const ConflictCase kConflictCases[] = {
     {"a search while an update holds the lock", kUpdateLock, kSearchLock, ERROR_SHARING_VIOLATION},
     {"an update while a search holds the lock", kSearchLock, kUpdateLock, ERROR_FILE_EXISTS},
     {"two searches", kSearchLock, kSearchLock, ERROR_SUCCESS},
+    {"delete on close while the holder does not share delete",
+     {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, 0},
+     {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE},
+     ERROR_SHARING_VIOLATION},
+    {"a share without delete while the holder deletes on close",
+     {GENERIC_WRITE, FILE_SHARE_WRITE, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE},
+     {GENERIC_WRITE, FILE_SHARE_WRITE, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE},
+     ERROR_SHARING_VIOLATION},
+    {"delete on close where every handle shares delete",
+     {GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE},
+     {GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE},
+     ERROR_SUCCESS},
 };
 
 void PrintTo(const ConflictCase& c, std::ostream* out) { *out << c.what; }
@@ -169,8 +180,9 @@ TEST_P(ShareConflictTest, HeldByParentOpenedByChild) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(OpenInChild(path, c.second), c.expected) << c.what;
   CloseHandle(h);
-  // Once the holder is gone the same open succeeds (the delete-on-close
-  // holders took their file with them, so the update creates anew).
+  // Once the holder is gone the same open succeeds; one that creates the
+  // file anew first deletes what is left, as a sole-use taker does.
+  if (c.second.disposition == CREATE_NEW) DeleteFileA(path.c_str());
   EXPECT_EQ(OpenInChild(path, c.second), ERROR_SUCCESS) << c.what;
 }
 
@@ -206,8 +218,8 @@ TEST(ShareModeTest, DeleteAllowedWithDeleteSharingAndOldHolderSparesNewFile) {
 }
 
 TEST(ShareModeTest, DeleteOnCloseWaitsForTheLastHandleInEitherProcess) {
-  const OpenArgs shared = {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
-                           FILE_FLAG_DELETE_ON_CLOSE};
+  const OpenArgs shared = {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE};
   for (bool child_closes_first : {true, false}) {
     TempFolder folder;
     std::string path = folder.Path("temp.dat");
@@ -231,10 +243,11 @@ TEST(ShareModeTest, DeleteOnCloseWaitsForTheLastHandleInEitherProcess) {
 TEST(ShareModeTest, HandleOpenedWhileDeletePendingRemovesTheFileLast) {
   TempFolder folder;
   std::string path = folder.Path("temp.dat");
-  ChildHolder child(path, {GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE});
+  ChildHolder child(path, {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_ALWAYS,
+                           FILE_FLAG_DELETE_ON_CLOSE});
   ASSERT_EQ(child.result(), ERROR_SUCCESS);
-  HANDLE h =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   child.Release();
   EXPECT_TRUE(Exists(path));
@@ -294,14 +307,17 @@ TEST(ShareModeTest, RacingUpdatesAndSearchesNeverOverlap) {
       if (!alone) counts->overlaps++;
       usleep(200);
       mine--;
+      // Released as the index lock is: the delete fails while another
+      // search holds it, so the last holder out removes it.
       CloseHandle(h);
+      DeleteFileA(path.c_str());
     }
     _exit(0);
   }
   for (pid_t child : children) EXPECT_EQ(idxlib_testing::WaitForExit(child), 0);
   EXPECT_EQ(counts->overlaps.load(), 0);
   EXPECT_GT(counts->granted.load(), 0);
-  EXPECT_FALSE(Exists(path));  // every holder deleted it on close
+  EXPECT_FALSE(Exists(path));  // the last holder out deleted it
   munmap(shared, sizeof(Counts));
 }
 

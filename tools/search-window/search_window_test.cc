@@ -455,10 +455,11 @@ void SearchWindowTest::theIndexListGivesEachIndexsFigures() {
   {
     const std::string lock = IndexDir(name).toStdString() + "/LOCK.FIL";
     HANDLE search = CreateFileA(lock.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                                OPEN_ALWAYS, 0, nullptr);
     QVERIFY(search != INVALID_HANDLE_VALUE);
     SearchWindow window;
     CloseHandle(search);
+    DeleteFileA(lock.c_str());
     QCOMPARE(EntryText(window, "Figures"), figures + " · due");
   }
   qunsetenv("IDXLIB_NOW");

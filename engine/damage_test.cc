@@ -19,7 +19,7 @@ namespace {
 using Answers = std::vector<std::pair<std::vector<std::pair<std::string, int>>, int>>;
 
 const std::vector<std::string> kRequests = {
-    "w7", "w3 w11", "\"w5 w6\"", "w1*", "w2 OR w40", "common NOT w0", "f1?"};
+    "w7", "w3 w11", "\"w5 w6\"", "w1*", "w2 OR w40", "common NOT w0", "f1?", "*mmon"};
 
 class DamageTest : public EngineTest {
  protected:
@@ -457,9 +457,10 @@ TEST_F(DamageTest, IndexesOfOlderVersionsAreReadUpdatedAndCheckedInTheirForm) {
   EXPECT_EQ(CountTextForms(index_ + "/index.ix"), std::make_pair(0, 60));
   Answers expected = Ask(index_);
   // Version 1 as WriteVersion1Copy makes it, version 3 (word list in blocks,
-  // as now) and 4 (word streams in the zstd form, as now) by a copy of the
-  // file; none of them keeps the files of each word.
-  for (int version : {1, 3, 4}) {
+  // as now), 4 (word streams in the zstd form, as now) and 5 (the files of
+  // each word, as now) by a copy of the file; before 5 none keeps the files
+  // of each word, and none keeps four-byte grams.
+  for (int version : {1, 3, 4, 5}) {
     SCOPED_TRACE("version " + std::to_string(version));
     std::string old = root_ + "/old" + std::to_string(version);
     std::filesystem::create_directory(old);
@@ -469,12 +470,15 @@ TEST_F(DamageTest, IndexesOfOlderVersionsAreReadUpdatedAndCheckedInTheirForm) {
     } else {
       std::ofstream(old + "/index.ix", std::ios::binary) << ReadAll(index_ + "/index.ix");
     }
-    Change(old + "/index.ix", "DROP TABLE wordfiles");
+    if (version < 5) Change(old + "/index.ix", "DROP TABLE wordfiles");
+    if (version > 1) Change(old + "/index.ix", "DELETE FROM wordgrams WHERE gram >= 1 << 32");
     const bool zlib = version < 4;
     if (zlib) {
       WriteOlderTextForm(old + "/index.ix", version);
     } else {
-      Change(old + "/index.ix", "UPDATE settings SET value=4 WHERE key='schema_version'");
+      std::string sql = "UPDATE settings SET value=" + std::to_string(version) +
+                        " WHERE key='schema_version'";
+      Change(old + "/index.ix", sql.c_str());
     }
     EXPECT_EQ(CountTextForms(old + "/index.ix"), zlib ? std::make_pair(60, 0) : std::make_pair(0, 60));
     EXPECT_EQ(Ask(old), expected);

@@ -583,7 +583,8 @@ TEST_F(EngineTest, WildcardsOfEveryShapeFindWhatTheFilesHold) {
   const char* const patterns[] = {
       "sock*", "sock5*", "*lock", "*utex*", "*ex", "mu?ex*", "?ock*", "*1?3*", "*7",
       "s*t",   "*et*x",  "a*",    "z*9et", "*9*",     "m?2*",   "*\xC3\xBCt*", "m??1*",
-      "*",     "aaa?lock", "zzz*", "q*",  "*qq*",    "sock500tex?", "*5*tex*"};
+      "*",     "aaa?lock", "zzz*", "q*",  "*qq*",    "sock500tex?", "*5*tex*", "*tex",
+      "*ock9", "*ex?lock", "*ock", "*7tex"};
   auto compare = [&](const std::string& step) {
     for (const char* pattern : patterns) {
       SearchResult indexed = Search(pattern, {index_});

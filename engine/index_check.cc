@@ -15,6 +15,7 @@
 #include "index_store.h"
 #include "page_checksums.h"
 #include "word_files.h"
+#include "word_gram_lists.h"
 #include "word_grams.h"
 
 namespace dtss {
@@ -235,16 +236,14 @@ void IndexCheck::WordBlocks() {
     return;
   }
   // The blocks in order, their words ascending; each gram's blocks made
-  // again from them, to be compared with the stored lists.
-  std::unordered_map<uint32_t, std::pair<int64_t, std::string>> expected;
+  // again from them, to be compared in gram order with the stored lists.
+  GramListBuilder expected(store_->KeepsLongGrams());
   std::string block, previous;
-  std::vector<uint32_t> grams;
   for (int64_t id = 1; id <= count; ++id) {
     if (!store_->ReadWordBlock(id, &block)) {
       Problem(file + ": the word list does not decode (block " + std::to_string(id) + ")");
       return;
     }
-    grams.clear();
     for (size_t pos = 0; pos < block.size();) {
       size_t end = block.find('\n', pos);
       std::string word = block.substr(pos, end - pos);
@@ -252,35 +251,34 @@ void IndexCheck::WordBlocks() {
         Problem(file + ": the word list is out of order (block " + std::to_string(id) + ")");
         return;
       }
-      AppendWordGrams(word, &grams);
       previous.swap(word);
       pos = end + 1;
     }
-    std::sort(grams.begin(), grams.end());
-    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
-    for (uint32_t gram : grams) {
-      auto& list = expected[gram];
-      AppendBlockNumber(list.first, id, &list.second);
-      list.first = id;
-    }
+    expected.Add(id, block);
   }
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT gram, blocks FROM wordgrams", -1, &stmt, nullptr);
-  size_t rows = 0;
+  int rc = sqlite3_prepare_v2(db_, "SELECT gram, blocks FROM wordgrams ORDER BY gram", -1,
+                              &stmt, nullptr);
+  if (Failed(rc, file, "reading the word list's grams")) return;
   bool same = true;
-  while (rc == SQLITE_OK && Step(stmt, &rc)) {
-    ++rows;
-    auto it = expected.find(static_cast<uint32_t>(sqlite3_column_int64(stmt, 0)));
-    const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, 1));
-    size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
-    if (it == expected.end() || it->second.second.size() != size ||
-        (size > 0 && std::memcmp(it->second.second.data(), data, size) != 0)) {
-      same = false;
-    }
-  }
+  constexpr int kUnreadable = -1;
+  int compared = expected.Write(
+      [this](int64_t id, std::string* text) { return store_->ReadWordBlock(id, text); },
+      [&](Gram gram, const std::string& list) {
+        if (!Step(stmt, &rc)) return 1;  // a gram the table lacks
+        const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, 1));
+        size_t size = static_cast<size_t>(sqlite3_column_bytes(stmt, 1));
+        same = static_cast<Gram>(sqlite3_column_int64(stmt, 0)) == gram &&
+               list.size() == size && (size == 0 || std::memcmp(list.data(), data, size) == 0);
+        return same ? 0 : 1;
+      },
+      kUnreadable);
+  if (compared == 0 && Step(stmt, &rc)) same = false;  // a gram no word holds
   sqlite3_finalize(stmt);
   if (Failed(rc, file, "reading the word list's grams")) return;
-  if (!same || rows != expected.size()) {
+  if (compared == kUnreadable) {
+    Problem(file + ": the word list does not decode");
+  } else if (compared != 0 || !same) {
     Problem(file + ": the word list's grams do not match its words");
   }
 }

@@ -11,6 +11,7 @@
 #include "file_system.h"
 #include "page_checksums.h"
 #include "text_codec.h"
+#include "word_gram_lists.h"
 #include "word_grams.h"
 
 namespace dtss {
@@ -711,49 +712,15 @@ bool IndexStore::HasTable(const std::string& schema, const char* table) {
   return found;
 }
 
-// The grams of a list being built: for each, its blocks so far.
-struct GramList {
-  int64_t last = 0;
-  std::string blocks;
-};
-
-namespace {
-
-using GramLists = std::unordered_map<uint32_t, GramList>;
-
-void NoteBlockGrams(const std::string& block, int64_t id, GramLists* lists,
-                    std::vector<uint32_t>* scratch) {
-  scratch->clear();
-  size_t pos = 0;
-  while (pos < block.size()) {
-    size_t end = block.find('\n', pos);
-    if (end == std::string::npos) end = block.size();
-    AppendWordGrams(block.substr(pos, end - pos), scratch);
-    pos = end + 1;
-  }
-  std::sort(scratch->begin(), scratch->end());
-  scratch->erase(std::unique(scratch->begin(), scratch->end()), scratch->end());
-  for (uint32_t gram : *scratch) {
-    GramList& list = (*lists)[gram];
-    AppendBlockNumber(list.last, id, &list.blocks);
-    list.last = id;
-  }
-}
-
-}  // namespace
-
 int IndexStore::RebuildWordList() {
   int rc = FlushWordFiles();
   if (rc == SQLITE_OK) rc = Exec("DELETE FROM wordlist");
   const bool blocks = KeepsWordBlocks();
   if (rc == SQLITE_OK && blocks) rc = Exec("DELETE FROM wordgrams");
-  GramLists grams;
-  std::vector<uint32_t> scratch;
+  GramListBuilder grams(KeepsLongGrams());
   auto writeChunk = [&](const std::string& chunk) {
     int result = WriteChunk(0, chunk);
-    if (result == SQLITE_OK && blocks) {
-      NoteBlockGrams(chunk, sqlite3_last_insert_rowid(db_), &grams, &scratch);
-    }
+    if (result == SQLITE_OK && blocks) grams.Add(sqlite3_last_insert_rowid(db_), chunk);
     return result;
   };
   const size_t chunkBytes = blocks ? kBlockBytes : kChunkBytes;
@@ -816,26 +783,26 @@ int IndexStore::RebuildWordList() {
     Exec(("DROP TABLE IF EXISTS temp.jobvocab" + std::to_string(part)).c_str());
   }
   if (rc == SQLITE_OK && !chunk.empty()) rc = writeChunk(chunk);
-  if (rc == SQLITE_OK && blocks) rc = WriteGramLists(grams);
+  if (rc == SQLITE_OK && blocks) rc = WriteGramLists(&grams);
   if (rc == SQLITE_OK) rc = NewWordListGeneration();
   return rc;
 }
 
-int IndexStore::WriteGramLists(const GramLists& lists) {
-  std::vector<uint32_t> order;
-  order.reserve(lists.size());
-  for (const auto& entry : lists) order.push_back(entry.first);
-  std::sort(order.begin(), order.end());  // rows in key order: appended pages
+int IndexStore::WriteGramLists(GramListBuilder* grams) {
   sqlite3_stmt* write = nullptr;
   int rc = sqlite3_prepare_v2(db_, "INSERT INTO wordgrams VALUES(?1, ?2)", -1, &write, nullptr);
-  for (size_t i = 0; rc == SQLITE_OK && i < order.size(); ++i) {
-    const std::string& list = lists.at(order[i]).blocks;
-    sqlite3_bind_int64(write, 1, order[i]);
-    sqlite3_bind_blob(write, 2, list.data(), static_cast<int>(list.size()), SQLITE_STATIC);
-    rc = sqlite3_step(write);
-    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
-    sqlite3_reset(write);
-  }
+  if (rc != SQLITE_OK) return rc;
+  // Rows in key order: appended pages.
+  rc = grams->Write([this](int64_t id, std::string* block) { return ReadChunk(id, block); },
+                    [write](Gram gram, const std::string& list) {
+                      sqlite3_bind_int64(write, 1, static_cast<sqlite3_int64>(gram));
+                      sqlite3_bind_blob(write, 2, list.data(), static_cast<int>(list.size()),
+                                        SQLITE_STATIC);
+                      int step = sqlite3_step(write);
+                      sqlite3_reset(write);
+                      return step == SQLITE_DONE ? SQLITE_OK : step;
+                    },
+                    SQLITE_CORRUPT);
   sqlite3_finalize(write);
   return rc;
 }
@@ -899,8 +866,8 @@ int IndexStore::MergeWordList(const std::vector<std::string>& added) {
   }
   // Chunk j takes the new words below the first word of chunk j + 1.
   size_t next = 0;
-  std::vector<std::pair<uint32_t, int64_t>> grams;
-  std::vector<uint32_t> scratch;
+  std::vector<std::pair<Gram, int64_t>> grams;
+  std::vector<Gram> scratch;
   std::vector<size_t> gained;
   std::string text, following;
   if (!ReadChunk(ids[0], &text)) return SQLITE_CORRUPT;
@@ -926,8 +893,8 @@ int IndexStore::MergeWordList(const std::vector<std::string>& added) {
       for (size_t k : gained) {
         if (!KeepsWordBlocks()) break;
         scratch.clear();
-        AppendWordGrams(fresh[k], &scratch);
-        for (uint32_t gram : scratch) grams.emplace_back(gram, ids[j]);
+        AppendWordGrams(fresh[k], KeepsLongGrams(), &scratch);
+        for (Gram gram : scratch) grams.emplace_back(gram, ids[j]);
       }
       next = end;
     }
@@ -977,7 +944,7 @@ bool IndexStore::WordBlockCount(int64_t* count) {
   return rc == SQLITE_ROW;
 }
 
-bool IndexStore::GramBlocks(uint32_t gram, std::vector<int64_t>* blocks) {
+bool IndexStore::GramBlocks(Gram gram, std::vector<int64_t>* blocks) {
   blocks->clear();
   if (Prepare(&selectGram_, "SELECT blocks FROM wordgrams WHERE gram=?1") != SQLITE_OK) {
     return false;
@@ -993,8 +960,8 @@ bool IndexStore::GramBlocks(uint32_t gram, std::vector<int64_t>* blocks) {
   return ok;
 }
 
-int IndexStore::AddGramBlocks(const std::vector<std::pair<uint32_t, int64_t>>& added) {
-  std::vector<std::pair<uint32_t, int64_t>> pairs(added);
+int IndexStore::AddGramBlocks(const std::vector<std::pair<Gram, int64_t>>& added) {
+  std::vector<std::pair<Gram, int64_t>> pairs(added);
   std::sort(pairs.begin(), pairs.end());
   pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
   sqlite3_stmt* write = nullptr;
@@ -1002,7 +969,7 @@ int IndexStore::AddGramBlocks(const std::vector<std::pair<uint32_t, int64_t>>& a
                               &write, nullptr);
   std::vector<int64_t> blocks, merged;
   for (size_t i = 0; rc == SQLITE_OK && i < pairs.size();) {
-    uint32_t gram = pairs[i].first;
+    Gram gram = pairs[i].first;
     if (!GramBlocks(gram, &blocks)) {
       rc = SQLITE_CORRUPT;
       break;

@@ -20,6 +20,7 @@
 #include "tokenizer.h"
 #include "word_files.h"
 #include "word_files_gatherer.h"
+#include "word_grams.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -43,10 +44,11 @@ constexpr const char* kSummaryFileName = "index-summary.txt";
 // word list is kept in small uncompressed blocks with an index of the
 // blocks holding each three-byte piece of a word (word_grams.h); 4: as 3,
 // with the word streams of table texts in the zstd form (text_codec.h); 5:
-// as 4, with the files of each word and its hits in each (word_files.h).
-// Indexes of every form are read and updated, each in its own form; a
-// create or rebuild makes version 5.
-constexpr int kSchemaVersion = 5;
+// as 4, with the files of each word and its hits in each (word_files.h);
+// 6: as 5, the word list's grams also of four bytes, the word's end counted
+// (word_grams.h). Indexes of every form are read and updated, each in its
+// own form; a create or rebuild makes version 6.
+constexpr int kSchemaVersion = 6;
 constexpr int kOldestSchemaVersion = 1;
 
 std::string IndexPath(const std::string& folder);
@@ -87,7 +89,7 @@ std::string FullTextTable(int part);
 JobError CreateShardFile(const std::string& path, FoldSettings fold,
                          sqlite3** out);
 
-struct GramList;
+class GramListBuilder;
 
 // Maps an SQLite result to the engine's error numbers (1 busy, 3 damaged,
 // 5 write failure, 6 memory, 9 other).
@@ -199,6 +201,9 @@ class IndexStore {
   int64_t WordListGeneration();
   // True when the word list is kept in blocks with their grams (version 3).
   bool KeepsWordBlocks() const { return version_ >= 3; }
+  // True when its grams are also of four bytes (version 6): the grams
+  // AppendWordGrams and PatternGrams give with `longGrams`.
+  bool KeepsLongGrams() const { return version_ >= 6; }
   // The number of the last block (0 for none); false when it cannot be read.
   bool WordBlockCount(int64_t* count);
   // The words of block `id` (one a line): false when it is missing or
@@ -206,7 +211,7 @@ class IndexStore {
   bool ReadWordBlock(int64_t id, std::string* words);
   // The blocks holding gram `gram`, ascending (none when no word has it);
   // false when the list cannot be read or does not decode.
-  bool GramBlocks(uint32_t gram, std::vector<int64_t>* blocks);
+  bool GramBlocks(Gram gram, std::vector<int64_t>* blocks);
   int64_t FreePages();
 
   // True when the index keeps the files of each word (version 5). Files
@@ -241,9 +246,10 @@ class IndexStore {
   int InsertWords(int64_t id, const std::string& text, TokenHook* hook);
   int WriteChunk(int64_t id, const std::string& text);  // id 0: a new chunk
   bool ReadChunk(int64_t id, std::string* text);
-  int WriteGramLists(const std::unordered_map<uint32_t, GramList>& lists);
+  // Writes the lists that `grams` built (the table empty before).
+  int WriteGramLists(GramListBuilder* grams);
   // Adds block numbers to the grams' lists (each list kept ascending).
-  int AddGramBlocks(const std::vector<std::pair<uint32_t, int64_t>>& grams);
+  int AddGramBlocks(const std::vector<std::pair<Gram, int64_t>>& grams);
   int NewWordListGeneration();
   // Gathers the rows of a file being stored (ids rise from file to file
   // within a job: new ids lie above every stored one).

@@ -351,7 +351,7 @@ bool IndexTermSource::ExpandByBlocks(const std::string& pattern,
   }
   // Otherwise the blocks that hold every gram of the pattern's literal
   // runs, or all of them when it has none.
-  std::vector<uint32_t> grams = PatternGrams(pattern);
+  std::vector<Gram> grams = PatternGrams(pattern, store_->KeepsLongGrams());
   std::vector<int64_t> blocks, some;
   for (size_t k = 0; k < grams.size(); ++k) {
     if (!store_->GramBlocks(grams[k], &some)) {

@@ -4,23 +4,48 @@
 
 namespace dtss {
 
-void AppendWordGrams(const std::string& word, std::vector<uint32_t>* grams) {
-  const auto* b = reinterpret_cast<const unsigned char*>(word.data());
-  for (size_t i = 0; i + 3 <= word.size(); ++i) {
-    grams->push_back(static_cast<uint32_t>(b[i]) << 16 | static_cast<uint32_t>(b[i + 1]) << 8 |
-                     b[i + 2]);
+namespace {
+
+constexpr char kWordEnd = '\n';
+
+void AppendShortGrams(const std::string& bytes, std::vector<Gram>* grams) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t i = 0; i + 3 <= bytes.size(); ++i) {
+    grams->push_back(Gram{b[i]} << 16 | Gram{b[i + 1]} << 8 | b[i + 2]);
   }
 }
 
-std::vector<uint32_t> PatternGrams(const std::string& pattern) {
-  std::vector<uint32_t> grams;
+// The four-byte grams of `bytes`, a word or a run with its end marked.
+void AppendLongGrams(const std::string& bytes, std::vector<Gram>* grams) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+    grams->push_back(kLongGram | Gram{b[i]} << 24 | Gram{b[i + 1]} << 16 |
+                     Gram{b[i + 2]} << 8 | b[i + 3]);
+  }
+}
+
+}  // namespace
+
+void AppendWordGrams(const std::string& word, bool longGrams, std::vector<Gram>* grams) {
+  AppendShortGrams(word, grams);
+  if (longGrams) AppendLongGrams(word + kWordEnd, grams);
+}
+
+std::vector<Gram> PatternGrams(const std::string& pattern, bool longGrams) {
+  std::vector<Gram> grams;
   std::string run;
   for (size_t i = 0; i <= pattern.size(); ++i) {
     if (i < pattern.size() && pattern[i] != '*' && pattern[i] != '?') {
       run += pattern[i];
       continue;
     }
-    AppendWordGrams(run, &grams);
+    // A run that ends the pattern ends every matching word.
+    if (longGrams && i == pattern.size() && !run.empty()) run += kWordEnd;
+    if (longGrams && run.size() >= 4) {
+      AppendLongGrams(run, &grams);
+    } else if (!run.empty() && run.back() != kWordEnd) {
+      AppendShortGrams(run, &grams);
+    }
     run.clear();
   }
   std::sort(grams.begin(), grams.end());

@@ -2,23 +2,77 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 namespace {
 
 using dtss::DecodeBlockNumbers;
+using dtss::Gram;
+
+Gram Short(const char* s) {
+  const auto* b = reinterpret_cast<const unsigned char*>(s);
+  return Gram{b[0]} << 16 | Gram{b[1]} << 8 | b[2];
+}
+
+// Four bytes, `$` standing for the word's end.
+Gram Long(const char* s) {
+  Gram gram = dtss::kLongGram;
+  for (int i = 0; i < 4; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i] == '$' ? '\n' : s[i]);
+    gram |= Gram{c} << (24 - 8 * i);
+  }
+  return gram;
+}
 
 TEST(WordGramsTest, PatternGramsAreThoseOfItsLongLiteralRuns) {
-  auto gram = [](const char* s) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 8 |
-           static_cast<unsigned char>(s[2]);
+  struct Case {
+    const char* pattern;
+    bool longGrams;
+    std::vector<Gram> grams;
   };
-  EXPECT_EQ(dtss::PatternGrams("*utex*"), (std::vector<uint32_t>{gram("tex"), gram("ute")}));
-  EXPECT_EQ(dtss::PatternGrams("ab?cde*fg"), (std::vector<uint32_t>{gram("cde")}));
-  EXPECT_EQ(dtss::PatternGrams("*ab*cd?"), std::vector<uint32_t>{});
-  EXPECT_EQ(dtss::PatternGrams("\xC3\xBC" "t*"), std::vector<uint32_t>{gram("\xC3\xBCt")});
+  const Case cases[] = {
+      {"*utex*", false, {Short("tex"), Short("ute")}},
+      {"ab?cde*fg", false, {Short("cde")}},
+      {"*ab*cd?", false, {}},
+      {"\xC3\xBC" "t*", false, {Short("\xC3\xBCt")}},
+      {"*lock", false, {Short("loc"), Short("ock")}},
+      // Four-byte grams where a run has four bytes, its end counted when it
+      // ends the pattern; three-byte grams for the other runs of three.
+      {"*utex*", true, {Long("utex")}},
+      {"*mutex*", true, {Long("mute"), Long("utex")}},
+      {"*lock", true, {Long("lock"), Long("ock$")}},
+      {"*ock", true, {Long("ock$")}},
+      {"*ck", true, {}},
+      {"*ock*", true, {Short("ock")}},
+      {"*ab?cde*fg", true, {Short("cde")}},
+      {"*xyz?lock*", true, {Short("xyz"), Long("lock")}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dtss::PatternGrams(c.pattern, c.longGrams), c.grams)
+        << c.pattern << (c.longGrams ? " (long)" : "");
+  }
+}
+
+// What a pattern asks for, a matching word holds: the pattern's grams are
+// among the word's, with and without four-byte grams.
+TEST(WordGramsTest, MatchingWordsHoldTheirPatternsGrams) {
+  const std::pair<const char*, const char*> matches[] = {
+      {"*utex*", "pthread_mutex_t"}, {"*lock", "spinlock"}, {"*ock", "ock"},
+      {"*lock*", "lock"},            {"*ex?lock", "mutex_lock"},
+  };
+  for (bool longGrams : {false, true}) {
+    for (const auto& m : matches) {
+      std::vector<Gram> word;
+      dtss::AppendWordGrams(m.second, longGrams, &word);
+      for (Gram gram : dtss::PatternGrams(m.first, longGrams)) {
+        EXPECT_NE(std::find(word.begin(), word.end(), gram), word.end())
+            << m.first << " / " << m.second << (longGrams ? " (long)" : "");
+      }
+    }
+  }
 }
 
 TEST(WordGramsTest, BlockNumbersDecodeAsWrittenAndDamageIsRefused) {

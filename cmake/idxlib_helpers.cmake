@@ -13,6 +13,8 @@ function(idxlib_add_test)
   # of them (test_platform.h).
   if(WIN32)
     set(test_platform_folder windows)
+    # The process runner quotes each word for the child's command line.
+    target_link_libraries(${T_NAME} PRIVATE idxcommandline)
   else()
     set(test_platform_folder posix)
   endif()

@@ -39,7 +39,7 @@ int RunSchtasks(const std::vector<std::string>& args, std::string* output) {
   if (program.empty()) return -1;
   std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
-  std::string line = CommandLineOf(words);
+  std::string line = command_line::CommandLineOf(words);
   std::vector<char> writable(line.begin(), line.end());
   writable.push_back('\0');
 

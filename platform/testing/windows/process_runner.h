@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "windows_command_line.h"
+
 namespace idxlib_testing {
 
 struct ProcessRequest {
@@ -34,31 +36,6 @@ struct ProcessResult {
 };
 
 namespace process_detail {
-
-// `arg` as the C runtime's command-line parser gives it back: quoted when
-// it holds blanks or quotes, a backslash doubled only before a quote.
-inline std::string QuotedArgument(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
-  std::string quoted = "\"";
-  for (size_t i = 0;; ++i) {
-    size_t backslashes = 0;
-    while (i < arg.size() && arg[i] == '\\') {
-      ++i;
-      ++backslashes;
-    }
-    if (i == arg.size()) {
-      quoted.append(backslashes * 2, '\\');
-      break;
-    }
-    if (arg[i] == '"') {
-      quoted.append(backslashes * 2 + 1, '\\');
-    } else {
-      quoted.append(backslashes, '\\');
-    }
-    quoted += arg[i];
-  }
-  return quoted + "\"";
-}
 
 // The caller's environment with `added` set on top, as the block
 // CreateProcessA takes (sorted order is not needed by the child).
@@ -116,9 +93,10 @@ inline std::string ErrorText(const char* what) {
 inline ProcessResult RunProcess(const ProcessRequest& request) {
   using namespace process_detail;
   ProcessResult result;
-  std::string command_line = QuotedArgument(request.program);
-  for (const std::string& arg : request.args) command_line += " " + QuotedArgument(arg);
-  std::vector<char> command(command_line.begin(), command_line.end());
+  std::vector<std::string> words = {request.program};
+  words.insert(words.end(), request.args.begin(), request.args.end());
+  const std::string line = command_line::CommandLineOf(words);
+  std::vector<char> command(line.begin(), line.end());
   command.push_back('\0');
   std::vector<char> environment;
   if (!request.environment.empty()) environment = EnvironmentBlock(request.environment);

@@ -16,14 +16,7 @@ windows() { local path="$1"; echo "Z:${path//\//\\}"; }
 log="$work/schtasks.log"
 export FAKE_SCHTASKS_LOG="$(windows "$log")"
 
-fail() { echo "windows scheduler: $*" >&2; exit 1; }
-expect() {  # expect STATUS PATTERN ARGS...: runs idx, checks its status and output
-  local status="$1" pattern="$2"; shift 2
-  local out rc=0
-  out="$("$runner" "$idx" "$@" 2>&1)" || rc=$?
-  [[ $rc -eq $status ]] || fail "idx $*: status $rc, expected $status: $out"
-  grep -qzE -- "$pattern" <<<"$out" || fail "idx $*: no '$pattern' in: $out"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../platform/testing/windows/idx_expect.sh" "windows scheduler"
 words() { tr -d '\r' <"$log" | paste -sd'|'; }
 
 export IDXLIB_SCHTASKS="$(windows "$fake")"

@@ -22,14 +22,7 @@ printf 'deadline for the budget\n' >"$work/tree/sub/plan.txt"
 printf 'nothing of interest\n' >"$work/tree/sub/other.txt"
 tree="Z:${work//\//\\}\\tree"
 
-fail() { echo "windows smoke: $*" >&2; exit 1; }
-expect() {  # expect STATUS PATTERN ARGS...: runs idx, checks its status and output
-  local status="$1" pattern="$2"; shift 2
-  local out rc=0
-  out="$("$runner" "$idx" "$@" 2>&1)" || rc=$?
-  [[ $rc -eq $status ]] || fail "idx $*: status $rc, expected $status: $out"
-  grep -qE -- "$pattern" <<<"$out" || fail "idx $*: no '$pattern' in: $out"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../platform/testing/windows/idx_expect.sh" "windows smoke"
 
 expect 0 "created index" create "Smoke notes" --location "$tree" --subfolders
 expect 0 "3 files found" search budget

@@ -18,14 +18,7 @@ printf 'oldword\n' >"$work/tree/sub/old.txt"
 printf 'goneword\n' >"$work/tree/sub/gone.txt"
 tree="Z:${work//\//\\}\\tree"
 
-fail() { echo "windows watch: $*" >&2; exit 1; }
-expect() {  # expect STATUS PATTERN ARGS...: runs idx, checks its status and output
-  local status="$1" pattern="$2"; shift 2
-  local out rc=0
-  out="$("$runner" "$idx" "$@" 2>&1)" || rc=$?
-  [[ $rc -eq $status ]] || fail "idx $*: status $rc, expected $status: $out"
-  grep -qE -- "$pattern" <<<"$out" || fail "idx $*: no '$pattern' in: $out"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../platform/testing/windows/idx_expect.sh" "windows watch"
 # round WHAT COMMAND...: runs COMMAND once the watcher watches, then waits
 # for the watcher to end after its update.
 round() {

@@ -22,18 +22,13 @@
 #include "match_mode.h"
 #include "messages.h"
 #include "result_lines.h"
+#include "search_limits.h"
 #include "stale_results.h"
 #include "unindexed_search.h"
 #include "user_text.h"
 
 namespace idx {
 namespace {
-
-// The engine's request field and its filter expression hold 255 characters
-// each; the library would cut a longer one silently, and the search would
-// look for something else or in other files.
-constexpr size_t kMaxRequest = 255;
-constexpr size_t kMaxFilter = 255;
 
 const std::vector<OptionDef> kOptions = {
     {"index", 'i', true},     {"prefix", 0, false}, {"suffix", 0, false},
@@ -142,16 +137,6 @@ int ChooseIndexes(const ParsedArgs& parsed, SearchPlan* plan) {
     }
   }
   return kExitOk;
-}
-
-// The length of the filter expression that the engine gets for the name
-// patterns of `types`: xfilter(name "P1" name "P2" ...).
-size_t FilterLength(const CFILESTR& types) {
-  std::vector<FileSpec> specs = ReadSpecs(types);
-  size_t length = std::string("xfilter()").size();
-  for (const FileSpec& spec : specs) length += std::string("name \"\"").size() + spec.text.size();
-  if (specs.size() > 1) length += specs.size() - 1;
-  return length;
 }
 
 int Plan(const ParsedArgs& parsed, SearchPlan* plan) {

@@ -6,6 +6,10 @@
 
 namespace idx {
 
+bool IsUsablePattern(const std::string& pattern) {
+  return pattern.find_first_of("/|\"") == std::string::npos && !HoldsControl(pattern);
+}
+
 bool AddPatterns(const std::vector<std::string>& lists, DWORD flags, CFILESTR* set,
                  std::string* error) {
   for (const std::string& list : lists) {
@@ -17,7 +21,7 @@ bool AddPatterns(const std::vector<std::string>& lists, DWORD flags, CFILESTR* s
       start = end + 1;
       if (pattern.empty()) continue;
       // A blank inside a pattern is part of the name it matches.
-      if (pattern.find_first_of("/|\"") != std::string::npos || HoldsControl(pattern)) {
+      if (!IsUsablePattern(pattern)) {
         *error = "the file pattern '" + pattern +
                  "' is not usable: patterns name files and hold no '/', '|', '\"' or "
                  "control character";

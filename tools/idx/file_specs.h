@@ -16,6 +16,10 @@ struct FileSpec {
   DWORD flags;
 };
 
+// True when `pattern` can name files in a set and in the engine's filter:
+// it holds no '/', '|', '"' or control character.
+bool IsUsablePattern(const std::string& pattern);
+
 // Appends the name patterns of every list in `lists` ("*.txt,*.md"; ';' also
 // separates, blanks around patterns are dropped) to `set` with `flags`.
 // A pattern may not hold a blank, '/', '|', '"' or a control character: the

@@ -2,16 +2,15 @@
 
 #include <vector>
 
+#include "request_words.h"
+
 namespace idx {
 namespace {
 
-// The engine's request reader parts terms at these, at parentheses and at
-// quotes.
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
 bool IsWildcard(char c) { return c == '*' || c == '?'; }
-bool EndsTerm(char c) { return IsSpace(c) || c == '(' || c == ')' || c == '"'; }
+// The engine's request reader parts terms at blanks, at parentheses and at
+// quotes.
+bool EndsTerm(char c) { return IsRequestBlank(c) || c == '(' || c == ')' || c == '"'; }
 
 bool IsWordByte(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
@@ -19,11 +18,7 @@ bool IsWordByte(char c) {
 }
 
 bool IsOperator(const std::string& text, size_t begin, size_t end) {
-  std::string word = text.substr(begin, end - begin);
-  for (char& c : word) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return word == "AND" || word == "OR" || word == "NOT";
+  return OperatorOf(text.substr(begin, end - begin)) != RequestOperator::kNone;
 }
 
 bool OnlyWildcards(const std::string& text, size_t begin, size_t end) {
@@ -66,7 +61,7 @@ std::string ApplyMatchMode(const std::string& request, MatchMode mode) {
   const size_t size = request.size();
   while (pos < size) {
     const char c = request[pos];
-    if (IsSpace(c) || c == '(' || c == ')') {
+    if (IsRequestBlank(c) || c == '(' || c == ')') {
       ++pos;
       continue;
     }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "request_words.h"
+
 namespace search_window {
 namespace {
 
@@ -13,8 +15,6 @@ struct Token {
   size_t position;  // in characters, from 1
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
 // Characters, not bytes: a UTF-8 continuation byte does not count.
 size_t CharacterAt(const std::string& text, size_t byte) {
   size_t count = 0;
@@ -24,12 +24,17 @@ size_t CharacterAt(const std::string& text, size_t byte) {
   return count + 1;
 }
 
-Kind WordKind(std::string word) {
-  for (char& c : word) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+Kind WordKind(const std::string& word) {
+  switch (idx::OperatorOf(word)) {
+    case idx::RequestOperator::kAnd:
+    case idx::RequestOperator::kOr:
+      return Kind::kBinary;
+    case idx::RequestOperator::kNot:
+      return Kind::kNot;
+    case idx::RequestOperator::kNone:
+      break;
   }
-  if (word == "AND" || word == "OR") return Kind::kBinary;
-  return word == "NOT" ? Kind::kNot : Kind::kTerm;
+  return Kind::kTerm;
 }
 
 // Splits the request as the engine's reader parts it; *problem names an
@@ -39,7 +44,7 @@ std::vector<Token> Tokens(const std::string& request, std::string* problem) {
   size_t i = 0;
   while (i < request.size()) {
     const char c = request[i];
-    if (IsSpace(c)) {
+    if (idx::IsRequestBlank(c)) {
       ++i;
     } else if (c == '(' || c == ')') {
       tokens.push_back({c == '(' ? Kind::kOpen : Kind::kClose, std::string(1, c),
@@ -50,8 +55,8 @@ std::vector<Token> Tokens(const std::string& request, std::string* problem) {
       const size_t begin = i;
       bool quoted = false;
       size_t quote_at = 0;
-      while (i < request.size() && (quoted || (!IsSpace(request[i]) && request[i] != '(' &&
-                                               request[i] != ')'))) {
+      while (i < request.size() && (quoted || (!idx::IsRequestBlank(request[i]) &&
+                                               request[i] != '(' && request[i] != ')'))) {
         if (request[i] == '"') {
           quoted = !quoted;
           quote_at = i;

@@ -33,19 +33,17 @@
 #include <QVBoxLayout>
 
 #include "baseutil/cfilestr.h"
+#include "file_specs.h"
 #include "index_catalog.h"
 #include "match_mode.h"
 #include "new_index_dialog.h"
 #include "request_problem.h"
 #include "result_model.h"
+#include "search_limits.h"
 
 namespace search_window {
 namespace {
 
-// The engine's request field and its filter expression hold 255
-// characters each; a longer one would be cut and search for something else.
-constexpr size_t kMaxRequest = 255;
-constexpr size_t kMaxFilter = 255;
 constexpr int kIndexNameRole = Qt::UserRole;
 // An index entry's title and its figures line, from which its text is made.
 constexpr int kIndexTitleRole = Qt::UserRole + 1;
@@ -532,24 +530,23 @@ QString SearchWindow::PlanSearch(SearchJob* job) const {
   const std::string problem = RequestProblem(request);
   if (!problem.empty()) return QString::fromStdString(problem);
   job->request = idx::ApplyMatchMode(request, kModes[std::max(0, mode_box_->currentIndex())]);
-  if (job->request.size() > kMaxRequest) {
+  if (job->request.size() > idx::kMaxRequest) {
     return tr("the request takes %1 characters with its match mode; at most %2 fit")
-        .arg(job->request.size()).arg(kMaxRequest);
+        .arg(job->request.size()).arg(idx::kMaxRequest);
   }
   CFILESTR types;
-  size_t filter = std::string("xfilter()").size();
   const QStringList patterns = Patterns(types_field_->text());
   for (const QString& pattern : patterns) {
-    if (pattern.contains(QLatin1Char('/')) || pattern.contains(QLatin1Char('|')) ||
-        pattern.contains(QLatin1Char('"'))) {
-      return tr("the type %1 is a name pattern: it cannot hold '/', '|' or '\"'").arg(pattern);
+    const std::string text = pattern.toUtf8().toStdString();
+    if (!idx::IsUsablePattern(text)) {
+      return tr("the type %1 is a name pattern: it cannot hold '/', '|', '\"' or a control "
+                "character").arg(pattern);
     }
-    if (!types.AppendFileSpec(pattern.toUtf8().constData(), 0)) {
+    if (!types.AppendFileSpec(text.c_str(), 0)) {
       return tr("the type %1 cannot be used").arg(pattern);
     }
-    filter += std::string("name \"\" ").size() + pattern.toUtf8().size();
   }
-  if (filter > kMaxFilter) return tr("the types are too long for one search");
+  if (idx::FilterLength(types) > idx::kMaxFilter) return tr("the types are too long for one search");
   CFILESTR folders;
   const QString folder = folder_field_->text().trimmed();
   if (!folder.isEmpty()) {

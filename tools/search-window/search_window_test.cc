@@ -217,6 +217,10 @@ void SearchWindowTest::typedRequestsFindWhatIdxSearchFinds_data() {
   QTest::newRow("prefix mode") << "walr" << 1 << "--prefix" << "";
   QTest::newRow("substring mode") << "alru" << 3 << "--substring" << "";
   QTest::newRow("type filter") << "walrus" << 0 << "" << "*.txt";
+  // xfilter(name "*.txt" name "qq...") of 255 characters: the most a search
+  // carries.
+  QTest::newRow("types at the filter's limit") << "walrus" << 0 << ""
+                                                << "*.txt," + QString(226, QLatin1Char('q'));
   QTest::newRow("nothing") << "narwhal" << 0 << "" << "";
 }
 

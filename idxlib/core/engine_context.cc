@@ -88,6 +88,7 @@ void BuildEngineContext(IDXENGINECONTEXT* context) {
 
   for (HANDLE& hold : context->listFileHolds) hold = INVALID_HANDLE_VALUE;
   context->foundFileChecks = nullptr;
+  context->firstReportCheck = nullptr;
   context->foundFileTimeKnown = 0;
   std::memset(&context->foundFileWriteTime, 0, sizeof(context->foundFileWriteTime));
   context->staleFileCount = 0;

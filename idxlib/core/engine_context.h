@@ -18,6 +18,7 @@ class CINDEX;
 
 namespace idxlib {
 
+class FirstReportCheck;
 class FoundFileChecks;
 
 // The letters "INDX" in memory order.
@@ -84,6 +85,9 @@ struct IDXLIB_INTERNAL_API IDXENGINECONTEXT {
   // The existence checks of the running search (null outside a search),
   // shared by the file-found reports and the listing reader.
   idxlib::FoundFileChecks* foundFileChecks;
+  // The running search's check of a job's answer, asked at the job's first
+  // found file and then cleared (null outside a search).
+  idxlib::FirstReportCheck* firstReportCheck;
   // During a file-found callback: the found file's last modification, as
   // its existence check read it (foundFileTimeKnown 1), else 0.
   int32_t foundFileTimeKnown;

@@ -6,6 +6,7 @@
 #include "core/library_entry.h"
 #include "indexing/progress_dialog.h"
 #include "resources/string_ids.h"
+#include "search/first_report_check.h"
 #include "search/found_file_checks.h"
 #include "win32/probes.h"
 #include "win32/resources.h"
@@ -79,6 +80,10 @@ Answer SearchProgress(IDXENGINECONTEXT* context, const EngineStatusMessage* mess
 
 Answer FileFound(IDXENGINECONTEXT* context, const EngineStatusMessage* message) {
   if (context->fileFoundCallback == nullptr) return kGoOnQuietly;
+  if (idxlib::FirstReportCheck* check = context->firstReportCheck) {
+    context->firstReportCheck = nullptr;
+    if (!check->AnswerHolds()) return {idxengine::kAnswerStop, true};
+  }
   CSTRING path(message->text);
   // A drive letter and colon in front of a network path ("C:\\\\SERVER\\...")
   // goes away: the host gets the network path itself.

@@ -17,6 +17,7 @@
 #include "indexing/index_folder_removal.h"
 #include "indexing/index_lock.h"
 #include "indexing/status_handler.h"
+#include "search/first_report_check.h"
 #include "search/found_file_checks.h"
 #include "search/listing_file.h"
 #include "search/string_list.h"
@@ -33,8 +34,11 @@ namespace {
 // that its index left its folder during the search; the delete could not
 // empty the folder it set aside while the lock was held, so the search,
 // letting go of it, sweeps that folder away. An index whose lock could not
-// be made (a folder the user may only read) is searched without.
-class SearchLocks {
+// be made (a folder the user may only read) is searched without. A job's
+// answer goes to the host only while every index is still in its folder:
+// the engine searches the folders by their paths, and a folder that a
+// create has made in the place of one moved aside is being written.
+class SearchLocks : public idxlib::FirstReportCheck {
  public:
   SearchLocks() : handles_(sizeof(Held), 0, CLISTTYPE_DEFAULT) {}
   ~SearchLocks() {
@@ -106,6 +110,38 @@ class SearchLocks {
     return moved;
   }
 
+  // Before each job of the search.
+  void StartJob() {
+    reported_ = false;
+    withheld_ = false;
+  }
+
+  // Asked at a job's first found file: an index that has left its folder is
+  // let go, and the job's answer, which may hold what the engine read in
+  // the folder made in its place, is withheld.
+  bool AnswerHolds() override {
+    withheld_ = LetGoOfMoved(&registered_again_);
+    reported_ = !withheld_;
+    return reported_;
+  }
+
+  // After a job: true when it is to run again without the indexes that
+  // left their folders meanwhile (each round lets go of one at least): its
+  // answer was withheld, or it gave the host none of its files (it failed,
+  // found none, or the host takes the listing alone) and one has left. A
+  // job that the host cancelled is not run again. *busy is set as
+  // LetGoOfMoved sets it.
+  bool SearchAgain(IDXENGINECONTEXT* context, bool* busy) {
+    bool again = true;
+    if (withheld_) {
+      context->cancelled = 0;  // stopped by AnswerHolds, not by the host
+    } else {
+      again = !reported_ && context->cancelled == 0 && LetGoOfMoved(busy);
+    }
+    if (registered_again_) *busy = true;
+    return again;
+  }
+
  private:
   // Lets go of lock `i` when its folder is no longer the one locked, and
   // sweeps away the folder it left with; true then.
@@ -140,6 +176,9 @@ class SearchLocks {
   CSTRINGLIST folders_;
   CSTRINGLIST names_;
   const IDXENGINECONTEXT* context_ = nullptr;
+  bool reported_ = false;
+  bool withheld_ = false;
+  bool registered_again_ = false;
 };
 
 // The index folders as the engine takes them: each NUL-terminated, the list
@@ -242,12 +281,13 @@ bool AttachRestriction(IDXENGINECONTEXT* context, idxengine::SearchJobRecord* jo
 // (none given: the job's own restriction by locations) and gives the job's
 // result. No file is reported before the engine has searched every index,
 // so a job that failed reported none.
-int RunSearchJob(IDXENGINECONTEXT* context, idxengine::SearchJobRecord* job,
-                 const SearchLocks* locks, idxlib::FoundFileChecks* checks) {
+int RunSearchJob(IDXENGINECONTEXT* context, idxengine::SearchJobRecord* job, SearchLocks* locks,
+                 idxlib::FoundFileChecks* checks) {
   const char* folder_list = nullptr;
   job->indexFolderList = nullptr;
   job->useIndexList = 0;
   if (locks != nullptr) {
+    locks->StartJob();
     CSTRINGLIST folders;
     locks->SearchedFolders(&folders);
     folder_list = MakeFolderList(folders);
@@ -262,8 +302,10 @@ int RunSearchJob(IDXENGINECONTEXT* context, idxengine::SearchJobRecord* job,
   {
     idxlib::RunningJob running(context);
     context->foundFileChecks = checks;
+    context->firstReportCheck = locks;
     context->engine.doSearchJob(job, &engine_result);
     context->foundFileChecks = nullptr;
+    context->firstReportCheck = nullptr;
   }
   idxlib::FreeLockedBlock(folder_list);
   return context->jobResult;
@@ -350,11 +392,11 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   idxlib::FoundFileChecks checks(context->fileFoundCallback != nullptr && results != nullptr &&
                                  results->IsValid());
   int result = RunSearchJob(context, &job, names_given ? &locks : nullptr, &checks);
-  // A failure may come from an index deleted, or deleted and made anew,
-  // while it was searched: its files moved or half made are none of the
-  // search's fault. Such an index is left out and the others searched
-  // again; each round leaves out at least one, so the rounds end.
-  while (names_given && result < 1 && context->cancelled == 0 && locks.LetGoOfMoved(&busy)) {
+  // An index deleted, or deleted and made anew, while it was searched is
+  // left out and the others searched again: its files moved or half made
+  // are no answer of its own, and a failure they caused is none of the
+  // search's fault.
+  while (names_given && locks.SearchAgain(context, &busy)) {
     result = RunSearchJob(context, &job, &locks, &checks);
   }
   if (filter_built) idxlib::FreeFileFilter(&job.selection);

@@ -381,32 +381,50 @@ int ChangeFolderOnce(_CINDEX_SPROGRESS_CBDATA*, void* user) {
   return 1;
 }
 
+// The first job either fails or finds a file; the indexes searched again
+// are the ones still in their folders. A job that read a folder moved away
+// (or the new folder a create made in its place) gives the host none of its
+// files, with the reports or with the listing alone.
 TEST_F(SearchTest, IndexMovedAwayDuringTheSearchIsLeftOutNotFailed) {
   struct Case {
     bool moved;
     bool entry_made_anew;
+    bool engine_fails;
     CINDEXERR result;
     int jobs;
   };
   const Case cases[] = {
-      {true, true, CINDEXERR_INDEX_BUSY, 2},  // a create of the name is at work
-      {true, false, CINDEXERR_OK, 2},         // deleted: left out quietly
-      {false, false, CINDEXERR_ENGINE_5, 1},  // a failure of the index itself
+      {true, true, true, CINDEXERR_INDEX_BUSY, 2},  // a create of the name is at work
+      {true, false, true, CINDEXERR_OK, 2},         // deleted: left out quietly
+      {false, false, true, CINDEXERR_ENGINE_5, 1},  // a failure of the index itself
+      {true, true, false, CINDEXERR_INDEX_BUSY, 2},  // it may have read the create's files
+      {true, false, false, CINDEXERR_OK, 2},
+      {false, false, false, CINDEXERR_OK, 1},
   };
+  const std::string file = JoinPath(base_, "found.txt");
+  WriteFileBytes(file, "x");
   for (const Case& c : cases) {
-    Register("ALPHA");
-    std::filesystem::remove_all(base_ + "/ALPHA.aside");
-    FolderChange change{Definition("ALPHA"), base_ + "/ALPHA", script_, c.moved,
-                        c.entry_made_anew};
-    ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, ChangeFolderOnce, &change, nullptr, nullptr,
-                                   nullptr, nullptr),
-              1);
-    Script("searching 0 " + change.folder + "\nerror ERR5    cannot open the parts\n");
-    const int jobs_before = log_->searchJobCalls;
-    EXPECT_EQ(Search("w", 0, "ALPHA;BETA"), c.result) << c.moved << c.entry_made_anew;
-    EXPECT_EQ(log_->searchJobCalls - jobs_before, c.jobs) << c.moved << c.entry_made_anew;
-    if (c.jobs == 2) {
-      EXPECT_TRUE(SameFolderList(log_->indexFolderList, {JoinPath(base_, "BETA")}));
+    for (bool reports : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.moved << c.entry_made_anew << c.engine_fails
+                                        << reports);
+      Register("ALPHA");
+      std::filesystem::remove_all(base_ + "/ALPHA.aside");
+      FolderChange change{Definition("ALPHA"), base_ + "/ALPHA", script_, c.moved,
+                          c.entry_made_anew};
+      Found found;
+      ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, ChangeFolderOnce, &change,
+                                     reports ? OnFound : nullptr, &found, nullptr, nullptr),
+                1);
+      Script("searching 0 " + change.folder + "\n" +
+             (c.engine_fails ? "error ERR5    cannot open the parts\n" : "found 3 " + file + "\n"));
+      const int jobs_before = log_->searchJobCalls;
+      EXPECT_EQ(Search("w", 0, "ALPHA;BETA"), c.result);
+      EXPECT_EQ(log_->searchJobCalls - jobs_before, c.jobs);
+      if (c.jobs == 2) {
+        EXPECT_TRUE(SameFolderList(log_->indexFolderList, {JoinPath(base_, "BETA")}));
+      }
+      const bool answered = reports && c.jobs == 1 && !c.engine_fails;
+      EXPECT_EQ(found.paths, answered ? std::vector<std::string>{file} : std::vector<std::string>{});
     }
   }
 }

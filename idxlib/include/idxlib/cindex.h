@@ -95,7 +95,7 @@ class IDXLIB_API CINDEX {
   // Outputs are written only on success. CINDEXERR_INDEX_BUSY: success, but
   // an index was skipped because it is being updated or rebuilt, or was
   // deleted and made anew while it was searched (one deleted meanwhile is
-  // left out without a word). Only files that exist are handed back
+  // left out without a word; no file of either is handed back). Only files that exist are handed back
   // (results, file-found callback); the totals count those files and their
   // hits. Found files that are gone since their index's last update are
   // left out and counted (GetStaleFileCount).

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,26 @@ class WatchRun {
 
   pid_t pid_ = -1;
   int out_fd_ = -1, err_fd_ = -1;
+};
+
+// A small memory-backed disk mounted on a folder for the life of the
+// object, where the system lets this process mount one.
+class MountedDisk {
+ public:
+  explicit MountedDisk(const std::string& folder) : folder_(folder) {
+    mounted_ = mount("idxtest", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+  }
+  ~MountedDisk() { TakeAway(); }
+  bool mounted() const { return mounted_; }
+  void TakeAway() {
+    if (!mounted_) return;
+    EXPECT_EQ(umount2(folder_.c_str(), MNT_DETACH), 0);
+    mounted_ = false;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
 };
 
 using IdxWatchTest = IdxTest;
@@ -295,6 +316,41 @@ TEST_F(IdxWatchTest, IndexesMadeOrDeletedAndLocationsThatAppearLaterAreFollowed)
   EXPECT_EQ(watch.Updates(), 4u) << watch.out;
   // No update of the deleted index was tried.
   EXPECT_EQ(watch.err.find("idx: ", watch.err.find("is gone")), std::string::npos) << watch.err;
+}
+
+TEST_F(IdxWatchTest, ADiskMountedOnALocationOrTakenAwayFromItIsFollowed) {
+  const std::string disk = Path("disk");
+  fs::create_directories(disk);
+  MountedDisk first(disk);
+  if (!first.mounted()) {
+    GTEST_SKIP() << "this process may not mount a disk";
+  }
+  WriteFile(Path("disk/a.txt"), "anchor\n");
+  const std::string name = CreateIndex("Disk", {"--location", disk});
+  WatchRun watch({"--recheck-seconds", "1"});
+  ASSERT_TRUE(watch.WaitForError("watching 1 folders of 1 indexes")) << watch.out << watch.err;
+  const std::string location = "location '" + disk + "' of index " + name;
+
+  // Taken away: the folder left is watched, and no update empties the index.
+  first.TakeAway();
+  ASSERT_TRUE(watch.WaitForError(location + " lost the disk mounted there")) << watch.err;
+  watch.ReadFor(1500);
+  EXPECT_EQ(watch.Updates(), 0u) << watch.out;
+  EXPECT_NE(RunIdx({"show", name, "--json"}).out.find("\"files\":1"), std::string::npos);
+
+  // Another disk mounted there is news, and changes on it are seen.
+  MountedDisk second(disk);
+  ASSERT_TRUE(second.mounted());
+  WriteFile(Path("disk/b.txt"), "ferret\n");
+  ASSERT_TRUE(watch.WaitForError(location + " is on the disk mounted there now and watched"))
+      << watch.err;
+  ASSERT_TRUE(watch.WaitForUpdates(1)) << watch.out << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "ferret"}).out), std::set<std::string>{"b.txt"});
+  const size_t updates = watch.Updates();
+  WriteFile(Path("disk/c.txt"), "gecko\n");
+  ASSERT_TRUE(watch.WaitForUpdates(updates + 1)) << watch.out << watch.err;
+  EXPECT_EQ(FoundNameSet(RunIdx({"search", "gecko"}).out), std::set<std::string>{"c.txt"});
+  EXPECT_EQ(watch.Stop(SIGTERM), 128 + SIGTERM) << watch.err;
 }
 
 TEST_F(IdxWatchTest, TheWatchLimitIsSaidAndAnUnknownIndexRefused) {

@@ -20,6 +20,7 @@ struct Change {
     kFolderAdded,  // a folder made or renamed into a watched folder
     kFolderGone,   // a folder deleted or renamed out of a watched folder
     kLost,         // the system dropped changes (its queue overflowed)
+    kUnmounted,    // the disk that holds the folder was taken away
   } kind;
   // The watched folder it happened in; for kLost the folder whose tree
   // lost changes, or empty when changes anywhere may be lost.
@@ -66,6 +67,10 @@ class ChangeWatch {
 
   // The system's limit of watches per user, or -1 when unknown.
   static long WatchLimit();
+  // The number of the disk (file system) that holds the folder `path`: it
+  // changes when a disk is mounted on the folder or taken away from it, as
+  // watches do not see. 0 when it cannot be read.
+  static unsigned long long DiskOf(const std::string& path);
 
  private:
   struct State;  // the system's handles and what they watch

@@ -168,6 +168,10 @@ int ChangeWatch::Wait(int timeout_ms, std::vector<Change>* changes) {
         state_->Forget(event->wd);
         continue;
       }
+      if (event->mask & IN_UNMOUNT) {
+        changes->push_back(Change{Change::kUnmounted, folder, std::string()});
+        continue;
+      }
       if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
         // The folder itself went: it is reported as gone from its parent.
         const size_t slash = folder.rfind('/');
@@ -200,6 +204,13 @@ long ChangeWatch::WatchLimit() {
   if (std::fscanf(file, "%ld", &limit) != 1) limit = -1;
   std::fclose(file);
   return limit;
+}
+
+unsigned long long ChangeWatch::DiskOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
+  // Plus one: no disk is then 0.
+  return static_cast<unsigned long long>(info.st_dev) + 1;
 }
 
 }  // namespace idx

@@ -302,4 +302,16 @@ int ChangeWatch::Wait(int timeout_ms, std::vector<Change>* changes) {
 // No limit of the system's own: a handle watches a whole tree.
 long ChangeWatch::WatchLimit() { return -1; }
 
+unsigned long long ChangeWatch::DiskOf(const std::string& path) {
+  if (!IsRealFolder(GetFileAttributesA(path.c_str()))) return 0;
+  char root[MAX_PATH + 1];
+  DWORD serial = 0;
+  if (!GetVolumePathNameA(path.c_str(), root, sizeof(root)) ||
+      !GetVolumeInformationA(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+    return 0;
+  }
+  // Plus one: no disk is then 0.
+  return static_cast<unsigned long long>(serial) + 1;
+}
+
 }  // namespace idx

@@ -39,6 +39,8 @@ const std::vector<OptionDef> kWatchOptions = {{"once", 0, false},
 constexpr int kLongestWaitMs = 30000;
 // An index in use is tried again after this long.
 constexpr int kBusyRetryMs = 5000;
+// The disk of a location whose disk was taken away: no disk's number.
+constexpr unsigned long long kDiskTakenAway = ~0ULL;
 
 struct IndexState {
   bool touched = false;
@@ -48,6 +50,8 @@ struct IndexState {
   Clock::time_point next_fallback;
   // Per location of the index: not watched now (missing, or gone since).
   std::vector<bool> root_missing;
+  // Per location: the disk it was on when it was last watched (0: unknown).
+  std::vector<unsigned long long> root_disk;
 };
 
 int ReadCount(const ParsedArgs& parsed, const char* option, int fallback, int low, int high,
@@ -166,6 +170,11 @@ class Watcher {
   std::vector<std::unique_ptr<CIDXDEF>> StoredDefinitions() const;
   // Replan, then the locations not watched yet; one watched now is news.
   void Recheck(Clock::time_point now);
+  // Watches anew each watched location whose folder is on another disk
+  // than when it was watched: one mounted there is news to its index; one
+  // taken away is not (the folder left is watched, and the index keeps
+  // what it has). A location gone meanwhile is looked for again.
+  void FollowDiskChanges(Clock::time_point now);
   void Take(const Change& change);
   void Touch(size_t index, Clock::time_point now);
   int TimeoutMs(Clock::time_point now) const;
@@ -224,13 +233,16 @@ ChangeWatch::AddResult Watcher::WatchTree(size_t index, const std::string& root,
 bool Watcher::WatchLocations(size_t index, bool say_missing) {
   const std::vector<WatchRoot>& roots = plan_.indexes()[index].roots;
   std::vector<bool>& missing = states_[index].root_missing;
+  std::vector<unsigned long long>& disks = states_[index].root_disk;
   if (missing.size() != roots.size()) missing.assign(roots.size(), true);
+  disks.resize(roots.size(), 0);
   bool found = false;
   for (size_t r = 0; r < roots.size(); ++r) {
     if (!missing[r] || !plan_.WantsFolder(index, roots[r].path)) continue;
     const bool watched = WatchTree(index, roots[r].path, roots[r].subfolders, true,
                                    say_missing) != ChangeWatch::AddResult::kFailed;
     missing[r] = !watched;
+    if (watched) disks[r] = ChangeWatch::DiskOf(roots[r].path);
     found = found || watched;
   }
   return found;
@@ -295,8 +307,38 @@ void Watcher::Replan() {
   }
 }
 
+void Watcher::FollowDiskChanges(Clock::time_point now) {
+  for (size_t i = 0; i < states_.size(); ++i) {
+    const std::vector<WatchRoot>& roots = plan_.indexes()[i].roots;
+    IndexState& state = states_[i];
+    for (size_t r = 0; r < roots.size() && r < state.root_missing.size(); ++r) {
+      if (state.root_missing[r]) continue;
+      const std::string& path = roots[r].path;
+      const unsigned long long disk = ChangeWatch::DiskOf(path);
+      if (disk == state.root_disk[r]) continue;
+      watch_.RemoveTree(path);
+      state.root_missing[r] = true;
+      if (disk == 0) continue;
+      if (WatchTree(i, path, roots[r].subfolders, true, false) == ChangeWatch::AddResult::kFailed) {
+        continue;
+      }
+      state.root_missing[r] = false;
+      state.root_disk[r] = disk;
+      const std::string location = "location '" + path + "' of index " + plan_.indexes()[i].name;
+      if (disk != ChangeWatch::DiskOf(ParentOf(path))) {
+        Touch(i, now);
+        Notice(location + " is on the disk mounted there now and watched");
+      } else {
+        Notice(location + " lost the disk mounted there; the folder left is watched and the "
+                          "index keeps its files until that folder changes");
+      }
+    }
+  }
+}
+
 void Watcher::Recheck(Clock::time_point now) {
   Replan();
+  FollowDiskChanges(now);
   for (size_t i = 0; i < states_.size(); ++i) {
     const std::vector<bool> missing = states_[i].root_missing;
     if (std::find(missing.begin(), missing.end(), true) == missing.end()) continue;
@@ -337,6 +379,19 @@ void Watcher::Take(const Change& change) {
     for (size_t i = 0; i < states_.size(); ++i) {
       if (change.folder.empty() || Meets(i, change.folder)) Touch(i, now);
     }
+    return;
+  }
+  if (change.kind == Change::kUnmounted) {
+    // A location's watches are gone with its disk; the next recheck, due
+    // now, watches it anew, whatever is mounted there by then.
+    for (size_t i = 0; i < states_.size(); ++i) {
+      const std::vector<WatchRoot>& roots = plan_.indexes()[i].roots;
+      std::vector<unsigned long long>& disks = states_[i].root_disk;
+      for (size_t r = 0; r < roots.size() && r < disks.size(); ++r) {
+        if (roots[r].path == change.folder) disks[r] = kDiskTakenAway;
+      }
+    }
+    next_recheck_ = now;
     return;
   }
   const bool is_folder = change.kind != Change::kEntry;

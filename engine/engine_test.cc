@@ -32,6 +32,16 @@ TEST_F(EngineTest, VersionAndRecordSizes) {
   EXPECT_EQ(result, -1);
 }
 
+// Where the engine carries SQLite in itself, a host that loads it finds none
+// of SQLite's names in it or behind it: a host's own SQLite is never ours.
+TEST_F(EngineTest, SqliteOfItsOwnWithHiddenNames) {
+#if IDXLIB_SQLITE_LINKED_IN
+  EXPECT_EQ(idxlib_testing::ModuleFunction(handle_, "sqlite3_libversion"), nullptr);
+#else
+  GTEST_SKIP() << "this build links the shared SQLite";
+#endif
+}
+
 TEST_F(EngineTest, EachFormatIsIndexedWithItsTypeCode) {
   std::string utf16 = "\xFF\xFE";
   for (char c : std::string("sixteenword here")) {

@@ -3,6 +3,7 @@
 // and the paths passed over for a limit or because they cannot be read.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <sqlite3.h>
 #include <zlib.h>
@@ -15,6 +16,27 @@ namespace dtss_test {
 namespace {
 
 using Names = std::vector<std::string>;
+
+// Runs `sql`, which must change one row, on the database `file` in a child
+// process; 0 when it did. The engine keeps its connections to an index open
+// between jobs with a copy of SQLite of its own, whose locks a connection
+// made here through this program's copy would not see (one process shares
+// its file locks, not its SQLite), as a connection of another process does.
+int ChangeOneRowElsewhere(const std::string& file, const char* sql) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open(file.c_str(), &db);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    const bool changedOne = rc == SQLITE_OK && sqlite3_changes(db) == 1;
+    sqlite3_close(db);
+    _exit(changedOne ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 class FileWalkTest : public EngineTest {
  protected:
@@ -63,13 +85,9 @@ TEST_F(FileWalkTest, UnreachableLocationKeepsItsFilesUntilItIsBack) {
          std::system(("rm -rf " + d + "/gone/*").c_str());
          // The folder now lies on another file system than when it was walked.
          std::string index = d.substr(0, d.rfind('/')) + "/index/index.ix";
-         sqlite3* db = nullptr;
-         ASSERT_EQ(sqlite3_open(index.c_str(), &db), SQLITE_OK);
-         EXPECT_EQ(sqlite3_exec(db, "UPDATE settings SET value=value+1 WHERE key LIKE 'device:%gone'",
-                                nullptr, nullptr, nullptr),
-                   SQLITE_OK);
-         EXPECT_EQ(sqlite3_changes(db), 1);
-         sqlite3_close(db);
+         EXPECT_EQ(ChangeOneRowElsewhere(
+                       index, "UPDATE settings SET value=value+1 WHERE key LIKE 'device:%gone'"),
+                   0);
        },
        false},
       {"now a file", "gone",

@@ -4,6 +4,7 @@
 
 #include "win32/registry.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -155,6 +156,20 @@ TEST_F(RegistryTest, ValuesRoundTripWithTypeAndExactBytes) {
   EXPECT_EQ(RegSetValueExA(key, "Null data", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
   RegCloseKey(reader);
   RegCloseKey(key);
+}
+
+// Where the layer carries SQLite in itself, none of SQLite's names reaches
+// the process (a host's own SQLite would otherwise meet ours) and no shared
+// SQLite is loaded for it, even once the store is in use.
+TEST_F(RegistryTest, StoreUsesASqliteOfItsOwnWithHiddenNames) {
+#if IDXLIB_SQLITE_LINKED_IN
+  HKEY key = CreateKey(HKEY_CURRENT_USER, "Software\\idxlib\\Own");
+  RegCloseKey(key);
+  EXPECT_EQ(dlsym(RTLD_DEFAULT, "sqlite3_libversion"), nullptr);
+  EXPECT_EQ(dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD), nullptr);
+#else
+  GTEST_SKIP() << "this build links the shared SQLite";
+#endif
 }
 
 TEST_F(RegistryTest, QueryReportsSizeAndMoreDataWithoutTouchingTheBuffer) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -380,6 +382,27 @@ TEST_F(EngineTest, RankingTotalsAndFileFoundMessages) {
   int reports = 0;
   for (const SeenMessage& m : status_) reports += m.code == 2004;
   EXPECT_EQ(reports, 1);
+}
+
+// Found files are read from the file table by stepping from one to the next
+// when they are a few rows apart and by a new search when they are far
+// apart: every spacing gives each found file once, with its path.
+TEST_F(EngineTest, FoundFilesAtEverySpacingInTheFileTableAreEachListed) {
+  const std::vector<int> spacings = {1, 2, 15, 16, 17, 40, 1, 90};
+  std::set<int> holders;
+  for (int at = 0, k = 0; at < 300; at += spacings[k++ % spacings.size()]) holders.insert(at);
+  Names expected, all;
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "f%03d.txt", i);
+    Doc(name, holders.count(i) ? "filler spaced" : "filler");
+    if (holders.count(i)) expected.push_back(name);
+    all.push_back(name);
+  }
+  ASSERT_EQ(IndexDocs(), 0);
+  EXPECT_EQ(Find("spaced"), expected);
+  EXPECT_EQ(Find("filler"), all);
+  EXPECT_EQ(Find("filler NOT spaced").size(), all.size() - expected.size());
 }
 
 // A name that the plain line would misread (as a second line, or as

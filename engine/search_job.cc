@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -88,6 +89,11 @@ class SearchJob {
  private:
   JobError SearchIndex(const std::string& folder, const QueryNode& query);
   JobError SearchFiles(const QueryNode& query);
+  // Adds the found files of `docs` (sorted by id) that the restriction
+  // allows, with their paths from the file table; a file whose row is gone
+  // (removed since its words were read) is passed over. An SQLite result
+  // code: SQLITE_OK, or the error that stopped the reading.
+  int ReadFoundPaths(IndexStore* store, const DocHits& docs);
   using FoundFile = std::pair<const std::string, int64_t>;
   void Found(std::string path, int64_t hits);
   JobError Write(const std::vector<const FoundFile*>& ranked);
@@ -104,6 +110,44 @@ void SearchJob::Found(std::string path, int64_t hits) {
   if (!placed.second && hits > placed.first->second) {
     placed.first->second = hits;  // the same file through two indexes
   }
+}
+
+int SearchJob::ReadFoundPaths(IndexStore* store, const DocHits& docs) {
+  // Found files lie close together in the file table (a folder's files
+  // were stored one after another): the row of a file a few rows on is
+  // reached by stepping the cursor, which costs a fraction of a new search
+  // of the table from its root.
+  constexpr int64_t kMaxStep = 16;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(store->db(), "SELECT id, path FROM files WHERE id>=?1", -1,
+                              &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  // rc is the last step's: on SQLITE_ROW `at` is the id of the row under
+  // the cursor; on SQLITE_DONE the table holds no row from `at` on.
+  rc = SQLITE_DONE;
+  int64_t at = INT64_MAX;
+  auto step = [&](int64_t sought) {
+    rc = sqlite3_step(stmt);
+    at = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : sought;
+  };
+  for (const auto& doc : docs) {
+    if (rc == SQLITE_DONE && doc.first >= at) continue;  // no row this far on
+    if (rc != SQLITE_ROW || doc.first < at || doc.first - at > kMaxStep) {
+      sqlite3_reset(stmt);
+      sqlite3_bind_int64(stmt, 1, doc.first);
+      step(doc.first);
+    }
+    while (rc == SQLITE_ROW && at < doc.first) step(doc.first);
+    if (rc == SQLITE_DONE) continue;
+    if (rc != SQLITE_ROW) break;
+    if (at != doc.first) continue;  // its row is gone
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    if (text == nullptr) continue;
+    std::string path(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 1)));
+    if (restriction_.Allows(path)) Found(std::move(path), doc.second);
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 JobError SearchJob::SearchIndex(const std::string& folder,
@@ -126,30 +170,9 @@ JobError SearchJob::SearchIndex(const std::string& folder,
     if (badRequest) return JobError{7, "bad request: " + why};
     return JobError{3, "cannot search " + folder + ": " + why};
   }
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(store->db(), "SELECT path FROM files WHERE id=?1",
-                              -1, &stmt, nullptr);
-  if (rc != SQLITE_OK) {
-    store->Exec("ROLLBACK");
-    return JobError{ErrorNumberFor(rc), store->LastError()};
-  }
-  for (const auto& doc : docs) {
-    sqlite3_bind_int64(stmt, 1, doc.first);
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      if (text != nullptr) {
-        std::string path(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-        if (restriction_.Allows(path)) Found(std::move(path), doc.second);
-      }
-    } else if (rc != SQLITE_DONE) {  // no row: words of a file since removed
-      break;
-    }
-    sqlite3_reset(stmt);
-  }
-  sqlite3_finalize(stmt);
+  int rc = ReadFoundPaths(store.get(), docs);
   store->Exec("ROLLBACK");
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
+  if (rc != SQLITE_OK) {
     return JobError{ErrorNumberFor(rc), "cannot search " + folder + ": " + store->LastError()};
   }
   StoreCache::Give(folder, std::move(store));

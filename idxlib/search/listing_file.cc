@@ -45,19 +45,10 @@ int64_t HitsAfterArrow(const std::string& line, size_t arrow) {
   return hits > 0 ? hits : 0;
 }
 
-void AcceptLine(std::string* line, CLIST* list, FoundFileChecks* checks) {
-  std::string path;
-  int64_t hits = 0;
-  if (ParseListingLine(std::move(*line), &path, &hits) && checks->Exists(path.c_str(), hits) &&
-      list != nullptr) {
-    auto* item = static_cast<CSTRING*>(list->New());
-    if (item != nullptr) *item = path.c_str();
-  }
-  line->clear();
-}
-
-// False when a read fails.
-bool ReadLines(HANDLE file, CLIST* list, FoundFileChecks* checks) {
+// Hands each line of `file` to `accept` (its LF taken off); false when a
+// read fails.
+template <typename Accept>
+bool ReadLines(HANDLE file, Accept accept) {
   char chunk[kReadChunk];
   std::string line;
   for (;;) {
@@ -68,11 +59,29 @@ bool ReadLines(HANDLE file, CLIST* list, FoundFileChecks* checks) {
     for (DWORD i = 0; i < read; ++i) {
       if (chunk[i] != '\n') continue;
       line.append(chunk + start, i - start);
-      AcceptLine(&line, list, checks);
+      accept(&line);
+      line.clear();
       start = i + 1;
     }
     line.append(chunk + start, read - start);
   }
+}
+
+// Opens the listing and reads it through ReadLines; false when it cannot be
+// opened or read or memory runs out.
+template <typename Accept>
+bool ReadListing(const char* path, Accept accept) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool whole = false;
+  try {
+    whole = ReadLines(file, accept);
+  } catch (const std::bad_alloc&) {
+    // A line too long for memory ends the reading; the lines before it stay.
+  }
+  CloseHandle(file);
+  return whole;
 }
 
 }  // namespace
@@ -94,22 +103,29 @@ bool ParseListingLine(std::string line, std::string* path, int64_t* hits) {
 
 bool ReadListingFile(const char* path, CLIST* list, FoundFileChecks* checks) {
   if (path == nullptr || checks == nullptr || (list != nullptr && !list->IsValid())) return false;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool whole = false;
-  try {
-    whole = ReadLines(file, list, checks);
-  } catch (const std::bad_alloc&) {
-    // A line too long for memory ends the reading; the lines before it stay.
-  }
-  CloseHandle(file);
-  return whole;
+  return ReadListing(path, [list, checks](std::string* line) {
+    std::string found;
+    int64_t hits = 0;
+    if (ParseListingLine(std::move(*line), &found, &hits) && checks->Exists(found.c_str(), hits) &&
+        list != nullptr) {
+      auto* item = static_cast<CSTRING*>(list->New());
+      if (item != nullptr) *item = found.c_str();
+    }
+  });
+}
+
+bool ReadListingPaths(const char* path, std::vector<std::string>* paths) {
+  if (path == nullptr || paths == nullptr) return false;
+  return ReadListing(path, [paths](std::string* line) {
+    std::string found;
+    int64_t hits = 0;
+    if (ParseListingLine(std::move(*line), &found, &hits)) paths->push_back(std::move(found));
+  });
 }
 
 bool ReadListingFile(const char* path, CLIST* list) {
   if (list == nullptr) return false;
-  FoundFileChecks checks(false);
+  FoundFileChecks checks(false, path);
   return ReadListingFile(path, list, &checks);
 }
 

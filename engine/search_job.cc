@@ -8,7 +8,6 @@
 #include <chrono>
 #include <thread>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -94,25 +93,77 @@ class SearchJob {
   // (removed since its words were read) is passed over. An SQLite result
   // code: SQLITE_OK, or the error that stopped the reading.
   int ReadFoundPaths(IndexStore* store, const DocHits& docs);
-  using FoundFile = std::pair<const std::string, int64_t>;
+  using FoundFile = std::pair<std::string, int64_t>;
   void Found(std::string path, int64_t hits);
+  // Each found file once, with its most hits (one file may come from two
+  // indexes or locations), ranked by hits, most first, ties by path.
+  std::vector<const FoundFile*> Ranked();
   JobError Write(const std::vector<const FoundFile*>& ranked);
 
   SearchJobRecord* record_;
   EngineOptions options_;
   Reporter* reporter_;
   Restriction restriction_;
-  std::map<std::string, int64_t> found_;
+  std::vector<FoundFile> found_;
+  // The indexes or locations that added to found_: one adds each file once.
+  int sources_ = 0;
 };
 
 void SearchJob::Found(std::string path, int64_t hits) {
-  auto placed = found_.emplace(std::move(path), hits);
-  if (!placed.second && hits > placed.first->second) {
-    placed.first->second = hits;  // the same file through two indexes
-  }
+  found_.emplace_back(std::move(path), hits);
 }
 
+std::vector<const SearchJob::FoundFile*> SearchJob::Ranked() {
+  if (sources_ > 1) {
+    std::sort(found_.begin(), found_.end(), [](const FoundFile& a, const FoundFile& b) {
+      return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    found_.erase(std::unique(found_.begin(), found_.end(),
+                             [](const FoundFile& a, const FoundFile& b) { return a.first == b.first; }),
+                 found_.end());
+  }
+  std::vector<const FoundFile*> ranked;
+  ranked.reserve(found_.size());
+  for (const FoundFile& f : found_) ranked.push_back(&f);
+  std::sort(ranked.begin(), ranked.end(), [](const FoundFile* a, const FoundFile* b) {
+    return a->second != b->second ? a->second > b->second : a->first < b->first;
+  });
+  return ranked;
+}
+
+// While it lives, the main database of `db` keeps a small page cache: pages
+// that are read once each recycle their buffers instead of taking fresh
+// memory (and the system's page faults) for every page. The size before is
+// set again at the end.
+class SmallPageCache {
+ public:
+  explicit SmallPageCache(sqlite3* db) : db_(db) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      before_ = sqlite3_column_int64(stmt, 0);
+      known_ = true;
+    }
+    sqlite3_finalize(stmt);
+    if (known_) sqlite3_exec(db, "PRAGMA main.cache_size=-1024", nullptr, nullptr, nullptr);
+  }
+  ~SmallPageCache() {
+    if (!known_) return;
+    std::string sql = "PRAGMA main.cache_size=" + std::to_string(before_);
+    sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  SmallPageCache(const SmallPageCache&) = delete;
+  SmallPageCache& operator=(const SmallPageCache&) = delete;
+
+ private:
+  sqlite3* db_;
+  int64_t before_ = 0;
+  bool known_ = false;
+};
+
 int SearchJob::ReadFoundPaths(IndexStore* store, const DocHits& docs) {
+  // The file table's pages are each read once.
+  SmallPageCache cache(store->db());
   // Found files lie close together in the file table (a folder's files
   // were stored one after another): the row of a file a few rows on is
   // reached by stepping the cursor, which costs a fraction of a new search
@@ -170,6 +221,7 @@ JobError SearchJob::SearchIndex(const std::string& folder,
     if (badRequest) return JobError{7, "bad request: " + why};
     return JobError{3, "cannot search " + folder + ": " + why};
   }
+  ++sources_;
   int rc = ReadFoundPaths(store.get(), docs);
   store->Exec("ROLLBACK");
   if (rc != SQLITE_OK) {
@@ -190,6 +242,7 @@ JobError SearchJob::SearchFiles(const QueryNode& query) {
     reporter_->Send(idxengine::kStatusSearchingIndex, 0, location.folder.c_str(),
                     nullptr);
     if (reporter_->stopped()) return JobError();
+    ++sources_;
     std::vector<WalkedFile> files;
     FileWalker walker(restriction_.names, std::string(),
                       [reporter] { return reporter->ContinueIfDue(); });
@@ -338,13 +391,9 @@ JobError SearchJob::Run() {
   }
   if (reporter_->stopped()) return JobError();
 
-  std::vector<const FoundFile*> ranked;
-  ranked.reserve(found_.size());
   // Every found file is listed: a path that the plain line cannot carry
   // is written escaped (ListingLine).
-  for (const FoundFile& f : found_) ranked.push_back(&f);
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const FoundFile* a, const FoundFile* b) { return a->second > b->second; });
+  std::vector<const FoundFile*> ranked = Ranked();
   int64_t total = 0;
   for (const FoundFile* r : ranked) total += r->second;
   record_->foundCount = static_cast<int32_t>(std::min<size_t>(ranked.size(), INT32_MAX));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "adler32.h"
 #include "sqlite_process_setup.h"
 
 namespace dtss {
@@ -25,7 +26,7 @@ void PageChecksum(const unsigned char* data, size_t size, long long page,
   unsigned char number[8];
   for (int i = 0; i < 8; ++i) number[i] = static_cast<unsigned char>(page >> (8 * i));
   crc = crc32(crc, number, sizeof number);
-  uLong adler = adler32(1L, data, static_cast<uInt>(content));
+  uint32_t adler = Adler32(data, content);
   for (int i = 0; i < 4; ++i) {
     out[i] = static_cast<unsigned char>(crc >> (8 * i));
     out[4 + i] = static_cast<unsigned char>(adler >> (8 * i));

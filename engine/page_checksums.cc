@@ -1,12 +1,12 @@
 #include "page_checksums.h"
 
 #include <sqlite3.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
 
 #include "adler32.h"
+#include "crc32.h"
 #include "sqlite_process_setup.h"
 
 namespace dtss {
@@ -22,10 +22,10 @@ constexpr const char* kVfsName = "dtss-checksums";
 void PageChecksum(const unsigned char* data, size_t size, long long page,
                   unsigned char out[kPageChecksumBytes]) {
   size_t content = size - kPageChecksumBytes;
-  uLong crc = crc32(0L, data, static_cast<uInt>(content));
+  uint32_t crc = Crc32(0, data, content);
   unsigned char number[8];
   for (int i = 0; i < 8; ++i) number[i] = static_cast<unsigned char>(page >> (8 * i));
-  crc = crc32(crc, number, sizeof number);
+  crc = Crc32(crc, number, sizeof number);
   uint32_t adler = Adler32(data, content);
   for (int i = 0; i < 4; ++i) {
     out[i] = static_cast<unsigned char>(crc >> (8 * i));

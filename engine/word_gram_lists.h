@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "word_grams.h"
@@ -21,8 +20,9 @@ namespace dtss {
 class GramListBuilder {
  public:
   // `maxPairs`: the (gram, block) pairs gathered in memory at a time (one
-  // costs about ten bytes: the default keeps under about 64 MiB).
-  explicit GramListBuilder(bool longGrams, size_t maxPairs = size_t{6} << 20);
+  // costs about ten bytes: the default keeps under about 80 MiB, one pass
+  // for a word list of 12 MB).
+  explicit GramListBuilder(bool longGrams, size_t maxPairs = size_t{8} << 20);
 
   // Takes the words of block `id` (one a line), blocks in ascending order.
   void Add(int64_t id, const std::string& block);
@@ -36,14 +36,29 @@ class GramListBuilder {
   int Write(const ReadBlock& read, const WriteList& write, int unreadable);
 
  private:
-  struct List {
-    int64_t last = 0;
-    std::string blocks;
+  // The lists being gathered: an open-addressing table from gram to list,
+  // so that a pair costs one probe, and a block met again for a gram (its
+  // words share it) is known by the list's last block.
+  class Lists {
+   public:
+    // Adds `block` to the list of `gram` (blocks in ascending order); false
+    // when the list ends with it already.
+    bool Add(Gram gram, int64_t block);
+    // Calls write(gram, list) in ascending gram order.
+    int WriteSorted(const WriteList& write) const;
+
+   private:
+    struct List {
+      Gram gram = 0;
+      int64_t last = 0;
+      std::string blocks;
+    };
+    void Grow();
+    std::vector<uint32_t> slots_;  // 1 + index into lists_, 0 free
+    std::vector<List> lists_;
   };
-  using Lists = std::unordered_map<Gram, List>;
-  // A block's grams, each once; those in buckets [low, high) go to *lists.
-  void Gather(int64_t id, const std::string& block, size_t low, size_t high, Lists* lists);
-  static int WriteSorted(const Lists& lists, const WriteList& write);
+  // Sets scratch_ to the grams of `block`, possibly repeated.
+  void BlockGrams(const std::string& block);
 
   bool longGrams_;
   size_t maxPairs_;

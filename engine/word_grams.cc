@@ -31,6 +31,22 @@ void AppendWordGrams(const std::string& word, bool longGrams, std::vector<Gram>*
   if (longGrams) AppendLongGrams(word + kWordEnd, grams);
 }
 
+void AppendListGrams(const std::string& words, bool longGrams, std::vector<Gram>* grams) {
+  // Every three bytes without a line feed are a word's; with longGrams so
+  // are four whose first three hold none (the fourth may be its end).
+  const auto* b = reinterpret_cast<const unsigned char*>(words.data());
+  const size_t n = words.size();
+  for (size_t i = 0; i + 3 <= n; ++i) {
+    if (b[i] == kWordEnd || b[i + 1] == kWordEnd) continue;
+    if (b[i + 2] == kWordEnd) continue;
+    grams->push_back(Gram{b[i]} << 16 | Gram{b[i + 1]} << 8 | b[i + 2]);
+    if (longGrams && i + 4 <= n) {
+      grams->push_back(kLongGram | Gram{b[i]} << 24 | Gram{b[i + 1]} << 16 |
+                       Gram{b[i + 2]} << 8 | b[i + 3]);
+    }
+  }
+}
+
 std::vector<Gram> PatternGrams(const std::string& pattern, bool longGrams) {
   std::vector<Gram> grams;
   std::string run;

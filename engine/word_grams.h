@@ -26,6 +26,10 @@ constexpr Gram kLongGram = Gram{1} << 32;
 // four-byte ones.
 void AppendWordGrams(const std::string& word, bool longGrams, std::vector<Gram>* grams);
 
+// The same for every word of `words`, each ended by a line feed (a block of
+// the word list), without taking them apart.
+void AppendListGrams(const std::string& words, bool longGrams, std::vector<Gram>* grams);
+
 // Grams that every word matching the folded `pattern` holds, sorted, each
 // once; empty when the pattern has no literal run (between `*` and `?`) of
 // three bytes or more. Without `longGrams` these are the three-byte grams of

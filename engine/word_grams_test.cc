@@ -75,6 +75,20 @@ TEST(WordGramsTest, MatchingWordsHoldTheirPatternsGrams) {
   }
 }
 
+TEST(WordGramsTest, AListsGramsAreThoseOfItsWords) {
+  const std::vector<std::string> words = {"ab", "abc", "lock", "x", "mutexes", "\xC3\xBCtex"};
+  std::string list;
+  for (const std::string& w : words) list += w + "\n";
+  for (bool longGrams : {false, true}) {
+    std::vector<Gram> each, whole;
+    for (const std::string& w : words) dtss::AppendWordGrams(w, longGrams, &each);
+    dtss::AppendListGrams(list, longGrams, &whole);
+    std::sort(each.begin(), each.end());
+    std::sort(whole.begin(), whole.end());
+    EXPECT_EQ(whole, each) << (longGrams ? "long" : "short");
+  }
+}
+
 TEST(WordGramsTest, BlockNumbersDecodeAsWrittenAndDamageIsRefused) {
   std::string list;
   int64_t previous = 0;

@@ -101,7 +101,7 @@ void FilePreparer::Add(const std::string& path, uint64_t size) {
 }
 
 void FilePreparer::Prepare(size_t index, const std::string& path, TextPacker* packer,
-                           ExtractorWorker* worker, PreparedFile* file) {
+                           WordCounter* counter, ExtractorWorker* worker, PreparedFile* file) {
   std::string bytes;
   if (!ReadFileHead(path, maxBytes_, &bytes, &file->truncated)) {
     file->readFailed = true;
@@ -135,7 +135,7 @@ void FilePreparer::Prepare(size_t index, const std::string& path, TextPacker* pa
     // its compressed form.
     Hold(index, 2 * text.text.size() + kSlack);
     file->words = static_cast<int64_t>(MakeWordStream(text.text, fold_, &file->stream));
-    file->counts = CountWords(file->stream, fold_);
+    counter->Count(file->stream, fold_, &file->counts);
     text.text = std::string();
     if (!packer->Pack(file->stream, &file->packed)) file->extractFailed = true;
   }
@@ -143,6 +143,7 @@ void FilePreparer::Prepare(size_t index, const std::string& path, TextPacker* pa
 
 void FilePreparer::Work() {
   TextPacker packer(form_);
+  WordCounter counter;
   ExtractorWorker worker(workerLimits_);  // started on first use
   for (;;) {
     size_t i;
@@ -159,7 +160,7 @@ void FilePreparer::Work() {
       if (CanStart()) startable_.notify_one();
     }
     auto file = std::make_unique<PreparedFile>();
-    Prepare(i, path, &packer, &worker, file.get());
+    Prepare(i, path, &packer, &counter, &worker, file.get());
     bool oldest;
     {
       // The slot is still there: the writer takes a file only once done.

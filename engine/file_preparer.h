@@ -24,12 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "word_files.h"
-
 #include "extractor_worker.h"
 #include "text_codec.h"
 #include "text_extraction.h"
 #include "tokenizer.h"
+#include "word_counter.h"
 
 namespace dtss {
 
@@ -41,10 +40,10 @@ struct PreparedFile {
   uint16_t typeCode = 0;
   size_t bytesRead = 0;
   int64_t words = 0;
-  std::string stream;  // word stream (MakeWordStream)
-  WordCounts counts;   // its words, counted (CountWords)
-  std::string packed;  // the stream compressed in the preparer's form
-  std::string why;     // with extractFailed: the reason, when one is known
+  std::string stream;   // word stream (MakeWordStream)
+  CountedWords counts;  // its words, counted (WordCounter)
+  std::string packed;   // the stream compressed in the preparer's form
+  std::string why;      // with extractFailed: the reason, when one is known
 };
 
 class FilePreparer {
@@ -88,7 +87,7 @@ class FilePreparer {
   void HoldWhenRoom(size_t index, size_t bytes);
   void SetHeld(Slot* slot, size_t bytes);
   void Prepare(size_t index, const std::string& path, TextPacker* packer,
-               ExtractorWorker* worker, PreparedFile* file);
+               WordCounter* counter, ExtractorWorker* worker, PreparedFile* file);
 
   bool skipBinary_;
   uint32_t minTextRun_;

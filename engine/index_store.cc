@@ -513,7 +513,7 @@ int IndexStore::StoreFile(int64_t oldId, const std::string& path,
                           uint64_t size, int64_t mtime, uint16_t type,
                           const std::string& text, const std::string& packed,
                           int64_t words, TokenHook* hook, bool fullText,
-                          int64_t* idOut, WordCounts* counts) {
+                          int64_t* idOut, CountedWords* counts) {
   if (oldId != 0) {
     int rc = RemoveFile(oldId);
     if (rc != SQLITE_OK) return rc;
@@ -601,7 +601,7 @@ int IndexStore::ListedFiles(int64_t after, size_t limit, std::vector<ListedFile>
 
 int IndexStore::StoreListed(int64_t id, uint16_t type, const std::string& text,
                             const std::string& packed, int64_t words,
-                            TokenHook* hook, bool fullText, WordCounts* counts) {
+                            TokenHook* hook, bool fullText, CountedWords* counts) {
   int rc = Prepare(&completeListed_, "UPDATE files SET type=?2, words=?3 WHERE id=?1");
   if (rc != SQLITE_OK) return rc;
   sqlite3_bind_int64(completeListed_, 1, id);
@@ -1067,10 +1067,10 @@ constexpr size_t kPendingFilesBytes = 32u << 20;
 
 }  // namespace
 
-int IndexStore::AddWordFiles(int64_t id, const std::string& text, WordCounts* counts) {
-  WordCounts counted;
+int IndexStore::AddWordFiles(int64_t id, const std::string& text, CountedWords* counts) {
+  CountedWords counted;
   if (counts == nullptr) {
-    counted = CountWords(text, fold_);
+    WordCounter().Count(text, fold_, &counted);
     counts = &counted;
   }
   pendingFiles_.Add(id, std::move(*counts));
@@ -1081,13 +1081,14 @@ int IndexStore::AddWordFiles(int64_t id, const std::string& text, WordCounts* co
 int IndexStore::FlushWordFiles() {
   if (pendingFirst_ == 0) return SQLITE_OK;
   pendingFirst_ = 0;
-  WordFilesGatherer::Gathered gathered = pendingFiles_.Take();
   // In word order, so that the writes walk the table once.
-  std::vector<const WordFilesGatherer::Gathered::value_type*> words;
-  words.reserve(gathered.size());
-  for (const auto& entry : gathered) words.push_back(&entry);
-  std::sort(words.begin(), words.end(),
-            [](const auto* a, const auto* b) { return a->first < b->first; });
+  int rc = WriteWordFiles(pendingFiles_.Wait(), pendingFiles_.WordOrder());
+  pendingFiles_.Clear();  // also after a failure: the job fails
+  return rc;
+}
+
+int IndexStore::WriteWordFiles(const WordFilesGatherer::Gathered& gathered,
+                               const std::vector<uint32_t>& order) {
   // A create writes each word's files of each write in rows of their own
   // (its ids rise from write to write), without reading the rows before:
   // a word gets a few more rows, the create no read of them. Otherwise the
@@ -1100,24 +1101,26 @@ int IndexStore::FlushWordFiles() {
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rc;
   const bool none = freshWordFiles_ || rc == SQLITE_DONE;
   FileHits files;
-  for (const auto* word : words) {
-    const WordFilesGatherer::Files& gathered = word->second;
-    if (none && gathered.list.size() <= kWordFilesRowBytes) {
+  for (uint32_t k : order) {
+    const std::string_view word = gathered.Text(gathered.words[k]);
+    const WordFilesGatherer::Files& wordFiles = gathered.words[k].files;
+    if (none && wordFiles.list.size() <= kWordFilesRowBytes) {
       // Already in the form of a row.
-      rc = WriteWordFilesRow(word->first, gathered.first, gathered.list);
+      rc = WriteWordFilesRow(word, wordFiles.first, wordFiles.list);
     } else {
       files.clear();
-      if (!DecodeFileHits(gathered.list.data(), gathered.list.size(), gathered.first, &files)) {
+      if (!DecodeFileHits(wordFiles.list.data(), wordFiles.list.size(), wordFiles.first,
+                          &files)) {
         return SQLITE_CORRUPT;
       }
-      rc = AppendWordFiles(word->first, files, none);
+      rc = AppendWordFiles(word, files, none);
     }
     if (rc != SQLITE_OK) return rc;
   }
   return SQLITE_OK;
 }
 
-int IndexStore::AppendWordFiles(const std::string& word, const FileHits& added, bool none) {
+int IndexStore::AppendWordFiles(std::string_view word, const FileHits& added, bool none) {
   if (none) {
     for (const auto& row : SplitFileHits(added)) {
       int rc = WriteWordFilesRow(word, row.first, row.second);
@@ -1228,7 +1231,7 @@ int IndexStore::RemoveWordFiles(int64_t id, const std::string& text) {
   return SQLITE_OK;
 }
 
-int IndexStore::WriteWordFilesRow(const std::string& word, int64_t first,
+int IndexStore::WriteWordFilesRow(std::string_view word, int64_t first,
                                   const std::string& list) {
   int rc = Prepare(&writeWordFiles_,
                    "INSERT OR REPLACE INTO wordfiles(word, first, list) VALUES(?1, ?2, ?3)");

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -154,7 +155,7 @@ class IndexStore {
   // only the rows are written. *idOut receives the file's id.
   // `text` is what the full-text table takes (a word stream, see
   // MakeWordStream), `packed` the same compressed in wordStreamForm(),
-  // `counts` its words counted (CountWords; taken from; null: counted
+  // `counts` its words counted (WordCounter; taken from; null: counted
   // here). `hook` (may
   // be null) is asked every few thousand words whether to go on;
   // SQLITE_INTERRUPT when it said stop. Run inside a savepoint: a failure
@@ -163,7 +164,7 @@ class IndexStore {
                 int64_t mtime, uint16_t type, const std::string& text,
                 const std::string& packed, int64_t words, TokenHook* hook,
                 bool fullText = true, int64_t* idOut = nullptr,
-                WordCounts* counts = nullptr);
+                CountedWords* counts = nullptr);
   // A create job lists each walked file first: a row without words (type
   // and word count 0) in the order walked, so that the job keeps no list
   // of its own. A path listed again is left as it is (*added false).
@@ -180,7 +181,7 @@ class IndexStore {
   // does (with `fullText` false only its stored text).
   int StoreListed(int64_t id, uint16_t type, const std::string& text,
                   const std::string& packed, int64_t words, TokenHook* hook,
-                  bool fullText, WordCounts* counts = nullptr);
+                  bool fullText, CountedWords* counts = nullptr);
   // Drops the row of a listed file that is not indexed after all.
   int UnlistFile(int64_t id);
 
@@ -253,13 +254,16 @@ class IndexStore {
   int NewWordListGeneration();
   // Gathers the rows of a file being stored (ids rise from file to file
   // within a job: new ids lie above every stored one).
-  int AddWordFiles(int64_t id, const std::string& text, WordCounts* counts);
+  int AddWordFiles(int64_t id, const std::string& text, CountedWords* counts);
+  // Writes what the gatherer holds (FlushWordFiles), its words in `order`.
+  int WriteWordFiles(const WordFilesGatherer::Gathered& gathered,
+                     const std::vector<uint32_t>& order);
   // Takes file `id` out of the rows of its words (the words of `text`).
   int RemoveWordFiles(int64_t id, const std::string& text);
   // Appends `files` (ids above every stored one of the word) to its rows;
   // `none` when the table holds no rows at all.
-  int AppendWordFiles(const std::string& word, const FileHits& files, bool none);
-  int WriteWordFilesRow(const std::string& word, int64_t first, const std::string& list);
+  int AppendWordFiles(std::string_view word, const FileHits& files, bool none);
+  int WriteWordFilesRow(std::string_view word, int64_t first, const std::string& list);
   int DeleteWordFilesRow(const std::string& word, int64_t first);
   bool HasTable(const std::string& schema, const char* table);
 

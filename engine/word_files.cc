@@ -1,9 +1,7 @@
 #include "word_files.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 namespace dtss {
 namespace {
@@ -77,31 +75,20 @@ std::vector<std::pair<int64_t, std::string>> SplitFileHits(const FileHits& files
 }
 
 WordCounts CountWords(const std::string& text, FoldSettings fold) {
-  std::unordered_map<std::string_view, int64_t> counts(text.size() / 16 + 16);
-  std::vector<std::string> scanned;  // the words the scanner made, kept for the views
-  if (text.size() >= 2 && std::memcmp(text.data(), kWordStreamMark, 2) == 0) {
-    // Split at the blanks, as the full-text tokenizer takes a word stream.
-    std::string_view rest(text);
-    size_t pos = 2;
-    while (pos < rest.size()) {
-      size_t blank = rest.find(' ', pos);
-      size_t end = blank == std::string_view::npos ? rest.size() : blank;
-      if (end > pos) ++counts[rest.substr(pos, end - pos)];
-      pos = end + 1;
-    }
-  } else {
-    WordScanner scanner(text.data(), text.size(), fold);
-    std::string word;
-    size_t start = 0, end = 0;
-    while (scanner.Next(&word, &start, &end)) scanned.push_back(word);
-    for (const std::string& w : scanned) ++counts[std::string_view(w)];
-  }
-  // Sorted as views (cheap to move), then each word's string made once.
-  std::vector<std::pair<std::string_view, int64_t>> sorted(counts.begin(), counts.end());
-  std::sort(sorted.begin(), sorted.end());
+  WordCounter counter;
+  CountedWords counted;
+  counter.Count(text, fold, &counted);
+  std::vector<const CountedWords::Word*> sorted;
+  sorted.reserve(counted.words.size());
+  for (const CountedWords::Word& word : counted.words) sorted.push_back(&word);
+  std::sort(sorted.begin(), sorted.end(), [&counted](const auto* a, const auto* b) {
+    return counted.Text(*a) < counted.Text(*b);
+  });
   WordCounts out;
   out.reserve(sorted.size());
-  for (const auto& c : sorted) out.emplace_back(std::string(c.first), c.second);
+  for (const CountedWords::Word* word : sorted) {
+    out.emplace_back(std::string(counted.Text(*word)), word->count);
+  }
   return out;
 }
 

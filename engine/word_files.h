@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tokenizer.h"
+#include "word_counter.h"
 
 namespace dtss {
 
@@ -52,7 +53,7 @@ using WordCounts = std::vector<std::pair<std::string, int64_t>>;
 
 // Each word of what the full-text table takes for a file (a word stream,
 // else text that the tokenizer splits) counted as the full-text table
-// counts it.
+// counts it (WordCounter, sorted).
 WordCounts CountWords(const std::string& text, FoldSettings fold);
 
 }  // namespace dtss

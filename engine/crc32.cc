@@ -62,6 +62,10 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i block, __m128
   return _mm_xor_si128(_mm_xor_si128(first, last), next);
 }
 
+__attribute__((target("sse2"))) inline __m128i Load(const unsigned char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
 // At least 64 bytes.
 __attribute__((target("pclmul,sse2"))) uint32_t Crc32Vector(uint32_t crc,
                                                             const unsigned char* data,
@@ -71,21 +75,18 @@ __attribute__((target("pclmul,sse2"))) uint32_t Crc32Vector(uint32_t crc,
                                        static_cast<long long>(k.by128_first));
   const __m128i by512 = _mm_set_epi64x(static_cast<long long>(k.by512_last),
                                        static_cast<long long>(k.by512_first));
-  auto load = [](const unsigned char* at) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  };
-  __m128i x0 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(~crc)));
-  __m128i x1 = load(data + 16), x2 = load(data + 32), x3 = load(data + 48);
+  __m128i x0 = _mm_xor_si128(Load(data), _mm_cvtsi32_si128(static_cast<int>(~crc)));
+  __m128i x1 = Load(data + 16), x2 = Load(data + 32), x3 = Load(data + 48);
   data += 64;
   size -= 64;
   for (; size >= 64; data += 64, size -= 64) {
-    x0 = Fold(x0, by512, load(data));
-    x1 = Fold(x1, by512, load(data + 16));
-    x2 = Fold(x2, by512, load(data + 32));
-    x3 = Fold(x3, by512, load(data + 48));
+    x0 = Fold(x0, by512, Load(data));
+    x1 = Fold(x1, by512, Load(data + 16));
+    x2 = Fold(x2, by512, Load(data + 32));
+    x3 = Fold(x3, by512, Load(data + 48));
   }
   __m128i x = Fold(Fold(Fold(x0, by128, x1), by128, x2), by128, x3);
-  for (; size >= 16; data += 16, size -= 16) x = Fold(x, by128, load(data));
+  for (; size >= 16; data += 16, size -= 16) x = Fold(x, by128, Load(data));
   alignas(16) unsigned char rest[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
   return ZlibCrc32(ZlibCrc32(0xFFFFFFFFu, rest, sizeof rest), data, size);

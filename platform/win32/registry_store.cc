@@ -447,7 +447,19 @@ LSTATUS RegistryStore::OpenKey(RegistryKeyId parent, const char* sub_path, Regis
 LSTATUS RegistryStore::CreateKey(RegistryKeyId parent, const char* sub_path, RegistryKeyId* result,
                                  bool* created) {
   std::lock_guard<std::mutex> lock(mutex_);
-  LSTATUS status = Begin(true);
+  *created = false;
+  // Most calls find every level there already: a read transaction then
+  // answers, and no other process's writer waits for this one. A store this
+  // connection may not write takes the write transaction and is refused
+  // there, as it always was.
+  LSTATUS status;
+  if (!sqlite3_db_readonly(db_, "main")) {
+    status = Begin(false);
+    if (status != ERROR_SUCCESS) return status;
+    status = Finish(WalkLocked(parent, sub_path, false, result, nullptr));
+    if (status != ERROR_FILE_NOT_FOUND) return status;
+  }
+  status = Begin(true);
   if (status != ERROR_SUCCESS) return status;
   bool made = false;
   status = Finish(WalkLocked(parent, sub_path, true, result, &made));

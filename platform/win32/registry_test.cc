@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "test_support.h"
 #include "win32/errors.h"
 
@@ -531,6 +533,53 @@ TEST_F(RegistryTest, ValuesSurviveInANewProcess) {
   pid_t child = 0;
   ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, env.data()), 0);
   EXPECT_EQ(idxlib_testing::WaitForExit(child), 0) << "the child did not read what the parent wrote";
+}
+
+// Opening keys that are there, also through RegCreateKeyExA, reads the store
+// and waits for no writer: here another process holds the store's write
+// lock all the while.
+TEST_F(RegistryTest, ExistingKeysAreCreatedWhileAnotherProcessWrites) {
+  HKEY made = CreateKey(HKEY_CURRENT_USER, "Software\\idxlib\\Held");
+  RegCloseKey(made);
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    close(held[0]);
+    close(release[1]);
+    sqlite3* db = nullptr;
+    char done;
+    bool locked = sqlite3_open(store_.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!locked || write(held[1], "w", 1) != 1 || read(release[0], &done, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  close(held[1]);
+  close(release[0]);
+  char ready = 0;
+  ASSERT_EQ(read(held[0], &ready, 1), 1) << "the writer did not take the store's write lock";
+  struct Case {
+    const char* path;
+    bool create;
+  };
+  for (const Case& c : {Case{"Software\\idxlib\\Held", true}, Case{"Software\\idxlib", true},
+                        Case{"Software\\idxlib\\Held", false}}) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    LSTATUS status = c.create ? RegCreateKeyExA(HKEY_CURRENT_USER, c.path, 0, nullptr, 0,
+                                                KEY_ALL_ACCESS, nullptr, &key, &disposition)
+                              : OpenKey(HKEY_CURRENT_USER, c.path, &key);
+    EXPECT_EQ(status, ERROR_SUCCESS) << c.path;
+    if (c.create) {
+      EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY)) << c.path;
+    }
+    RegCloseKey(key);
+  }
+  close(release[1]);
+  close(held[0]);
+  EXPECT_EQ(idxlib_testing::WaitForExit(writer), 0);
 }
 
 TEST_F(RegistryTest, ConcurrentWritersOfSeveralProcessesLoseNothing) {

@@ -590,16 +590,21 @@ JobError IndexJob::FinishParts() {
   int rc = store_->Exec("COMMIT");
   if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
   bool optimize = record_.optimize != 0;
-  for (auto& part : parts_) part->Close(optimize);
+  // The word list comes from the words the store kept, if it still keeps
+  // them after the last rows: the parts need not list theirs.
+  for (auto& part : parts_) part->Close(optimize, !store_->KeepsCreatedWords());
   if (optimize) {
     progress_.record().percentDone = 93;
     progress_.Report(idxengine::kStageMerging);
     rc = store_->Exec("INSERT INTO fulltext(fulltext) VALUES('optimize')");
     if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
   }
-  // The files of the words are written while the parts finish.
+  // The files of the words, and the word list where it is known, are
+  // written while the parts finish.
   rc = store_->Exec("BEGIN");
   if (rc == SQLITE_OK) rc = store_->FlushWordFiles();
+  const bool listed = store_->KeepsCreatedWords();
+  if (rc == SQLITE_OK && listed) rc = store_->RebuildWordList();
   if (rc == SQLITE_OK) rc = store_->Exec("COMMIT");
   if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), store_->LastError()};
   for (auto& part : parts_) {
@@ -608,7 +613,7 @@ JobError IndexJob::FinishParts() {
   }
   rc = store_->AttachParts(partScratch_);
   if (rc == SQLITE_OK) rc = store_->Exec("BEGIN");
-  if (rc == SQLITE_OK) rc = store_->RebuildWordList();
+  if (rc == SQLITE_OK && !listed) rc = store_->RebuildWordList();
   if (rc == SQLITE_OK) {
     layout_.limit = lastListed_;
     rc = store_->SetLayout(layout_);

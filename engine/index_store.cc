@@ -117,6 +117,7 @@ JobError IndexStore::Create(const std::string& path, FoldSettings fold,
   std::unique_ptr<IndexStore> store(new IndexStore);
   store->fold_ = fold;
   store->freshWordFiles_ = true;
+  store->keepsCreatedWords_ = store->KeepsWordFiles();
   int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &store->db_);
   if (rc == SQLITE_OK) rc = ReservePageChecksums(store->db_, "main");
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot create " + path);
@@ -458,6 +459,8 @@ int IndexStore::StoredText(int64_t id, std::string* text) {
 }
 
 int IndexStore::RemoveFile(int64_t id) {
+  // The words kept would hold those of the file.
+  if (keepsCreatedWords_) ForgetCreatedWords();
   int part = layout_.PartOf(id);
   if (KeepsWordFiles()) {
     // The file's words leave its words' rows in this transaction, with its
@@ -718,12 +721,42 @@ int IndexStore::RebuildWordList() {
   const bool blocks = KeepsWordBlocks();
   if (rc == SQLITE_OK && blocks) rc = Exec("DELETE FROM wordgrams");
   GramListBuilder grams(KeepsLongGrams());
-  auto writeChunk = [&](const std::string& chunk) {
+  const size_t chunkBytes = blocks ? kBlockBytes : kChunkBytes;
+  std::string chunk;
+  auto writeChunk = [&]() {
     int result = WriteChunk(0, chunk);
     if (result == SQLITE_OK && blocks) grams.Add(sqlite3_last_insert_rowid(db_), chunk);
+    chunk.clear();
     return result;
   };
-  const size_t chunkBytes = blocks ? kBlockBytes : kChunkBytes;
+  auto add = [&](std::string_view word) {
+    int result = SQLITE_OK;
+    if (!chunk.empty() && chunk.size() + word.size() + 1 > chunkBytes) result = writeChunk();
+    chunk += word;
+    chunk += '\n';
+    return result;
+  };
+  if (rc == SQLITE_OK) rc = keepsCreatedWords_ ? ForEachCreatedWord(add) : ForEachFullTextWord(add);
+  if (rc == SQLITE_OK && !chunk.empty()) rc = writeChunk();
+  if (rc == SQLITE_OK && blocks) rc = WriteGramLists(&grams);
+  if (rc == SQLITE_OK) rc = NewWordListGeneration();
+  return rc;
+}
+
+int IndexStore::ForEachCreatedWord(const std::function<int(std::string_view)>& add) {
+  std::string_view words(createdWords_);
+  int rc = SQLITE_OK;
+  for (size_t pos = 0; rc == SQLITE_OK && pos < words.size();) {
+    size_t end = words.find('\n', pos);
+    if (end == std::string_view::npos) end = words.size();
+    rc = add(words.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return rc;
+}
+
+int IndexStore::ForEachFullTextWord(const std::function<int(std::string_view)>& add) {
+  int rc = SQLITE_OK;
   // One sorted cursor over the words of each part, merged on the fly.
   std::vector<sqlite3_stmt*> cursors;
   for (int part = 0; rc == SQLITE_OK && part <= attached_; ++part) {
@@ -756,7 +789,7 @@ int IndexStore::RebuildWordList() {
     }
   };
   for (size_t k = 0; rc == SQLITE_OK && k < cursors.size(); ++k) advance(k);
-  std::string chunk, last;
+  std::string last;
   bool any = false;
   while (rc == SQLITE_OK) {
     int pick = -1;
@@ -771,20 +804,13 @@ int IndexStore::RebuildWordList() {
     if (any && word == last) continue;
     any = true;
     last = word;
-    if (!chunk.empty() && chunk.size() + word.size() + 1 > chunkBytes) {
-      rc = writeChunk(chunk);
-      chunk.clear();
-    }
-    chunk += word;
-    chunk += '\n';
+    int added = add(word);
+    if (rc == SQLITE_OK) rc = added;
   }
   for (sqlite3_stmt* stmt : cursors) sqlite3_finalize(stmt);
   for (int part = 0; part <= attached_; ++part) {
     Exec(("DROP TABLE IF EXISTS temp.jobvocab" + std::to_string(part)).c_str());
   }
-  if (rc == SQLITE_OK && !chunk.empty()) rc = writeChunk(chunk);
-  if (rc == SQLITE_OK && blocks) rc = WriteGramLists(&grams);
-  if (rc == SQLITE_OK) rc = NewWordListGeneration();
   return rc;
 }
 
@@ -811,8 +837,9 @@ namespace {
 
 // Merges sorted new words into a chunk's sorted text; *added (may be null)
 // receives the indexes of the words that the chunk did not hold.
-std::string MergeWords(const std::string& old, const std::vector<std::string>& fresh,
-                       size_t from, size_t to, std::vector<size_t>* added = nullptr) {
+template <typename Word>
+std::string MergeWords(const std::string& old, const std::vector<Word>& fresh, size_t from,
+                       size_t to, std::vector<size_t>* added = nullptr) {
   std::string merged;
   merged.reserve(old.size() + (to - from) * 10);
   size_t pos = 0, next = from;
@@ -1064,6 +1091,8 @@ namespace {
 
 // The gathered rows are written once they take about this much memory.
 constexpr size_t kPendingFilesBytes = 32u << 20;
+// A create keeps its words while they take at most this much memory.
+constexpr size_t kMostCreatedWordBytes = 8u << 20;
 
 }  // namespace
 
@@ -1081,10 +1110,27 @@ int IndexStore::AddWordFiles(int64_t id, const std::string& text, CountedWords* 
 int IndexStore::FlushWordFiles() {
   if (pendingFirst_ == 0) return SQLITE_OK;
   pendingFirst_ = 0;
+  const WordFilesGatherer::Gathered& gathered = pendingFiles_.Wait();
   // In word order, so that the writes walk the table once.
-  int rc = WriteWordFiles(pendingFiles_.Wait(), pendingFiles_.WordOrder());
+  const std::vector<uint32_t>& order = pendingFiles_.WordOrder();
+  int rc = WriteWordFiles(gathered, order);
+  if (rc == SQLITE_OK && keepsCreatedWords_) KeepCreatedWords(gathered, order);
   pendingFiles_.Clear();  // also after a failure: the job fails
   return rc;
+}
+
+void IndexStore::KeepCreatedWords(const WordFilesGatherer::Gathered& gathered,
+                                  const std::vector<uint32_t>& order) {
+  std::vector<std::string_view> words;
+  words.reserve(order.size());
+  for (uint32_t k : order) words.push_back(gathered.Text(gathered.words[k]));
+  createdWords_ = MergeWords(createdWords_, words, 0, words.size());
+  if (createdWords_.size() > kMostCreatedWordBytes) ForgetCreatedWords();
+}
+
+void IndexStore::ForgetCreatedWords() {
+  keepsCreatedWords_ = false;
+  std::string().swap(createdWords_);
 }
 
 int IndexStore::WriteWordFiles(const WordFilesGatherer::Gathered& gathered,

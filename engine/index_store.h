@@ -77,7 +77,8 @@ struct ShardLayout {
   }
 };
 
-// Until its build is complete, a part file made by a create job also holds
+// Until its build is complete, a part file made by a create job whose
+// words did not stay in memory (IndexStore::KeepsCreatedWords) also holds
 // the sorted list of its words in this table (term TEXT PRIMARY KEY), made
 // on the part's own thread, so that the index's word list is made without
 // reading the parts' full-text data again; DropPartWordLists removes it.
@@ -195,6 +196,9 @@ class IndexStore {
   // job's transaction. RebuildWordList reads the words of index.ix and its
   // attached parts. From version 3 on a chunk is a block of about a page,
   // uncompressed, and for each gram the blocks holding it are kept beside.
+  // While the store keeps the words of the files it created
+  // (KeepsCreatedWords) the list is made from those alone, and no part
+  // needs to be attached or listed.
   int RebuildWordList();
   int MergeWordList(const std::vector<std::string>& words);
   // The whole list as one text. False when the index has none.
@@ -221,6 +225,11 @@ class IndexStore {
   // MergeWordList, which every job that stored files runs before it
   // commits), and RemoveFile takes them out again.
   bool KeepsWordFiles() const { return version_ >= 5; }
+  // True while a store that made a new index keeps, in memory, every word
+  // of the rows it wrote (which are then the words of the full-text data):
+  // from its creation until a file is removed or the words outgrow a few
+  // MB.
+  bool KeepsCreatedWords() const { return keepsCreatedWords_; }
   // Appends the files holding `word`, in id order, with its hits in each.
   // False when its rows cannot be read or do not decode.
   bool WordFiles(const std::string& word, FileHits* out);
@@ -258,6 +267,15 @@ class IndexStore {
   // Writes what the gatherer holds (FlushWordFiles), its words in `order`.
   int WriteWordFiles(const WordFilesGatherer::Gathered& gathered,
                      const std::vector<uint32_t>& order);
+  // Merges the words written into createdWords_ (KeepsCreatedWords).
+  void KeepCreatedWords(const WordFilesGatherer::Gathered& gathered,
+                        const std::vector<uint32_t>& order);
+  void ForgetCreatedWords();
+  // Calls `add` for each word of the list to be made, ascending, until it
+  // fails; the result is the first failure. From createdWords_, or from
+  // the full-text data of index.ix and its attached parts.
+  int ForEachCreatedWord(const std::function<int(std::string_view)>& add);
+  int ForEachFullTextWord(const std::function<int(std::string_view)>& add);
   // Takes file `id` out of the rows of its words (the words of `text`).
   int RemoveWordFiles(int64_t id, const std::string& text);
   // Appends `files` (ids above every stored one of the word) to its rows;
@@ -294,6 +312,8 @@ class IndexStore {
   WordFilesGatherer pendingFiles_;
   int64_t pendingFirst_ = 0;
   bool freshWordFiles_ = false;  // a new index: no rows before this job's
+  bool keepsCreatedWords_ = false;
+  std::string createdWords_;  // sorted, each followed by a line end
 };
 
 }  // namespace dtss

@@ -95,7 +95,7 @@ void ShardWriter::Run() {
                            "COMMIT",
                            "PRAGMA incremental_vacuum", "PRAGMA journal_mode=WAL"};
     for (const char* sql : steps) {
-      if (!optimize_ && sql == steps[1]) continue;
+      if ((!optimize_ && sql == steps[1]) || (!listWords_ && sql == steps[2])) continue;
       rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
       if (rc != SQLITE_OK) break;
     }
@@ -134,11 +134,12 @@ bool ShardWriter::Add(int64_t id, std::string stream,
   return true;
 }
 
-void ShardWriter::Close(bool optimize) {
+void ShardWriter::Close(bool optimize, bool listWords) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
     optimize_ = optimize;
+    listWords_ = listWords;
   }
   changed_.notify_all();
 }

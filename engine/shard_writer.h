@@ -34,9 +34,10 @@ class ShardWriter {
   // the part failed.
   bool Add(int64_t id, std::string stream, const std::function<bool()>& waiting);
   // Lets the part's thread store what is queued, merge the part into one
-  // segment when asked, and close the file for use; Wait() for the end.
-  // Several parts thus finish side by side.
-  void Close(bool optimize);
+  // segment when asked, list its words (kPartWordsTable) when asked, and
+  // close the file for use; Wait() for the end. Several parts thus finish
+  // side by side.
+  void Close(bool optimize, bool listWords);
   JobError Wait();
 
   const std::string& path() const { return path_; }
@@ -54,6 +55,7 @@ class ShardWriter {
   bool closing_ = false;
   bool abandon_ = false;
   bool optimize_ = false;
+  bool listWords_ = true;
   int failed_ = 0;  // SQLite result of the first failure
   std::string failure_;
 };

@@ -19,9 +19,10 @@ namespace dtss {
 
 class GramListBuilder {
  public:
-  // `maxPairs`: the (gram, block) pairs gathered in memory at a time (one
-  // costs about ten bytes: the default keeps under about 80 MiB, one pass
-  // for a word list of 12 MB).
+  // `maxPairs`: the (gram, block) pairs gathered in memory at a time. A
+  // word list's grams recur from block to block (7M pairs over 415k grams in
+  // a list of 12 MB, about 5 bytes a pair): the default takes such a list
+  // in one pass in about 40 MB, and one of 100 MB in 6 or 7 slices.
   explicit GramListBuilder(bool longGrams, size_t maxPairs = size_t{8} << 20);
 
   // Takes the words of block `id` (one a line), blocks in ascending order.

@@ -18,8 +18,11 @@ namespace {
 
 using Answers = std::vector<std::pair<std::vector<std::pair<std::string, int>>, int>>;
 
+// The last: a beginning longer than any stored word (words are cut at 128
+// bytes) that no word has.
 const std::vector<std::string> kRequests = {
-    "w7", "w3 w11", "\"w5 w6\"", "w1*", "w2 OR w40", "common NOT w0", "f1?", "*mmon"};
+    "w7", "w3 w11", "\"w5 w6\"", "w1*", "w2 OR w40", "common NOT w0", "f1?", "*mmon",
+    std::string(130, 'w') + "*"};
 
 class DamageTest : public EngineTest {
  protected:
@@ -453,6 +456,7 @@ std::pair<int, int> CountTextForms(const std::string& path) {
 TEST_F(DamageTest, IndexesOfOlderVersionsAreReadUpdatedAndCheckedInTheirForm) {
   SetWriterParts(api_, 1);
   MakeDocs();
+  Doc("d1.txt", ReadAll(docs_ + "/d1.txt") + " " + std::string(140, 'w'));
   ASSERT_EQ(IndexDocs(), 0);
   EXPECT_EQ(CountTextForms(index_ + "/index.ix"), std::make_pair(0, 60));
   Answers expected = Ask(index_);

@@ -453,6 +453,26 @@ bool IndexTermSource::ExpandByVocabulary(const std::string& pattern,
   return rc == SQLITE_DONE;
 }
 
+namespace {
+
+// True for `word*` (stars only after it) where `word` is what the word
+// scanner makes of itself: the full-text table's own prefix query then
+// matches exactly the words that the pattern does.
+bool IsWholeWordPrefix(const std::string& pattern, FoldSettings fold) {
+  size_t star = pattern.find('*');
+  if (star == 0 || star == std::string::npos) return false;
+  if (pattern.find_first_not_of('*', star) != std::string::npos) return false;
+  if (pattern.find('?') != std::string::npos) return false;
+  std::string prefix = pattern.substr(0, star);
+  WordScanner scanner(prefix.data(), prefix.size(), fold);
+  std::string word;
+  size_t start, end;
+  return scanner.Next(&word, &start, &end) && word == prefix && start == 0 &&
+         end == prefix.size() && !scanner.Next(&word, &start, &end);
+}
+
+}  // namespace
+
 bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
                              DocHits* out, std::string* error) {
   out->clear();
@@ -471,6 +491,15 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
       SumByFile(out);
       return true;
     }
+  }
+  if (patterns.size() == 1 && IsWholeWordPrefix(patterns[0], store_->fold())) {
+    // Without the files of each word, a pattern that is a word's beginning
+    // and a star is one prefix query of the full-text table: the same words
+    // and hits as the words it expands to, each asked for.
+    std::string prefix = patterns[0].substr(0, patterns[0].find('*'));
+    if (!Match(Quote(prefix) + "*", out, error)) return false;
+    SumByFile(out);
+    return true;
   }
   // Each position of the phrase becomes its list of words.
   std::vector<std::vector<std::string>> choices;

@@ -63,12 +63,12 @@ bool FoundFileLookAhead::Take(const char* path, PathLookUp* answer) {
     return false;
   }
   const size_t i = next_taken_++;
-  if (Claim(i)) {
+  // A thread that is on this path may have lost its core on a busy
+  // machine: rather than wait for it, the caller looks the path up itself.
+  if (Claim(i) || states_[i].load(std::memory_order_acquire) != kAnswered) {
     *answer = LookUpPath(path);
     return true;
   }
-  // A thread is on it: one look-up's wait at most.
-  while (states_[i].load(std::memory_order_acquire) != kAnswered) std::this_thread::yield();
   *answer = answers_[i];
   return true;
 }

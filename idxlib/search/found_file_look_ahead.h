@@ -45,8 +45,8 @@ class IDXLIB_INTERNAL_API FoundFileLookAhead {
   FoundFileLookAhead& operator=(const FoundFileLookAhead&) = delete;
 
   // True with *answer when `path` is the listing's first path not yet
-  // taken (looked up here if no thread has begun on it; waited for if one
-  // has); false, and nothing taken, for any other path.
+  // taken (a thread's answer when one is ready, else looked up here); false,
+  // and nothing taken, for any other path.
   bool Take(const char* path, PathLookUp* answer);
 
  private:

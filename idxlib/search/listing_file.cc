@@ -1,6 +1,8 @@
 #include "search/listing_file.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -11,7 +13,7 @@
 namespace idxlib {
 namespace {
 
-constexpr DWORD kReadChunk = 4096;
+constexpr DWORD kReadChunk = 64 << 10;
 constexpr char kEscapedPathMark = '*';
 
 // Decodes an escaped path (after its mark) in place; false when it holds
@@ -49,21 +51,21 @@ int64_t HitsAfterArrow(const std::string& line, size_t arrow) {
 // read fails.
 template <typename Accept>
 bool ReadLines(HANDLE file, Accept accept) {
-  char chunk[kReadChunk];
+  std::unique_ptr<char[]> chunk(new char[kReadChunk]);
   std::string line;
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(file, chunk, sizeof(chunk), &read, nullptr)) return false;
+    if (!ReadFile(file, chunk.get(), kReadChunk, &read, nullptr)) return false;
     if (read == 0) return true;
-    DWORD start = 0;
-    for (DWORD i = 0; i < read; ++i) {
-      if (chunk[i] != '\n') continue;
-      line.append(chunk + start, i - start);
+    const char* at = chunk.get();
+    const char* end = at + read;
+    while (const char* stop = static_cast<const char*>(std::memchr(at, '\n', end - at))) {
+      line.append(at, stop);
       accept(&line);
       line.clear();
-      start = i + 1;
+      at = stop + 1;
     }
-    line.append(chunk + start, read - start);
+    line.append(at, end);
   }
 }
 

@@ -517,6 +517,29 @@ TEST_F(ListingFileTest, EscapedLinesDecodeToTheirNames) {
   EXPECT_EQ(Items(decoded), (std::vector<std::string>{line_end, starred, a}));
 }
 
+// A listing far longer than one read holds lines that a read cuts in two,
+// some of them escaped: each comes back whole, in order.
+TEST_F(ListingFileTest, PathsOfALongListingComeBackWhole) {
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = root_ + "/" + std::string(static_cast<size_t>(i % 301), 'a' + i % 26);
+    if (i % 7 == 0) {
+      text += "*" + name + "\\n -> " + std::to_string(i) + "\n";
+      expected.push_back(name + "\n");
+    } else {
+      text += name + " -> " + std::to_string(i) + "\n";
+      expected.push_back(name);
+    }
+  }
+  std::string listing = root_ + "/listing.lst";
+  WriteFileBytes(listing, text);
+  std::vector<std::string> paths;
+  EXPECT_TRUE(idxlib::ReadListingPaths(listing.c_str(), &paths));
+  EXPECT_EQ(paths, expected);
+  EXPECT_FALSE(idxlib::ReadListingPaths((root_ + "/missing.lst").c_str(), &paths));
+}
+
 TEST(StringListTest, ObeysTheObjectProtocol) {
   CSTRINGLIST list;
   *static_cast<CSTRING*>(list.New()) = "one";

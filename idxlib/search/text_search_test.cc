@@ -525,7 +525,9 @@ TEST_F(ListingFileTest, PathsOfALongListingComeBackWhole) {
   for (int i = 0; i < 3000; ++i) {
     std::string name = root_ + "/" + std::string(static_cast<size_t>(i % 301), 'a' + i % 26);
     if (i % 7 == 0) {
-      text += "*" + name + "\\n -> " + std::to_string(i) + "\n";
+      std::string escaped;  // a backslash of the folder's own path too
+      for (char c : name) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+      text += "*" + escaped + "\\n -> " + std::to_string(i) + "\n";
       expected.push_back(name + "\n");
     } else {
       text += name + " -> " + std::to_string(i) + "\n";

@@ -238,8 +238,32 @@ bool IndexTermSource::MatchPart(int part, const std::string& expression,
 namespace {
 
 // Files met by several queries: one entry each, in file order, its hits
-// summed.
+// summed. When the ids lie close together (a broad wildcard meets most
+// files) they are summed in a table indexed by id, a pass over the range
+// in memory at most eight times the entries', instead of a sort.
 void SumByFile(DocHits* hits) {
+  if (hits->empty()) return;
+  int64_t low = hits->front().first, high = low;
+  bool counts = true;
+  for (const auto& h : *hits) {
+    low = std::min(low, h.first);
+    high = std::max(high, h.first);
+    counts = counts && h.second >= 0;
+  }
+  const uint64_t span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low) + 1;
+  if (counts && span <= 8 * static_cast<uint64_t>(hits->size())) {
+    std::vector<int64_t> sums(static_cast<size_t>(span), -1);  // -1: not met
+    for (const auto& h : *hits) {
+      int64_t& sum = sums[static_cast<size_t>(h.first - low)];
+      sum = sum < 0 ? h.second : sum + h.second;
+    }
+    size_t kept = 0;  // never more than the entries: written in place
+    for (size_t k = 0; k < sums.size(); ++k) {
+      if (sums[k] >= 0) (*hits)[kept++] = {low + static_cast<int64_t>(k), sums[k]};
+    }
+    hits->resize(kept);
+    return;
+  }
   std::sort(hits->begin(), hits->end());
   size_t kept = 0;
   for (size_t i = 0; i < hits->size(); ++i) {

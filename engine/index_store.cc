@@ -1091,8 +1091,9 @@ namespace {
 
 // The gathered rows are written once they take about this much memory.
 constexpr size_t kPendingFilesBytes = 32u << 20;
-// A create keeps its words while they take at most this much memory.
-constexpr size_t kMostCreatedWordBytes = 8u << 20;
+// A create keeps its words while they take at most this much memory: about
+// a million and a half words of ten bytes.
+constexpr size_t kMostCreatedWordBytes = 16u << 20;
 
 }  // namespace
 

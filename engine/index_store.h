@@ -227,8 +227,7 @@ class IndexStore {
   bool KeepsWordFiles() const { return version_ >= 5; }
   // True while a store that made a new index keeps, in memory, every word
   // of the rows it wrote (which are then the words of the full-text data):
-  // from its creation until a file is removed or the words outgrow a few
-  // MB.
+  // from its creation until a file is removed or the words outgrow 16 MB.
   bool KeepsCreatedWords() const { return keepsCreatedWords_; }
   // Appends the files holding `word`, in id order, with its hits in each.
   // False when its rows cannot be read or do not decode.

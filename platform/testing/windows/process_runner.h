@@ -1,7 +1,9 @@
 // A program run as a separate process for a test, Windows side: its input
 // from the null device, its output and errors captured, its exit code, a
 // time limit, variables added to the environment it inherits, and a
-// working folder. The same interface as the POSIX side's process_runner.h.
+// working folder. The child never gets a console window of its own, which
+// would take the foreground from the window tests on the same desktop.
+// The same interface as the POSIX side's process_runner.h.
 // Header only; safe to call from several threads at once.
 #ifndef IDXLIB_TESTING_PROCESS_RUNNER_H_
 #define IDXLIB_TESTING_PROCESS_RUNNER_H_
@@ -117,7 +119,8 @@ inline ProcessResult RunProcess(const ProcessRequest& request) {
     startup.hStdOutput = out;
     startup.hStdError = err;
     result.started =
-        CreateProcessA(request.program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+        CreateProcessA(request.program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW,
                        environment.empty() ? nullptr : environment.data(),
                        request.folder.empty() ? nullptr : request.folder.c_str(), &startup,
                        &process) != 0;

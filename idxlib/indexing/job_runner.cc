@@ -35,16 +35,17 @@ bool OpenProgressDialog(IDXENGINECONTEXT* context) {
 }
 
 // Takes the dialog down and gives the owner window back; after every job,
-// also when the owner was never disabled.
+// also when the owner was never disabled. The owner is enabled before the
+// dialog goes, so that the system hands the dialog's activation to the
+// owner: a disabled owner would pass it to some other window, perhaps of
+// another program, which this process then could not take back from.
 void CloseProgressDialog(IDXENGINECONTEXT* context) {
+  if (context->ownerWindow != nullptr) EnableWindow(context->ownerWindow, TRUE);
   if (context->progressDialog != nullptr && IsWindow(context->progressDialog)) {
     DestroyWindow(context->progressDialog);
   }
   context->progressDialog = nullptr;
-  if (context->ownerWindow != nullptr) {
-    EnableWindow(context->ownerWindow, TRUE);
-    BringWindowToTop(context->ownerWindow);
-  }
+  if (context->ownerWindow != nullptr) BringWindowToTop(context->ownerWindow);
 }
 
 void AdjustEngineOptions(IDXENGINECONTEXT* context, int16_t* result) {

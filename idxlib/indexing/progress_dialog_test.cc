@@ -213,6 +213,52 @@ TEST_F(DialogJobTest, ShowsTheReportsWhileTheOwnerIsDisabled) {
   EXPECT_EQ(GetForegroundWindow(), watcher_.owner);
 }
 
+// Whether the owner was enabled when the progress dialog received
+// WM_DESTROY, seen through a subclass of the dialog made at its first look.
+struct DestroyWatch {
+  Watcher* watcher = nullptr;
+  WNDPROC dialog_proc = nullptr;
+  int owner_enabled_at_destroy = -1;
+} destroy_watch;
+
+LRESULT CALLBACK NoteOwnerAtDestroy(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY) {
+    destroy_watch.owner_enabled_at_destroy = IsWindowEnabled(destroy_watch.watcher->owner) != 0;
+  }
+  return destroy_watch.dialog_proc(window, message, wparam, lparam);
+}
+
+int WatchDialogAndItsDestroy(void* user) {
+  HWND dialog = FindDialogOver(destroy_watch.watcher->owner);
+  if (dialog != nullptr && destroy_watch.dialog_proc == nullptr) {
+    destroy_watch.dialog_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoteOwnerAtDestroy)));
+  }
+  return WatchDialog(user);
+}
+
+TEST_F(DialogJobTest, TheOwnerIsEnabledBeforeTheDialogGoes) {
+  // Destroyed while its owner is disabled, the dialog would hand its
+  // activation to some other window (this one, or another program's), and
+  // the owner, brought to the top after that, could not win the foreground
+  // back from another program.
+  HWND other = CreateWindowExA(0, "STATIC", "Other", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  destroy_watch = DestroyWatch();
+  destroy_watch.watcher = &watcher_;
+  ASSERT_EQ(index_->SetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 WatchDialogAndItsDestroy, &watcher_),
+            1);
+  Register("ALPHA");
+  Script(kTwoReports);
+  EXPECT_EQ(Run(), CINDEXERR_OK);
+  ASSERT_NE(destroy_watch.dialog_proc, nullptr);
+  EXPECT_EQ(destroy_watch.owner_enabled_at_destroy, 1);
+  EXPECT_EQ(GetForegroundWindow(), watcher_.owner);
+  DestroyWindow(other);
+}
+
 TEST_F(DialogJobTest, CancelEscAndQuitStopTheJob) {
   struct Case {
     Watcher::Action action;
@@ -282,6 +328,7 @@ TEST_F(DialogJobTest, HostProgressCallbackMeansNoDialogButTheOwnerComesToTheTop)
   HWND other = CreateWindowExA(0, "STATIC", "Other", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
                                nullptr, nullptr);
   SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other) << "the foreground is another process's before the job";
   Script(kTwoReports);
   EXPECT_EQ(Run(), CINDEXERR_OK);
   ASSERT_EQ(watcher_.looks.size(), 3u);

@@ -116,18 +116,9 @@ bool ReadListingFile(const char* path, CLIST* list, FoundFileChecks* checks) {
   });
 }
 
-bool ReadListingPaths(const char* path, std::vector<std::string>* paths) {
-  if (path == nullptr || paths == nullptr) return false;
-  return ReadListing(path, [paths](std::string* line) {
-    std::string found;
-    int64_t hits = 0;
-    if (ParseListingLine(std::move(*line), &found, &hits)) paths->push_back(std::move(found));
-  });
-}
-
 bool ReadListingFile(const char* path, CLIST* list) {
   if (list == nullptr) return false;
-  FoundFileChecks checks(false, path);
+  FoundFileChecks checks(false);
   return ReadListingFile(path, list, &checks);
 }
 

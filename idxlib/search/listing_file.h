@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "baseutil/clist.h"
 #include "core/internal_api.h"
@@ -34,12 +33,6 @@ IDXLIB_INTERNAL_API bool ReadListingFile(const char* path, CLIST* list, FoundFil
 
 // The same with checks of its own; false and nothing done for a null list.
 IDXLIB_INTERNAL_API bool ReadListingFile(const char* path, CLIST* list);
-
-// Appends to `paths` the path of every line that holds one, decoded, in
-// file order, passing over what ReadListingFile passes over. False, with the
-// paths before the failure kept, when the file cannot be opened or read or
-// memory runs out; false and nothing done for a null path or list.
-IDXLIB_INTERNAL_API bool ReadListingPaths(const char* path, std::vector<std::string>* paths);
 
 }  // namespace idxlib
 

@@ -388,11 +388,9 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   if (names_given) LockNamedIndexes(context->definitions, index_names, &locks, &busy, &unread);
 
   // With both the reports and the listing in use, each file's answer is
-  // kept for the second question. The listing, written whole before the
-  // first report, lets the files be looked up ahead.
-  idxlib::FoundFileChecks checks(
-      context->fileFoundCallback != nullptr && results != nullptr && results->IsValid(),
-      context->listingListPath);
+  // kept for the second question.
+  idxlib::FoundFileChecks checks(context->fileFoundCallback != nullptr && results != nullptr &&
+                                 results->IsValid());
   int result = RunSearchJob(context, &job, names_given ? &locks : nullptr, &checks);
   // An index deleted, or deleted and made anew, while it was searched is
   // left out and the others searched again: its files moved or half made

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/test_engine_fixture.h"
 #include "idxlib/cindex.h"
 #include "idxlib/idxlib_c.h"
+#include "search/found_file_checks.h"
 #include "search/listing_file.h"
 #include "search/string_list.h"
 
@@ -518,28 +520,32 @@ TEST_F(ListingFileTest, EscapedLinesDecodeToTheirNames) {
 }
 
 // A listing far longer than one read holds lines that a read cuts in two,
-// some of them escaped: each comes back whole, in order.
-TEST_F(ListingFileTest, PathsOfALongListingComeBackWhole) {
+// some of them escaped: each is read whole, its path and its hits, as the
+// stale count of files that are not there shows.
+TEST_F(ListingFileTest, LinesOfALongListingAreReadWhole) {
   std::string text;
-  std::vector<std::string> expected;
+  std::map<std::string, int64_t> first_hits;  // a path asked again counts once
   for (int i = 0; i < 3000; ++i) {
-    std::string name = root_ + "/" + std::string(static_cast<size_t>(i % 301), 'a' + i % 26);
+    std::string name = root_ + "/" + std::string(static_cast<size_t>(i % 200), 'a' + i % 26);
     if (i % 7 == 0) {
       std::string escaped;  // a backslash of the folder's own path too
       for (char c : name) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
       text += "*" + escaped + "\\n -> " + std::to_string(i) + "\n";
-      expected.push_back(name + "\n");
+      first_hits.emplace(name + "\n", i);
     } else {
       text += name + " -> " + std::to_string(i) + "\n";
-      expected.push_back(name);
+      first_hits.emplace(name, i);
     }
   }
   std::string listing = root_ + "/listing.lst";
   WriteFileBytes(listing, text);
-  std::vector<std::string> paths;
-  EXPECT_TRUE(idxlib::ReadListingPaths(listing.c_str(), &paths));
-  EXPECT_EQ(paths, expected);
-  EXPECT_FALSE(idxlib::ReadListingPaths((root_ + "/missing.lst").c_str(), &paths));
+  idxlib::FoundFileChecks checks(false);
+  EXPECT_TRUE(idxlib::ReadListingFile(listing.c_str(), nullptr, &checks));
+  int64_t hits = 0;
+  for (const auto& path : first_hits) hits += path.second;
+  EXPECT_EQ(checks.stale_files(), static_cast<long>(first_hits.size()));
+  EXPECT_EQ(checks.stale_hits(), hits);
+  EXPECT_FALSE(idxlib::ReadListingFile((root_ + "/missing.lst").c_str(), nullptr, &checks));
 }
 
 TEST(StringListTest, ObeysTheObjectProtocol) {

@@ -9,6 +9,7 @@
 
 #include "debug_log.h"
 #include "file_system.h"
+#include "interfaces/scratch_names.h"
 #include "page_checksums.h"
 #include "text_codec.h"
 #include "word_gram_lists.h"
@@ -16,6 +17,15 @@
 
 namespace dtss {
 namespace {
+
+// The path of a new index's set-aside rows beside its file: for a scratch
+// "~idxlib-T.tmp" the scratch name "~idxlib-T-rows.tmp".
+std::string SetAsidePath(const std::string& path) {
+  const std::string suffix = idxscratch::kSuffix;
+  bool scratch = path.size() > suffix.size() &&
+                 path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return (scratch ? path.substr(0, path.size() - suffix.size()) : path) + "-rows" + suffix;
+}
 
 // Opens an index database through the page-checksum layer, with extended
 // result codes (a failed checksum is SQLITE_IOERR_DATA, not a write error).
@@ -118,6 +128,7 @@ JobError IndexStore::Create(const std::string& path, FoldSettings fold,
   store->fold_ = fold;
   store->freshWordFiles_ = true;
   store->keepsCreatedWords_ = store->KeepsWordFiles();
+  store->setAside_ = std::make_unique<WordRowRuns>(SetAsidePath(path));
   int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &store->db_);
   if (rc == SQLITE_OK) rc = ReservePageChecksums(store->db_, "main");
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot create " + path);
@@ -1089,8 +1100,6 @@ int IndexStore::Finish() {
 namespace dtss {
 namespace {
 
-// The gathered rows are written once they take about this much memory.
-constexpr size_t kPendingFilesBytes = 32u << 20;
 // A create keeps its words while they take at most this much memory: about
 // a million and a half words of ten bytes.
 constexpr size_t kMostCreatedWordBytes = 16u << 20;
@@ -1105,10 +1114,38 @@ int IndexStore::AddWordFiles(int64_t id, const std::string& text, CountedWords* 
   }
   pendingFiles_.Add(id, std::move(*counts));
   if (pendingFirst_ == 0) pendingFirst_ = id;
-  return pendingFiles_.HoldsAtLeast(kPendingFilesBytes) ? FlushWordFiles() : SQLITE_OK;
+  if (!pendingFiles_.HoldsAtLeast(batchBytes_)) return SQLITE_OK;
+  return setAside_ ? SetAsideWordFiles() : FlushWordFiles();
+}
+
+int IndexStore::SetAsideWordFiles() {
+  if (pendingFirst_ == 0) return SQLITE_OK;
+  pendingFirst_ = 0;
+  const WordFilesGatherer::Gathered& gathered = pendingFiles_.Wait();
+  const std::vector<uint32_t>& order = pendingFiles_.WordOrder();
+  int rc = SQLITE_OK;
+  for (uint32_t k : order) {
+    const WordFilesGatherer::Files& wordFiles = gathered.words[k].files;
+    rc = setAside_->Add(gathered.Text(gathered.words[k]), wordFiles.first, wordFiles.list);
+    if (rc != SQLITE_OK) break;
+  }
+  setAside_->EndBatch();
+  if (rc == SQLITE_OK && keepsCreatedWords_) KeepCreatedWords(gathered, order);
+  pendingFiles_.Clear();  // also after a failure: the job fails
+  return rc;
 }
 
 int IndexStore::FlushWordFiles() {
+  if (setAside_ && !setAside_->empty()) {
+    // The batches set aside and the last one go into the table together,
+    // each row once, in key order.
+    int rc = SetAsideWordFiles();
+    if (rc != SQLITE_OK) return rc;
+    return setAside_->Merge(
+        [this](const std::string& word, int64_t first, const std::string& list) {
+          return WriteWordFilesRow(word, first, list);
+        });
+  }
   if (pendingFirst_ == 0) return SQLITE_OK;
   pendingFirst_ = 0;
   const WordFilesGatherer::Gathered& gathered = pendingFiles_.Wait();

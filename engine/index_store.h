@@ -21,6 +21,7 @@
 #include "tokenizer.h"
 #include "word_files.h"
 #include "word_files_gatherer.h"
+#include "word_row_runs.h"
 #include "word_grams.h"
 
 struct sqlite3;
@@ -237,8 +238,12 @@ class IndexStore {
   // when the rows cannot be read or do not decode.
   bool PrefixWordFiles(const std::string& prefix,
                        const std::function<bool(const std::string&)>& keep, FileHits* out);
-  // Writes the rows gathered in memory. Inside the job's transaction.
+  // Writes the rows gathered in memory (and, in a new index, the batches
+  // set aside before). Inside the job's transaction.
   int FlushWordFiles();
+  // The gathered rows are written once they take about this many bytes of
+  // memory (32 MiB unless set).
+  void SetWordFilesBatchBytes(size_t bytes) { batchBytes_ = bytes; }
 
   // Makes a finished scratch index ready for use under its final name: WAL
   // journal from now on.
@@ -280,6 +285,9 @@ class IndexStore {
   // Appends `files` (ids above every stored one of the word) to its rows;
   // `none` when the table holds no rows at all.
   int AppendWordFiles(std::string_view word, const FileHits& files, bool none);
+  // The gathered rows of a new index, in word order, as one batch of its
+  // set-aside rows (see WordRowRuns).
+  int SetAsideWordFiles();
   int WriteWordFilesRow(std::string_view word, int64_t first, const std::string& list);
   int DeleteWordFilesRow(const std::string& word, int64_t first);
   bool HasTable(const std::string& schema, const char* table);
@@ -313,6 +321,9 @@ class IndexStore {
   bool freshWordFiles_ = false;  // a new index: no rows before this job's
   bool keepsCreatedWords_ = false;
   std::string createdWords_;  // sorted, each followed by a line end
+  size_t batchBytes_ = size_t{32} << 20;
+  // A new index's batches of rows, written to the table at the last flush.
+  std::unique_ptr<WordRowRuns> setAside_;
 };
 
 }  // namespace dtss

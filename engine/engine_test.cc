@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "engine_fixture.h"
 #include "page_checksums.h"
@@ -224,6 +225,54 @@ TEST_P(ChangeDetectionTest, CreateListsEachFileOnceAndOnlyWhatItIndexed) {
   EXPECT_EQ(stored, std::vector<std::string>{"prog.bin"});
   EXPECT_EQ(Find("binaryword"), Names{"prog.bin"});
   EXPECT_EQ(Search("listed", {index_}).foundCount, 8);
+}
+// The stored row of the file of that name: id, type code, size.
+std::tuple<int64_t, int, int64_t> StoredFile(const std::string& index, const std::string& name) {
+  std::tuple<int64_t, int, int64_t> row{0, 0, 0};
+  sqlite3* db = nullptr;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_open_v2((index + "/index.ix").c_str(), &db, SQLITE_OPEN_READONLY,
+                      dtss::ChecksumVfsName()) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT id, type, size FROM files WHERE path LIKE ?1", -1, &stmt,
+                         nullptr) == SQLITE_OK) {
+    std::string pattern = "%" + name;
+    sqlite3_bind_text(stmt, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      row = {sqlite3_column_int64(stmt, 0), sqlite3_column_int(stmt, 1),
+             sqlite3_column_int64(stmt, 2)};
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return row;
+}
+
+// A file written anew with the words it had (here the same text in another
+// character set) is not stored again: it keeps its id and the rows of its
+// words, takes its new type and stamp, and counts as changed.
+TEST_P(ChangeDetectionTest, AFileWrittenAnewWithItsWordsTakesOnlyItsNewTypeAndStamp) {
+  SetWriterParts(api_, GetParam());
+  std::string path = Doc("same.txt", "caf\xc3\xa9 beta beta");
+  Doc("other.txt", "beta");
+  ASSERT_EQ(IndexDocs(), 0);
+  const auto before = StoredFile(index_, "same.txt");
+  ASSERT_EQ(std::get<1>(before), 203);
+  const std::string ansi = "caf\xe9 beta beta";
+  WriteAll(path, ansi);
+  IndexOptions add;
+  add.create = false;
+  ASSERT_EQ(IndexDocs(add), 0);
+  EXPECT_NE(ReadAll(index_ + "/index-summary.txt").find("changed\t1\n"), std::string::npos);
+  const auto after = StoredFile(index_, "same.txt");
+  EXPECT_EQ(std::get<0>(after), std::get<0>(before));
+  EXPECT_EQ(std::get<1>(after), 202);
+  EXPECT_EQ(std::get<2>(after), static_cast<int64_t>(ansi.size()));
+  EXPECT_EQ(Find("caf\xc3\xa9"), Names{"same.txt"});
+  EXPECT_EQ(Find("beta"), (Names{"other.txt", "same.txt"}));
+  EXPECT_EQ(Search("beta", {index_}).totalHits, 3);
+  // Its stamp was taken: the next update finds nothing changed.
+  ASSERT_EQ(IndexDocs(add), 0);
+  EXPECT_NE(ReadAll(index_ + "/index-summary.txt").find("changed\t0\n"), std::string::npos);
 }
 INSTANTIATE_TEST_SUITE_P(Parts, ChangeDetectionTest, ::testing::Values(1u, 3u));
 

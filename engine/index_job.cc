@@ -381,14 +381,23 @@ bool IndexJob::StoreOne(const Work& work, PreparedFile* file, JobError* error) {
     }
     return true;
   }
-  if (work.oldId != 0 && !options_.skipUnchanged) {
-    // Read again on request: an unchanged text only gets its new stamp.
+  if (work.oldId != 0) {
+    // A file whose words are the ones stored (read again on request, or
+    // written anew with the same text) gets only its new stamp and type: the
+    // rows of its words and its full-text words stay. Found by its stamp,
+    // it still counts as changed.
     std::string old;
     if (store_->StoredText(work.oldId, &old) == SQLITE_OK && old == file->stream) {
-      int rc = store_->TouchFile(work.oldId, work.file.size, work.file.mtime);
+      int rc = store_->TouchFile(work.oldId, work.file.size, work.file.mtime, file->typeCode);
       if (rc != SQLITE_OK) {
         *error = JobError{ErrorNumberFor(rc), store_->LastError()};
         return false;
+      }
+      if (options_.skipUnchanged) {
+        p.wordCount = static_cast<uint32_t>(file->words);
+        p.filePercentDone = 100;
+        ++p.filesIndexed;
+        ++p.filesChanged;
       }
       return true;
     }

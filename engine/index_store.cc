@@ -651,9 +651,9 @@ int IndexStore::StorePacked(int64_t id, const std::string& packed) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int IndexStore::TouchFile(int64_t id, uint64_t size, int64_t mtime) {
+int IndexStore::TouchFile(int64_t id, uint64_t size, int64_t mtime, uint16_t type) {
   std::string sql = "UPDATE files SET size=" + std::to_string(size) +
-                    ", mtime=" + std::to_string(mtime) +
+                    ", mtime=" + std::to_string(mtime) + ", type=" + std::to_string(type) +
                     " WHERE id=" + std::to_string(id);
   return Exec(sql.c_str());
 }

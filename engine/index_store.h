@@ -187,8 +187,9 @@ class IndexStore {
   // Drops the row of a listed file that is not indexed after all.
   int UnlistFile(int64_t id);
 
-  // Updates only the size and time of a file whose text did not change.
-  int TouchFile(int64_t id, uint64_t size, int64_t mtime);
+  // Updates only the size, time and type of a file whose text did not
+  // change.
+  int TouchFile(int64_t id, uint64_t size, int64_t mtime, uint16_t type);
 
   // The index's word list: every word of the full-text data (and, after
   // updates, some that are no longer there), sorted, one a line, kept in

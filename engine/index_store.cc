@@ -1129,7 +1129,7 @@ int IndexStore::SetAsideWordFiles() {
     rc = setAside_->Add(gathered.Text(gathered.words[k]), wordFiles.first, wordFiles.list);
     if (rc != SQLITE_OK) break;
   }
-  setAside_->EndBatch();
+  if (rc == SQLITE_OK) rc = setAside_->EndBatch();
   if (rc == SQLITE_OK && keepsCreatedWords_) KeepCreatedWords(gathered, order);
   pendingFiles_.Clear();  // also after a failure: the job fails
   return rc;

@@ -9,27 +9,64 @@ namespace dtss {
 
 namespace {
 
-// One batch being read in row order, with its current row.
+// A record of the set-aside data: the word's length, the word, its first
+// file, the list's length and the list, numbers in base 128.
+void PutNumber(uint64_t value, std::string* out) {
+  while (value >= 0x80) {
+    out->push_back(static_cast<char>((value & 0x7F) | 0x80));
+    value >>= 7;
+  }
+  out->push_back(static_cast<char>(value));
+}
+
+bool GetNumber(std::string_view data, size_t* at, uint64_t* value) {
+  *value = 0;
+  for (int shift = 0; shift < 64 && *at < data.size(); shift += 7) {
+    unsigned char byte = static_cast<unsigned char>(data[(*at)++]);
+    *value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) return true;
+  }
+  return false;
+}
+
+bool GetText(std::string_view data, size_t* at, std::string_view* text) {
+  uint64_t length = 0;
+  if (!GetNumber(data, at, &length) || length > data.size() - *at) return false;
+  *text = data.substr(*at, static_cast<size_t>(length));
+  *at += static_cast<size_t>(length);
+  return true;
+}
+
+// One batch being read chunk by chunk, with its current record (its word
+// and list lie in the chunk in hand).
 struct RunCursor {
   sqlite3_stmt* stmt = nullptr;
   size_t batch = 0;
-  std::string word;
+  std::string chunk;
+  size_t at = 0;
+  std::string_view word;
   int64_t first = 0;
-  std::string list;
+  std::string_view list;
 };
 
-// Steps the cursor to its next row: SQLITE_ROW with the row taken, or
-// SQLITE_DONE, or the failure.
+// Steps the cursor to its next record: SQLITE_ROW with the record taken,
+// SQLITE_DONE, or the failure (SQLITE_CORRUPT for a record cut short).
 int StepCursor(RunCursor* cursor) {
-  int rc = sqlite3_step(cursor->stmt);
-  if (rc != SQLITE_ROW) return rc;
-  const unsigned char* word = sqlite3_column_text(cursor->stmt, 0);
-  cursor->word.assign(word != nullptr ? reinterpret_cast<const char*>(word) : "",
-                      static_cast<size_t>(sqlite3_column_bytes(cursor->stmt, 0)));
-  cursor->first = sqlite3_column_int64(cursor->stmt, 1);
-  const void* list = sqlite3_column_blob(cursor->stmt, 2);
-  cursor->list.assign(list != nullptr ? static_cast<const char*>(list) : "",
-                      static_cast<size_t>(sqlite3_column_bytes(cursor->stmt, 2)));
+  if (cursor->at >= cursor->chunk.size()) {
+    int rc = sqlite3_step(cursor->stmt);
+    if (rc != SQLITE_ROW) return rc;
+    const void* data = sqlite3_column_blob(cursor->stmt, 0);
+    cursor->chunk.assign(data != nullptr ? static_cast<const char*>(data) : "",
+                         static_cast<size_t>(sqlite3_column_bytes(cursor->stmt, 0)));
+    cursor->at = 0;
+  }
+  uint64_t first = 0;
+  std::string_view chunk(cursor->chunk);
+  if (!GetText(chunk, &cursor->at, &cursor->word) || !GetNumber(chunk, &cursor->at, &first) ||
+      !GetText(chunk, &cursor->at, &cursor->list)) {
+    return SQLITE_CORRUPT;
+  }
+  cursor->first = static_cast<int64_t>(first);
   return SQLITE_ROW;
 }
 
@@ -49,7 +86,7 @@ class RowPacker {
   explicit RowPacker(const WordRowRuns::Sink& sink) : sink_(sink) {}
 
   // Appends the files of a list beginning with file `first`.
-  int Add(const std::string& word, int64_t first, const std::string& list) {
+  int Add(std::string_view word, int64_t first, std::string_view list) {
     int rc = SQLITE_OK;
     const bool sameWord = started_ && word == word_;
     if (!sameWord) {
@@ -90,7 +127,8 @@ class RowPacker {
 
 }  // namespace
 
-WordRowRuns::WordRowRuns(std::string path) : path_(std::move(path)) {}
+WordRowRuns::WordRowRuns(std::string path, size_t chunkBytes)
+    : path_(std::move(path)), chunkBytes_(chunkBytes) {}
 
 WordRowRuns::~WordRowRuns() { Drop(); }
 
@@ -104,6 +142,7 @@ void WordRowRuns::Drop() {
     RemoveFileIfPresent(path_ + suffix);
   }
   batches_.clear();
+  chunk_.clear();
   open_ = false;
 }
 
@@ -116,14 +155,12 @@ int WordRowRuns::Open() {
     rc = sqlite3_exec(db_,
                       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
                       " PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-4096;"
-                      "CREATE TABLE rows(n INTEGER PRIMARY KEY, word TEXT NOT NULL,"
-                      " first INTEGER NOT NULL, list BLOB NOT NULL);"
+                      "CREATE TABLE chunks(n INTEGER PRIMARY KEY, data BLOB NOT NULL);"
                       "BEGIN",
                       nullptr, nullptr, nullptr);
   }
   if (rc == SQLITE_OK) {
-    rc = sqlite3_prepare_v2(db_, "INSERT INTO rows VALUES(?1, ?2, ?3, ?4)", -1, &insert_,
-                            nullptr);
+    rc = sqlite3_prepare_v2(db_, "INSERT INTO chunks VALUES(?1, ?2)", -1, &insert_, nullptr);
   }
   return rc;
 }
@@ -137,33 +174,42 @@ int WordRowRuns::Add(std::string_view word, int64_t first, const std::string& li
     open_ = true;
     batchStart_ = next_;
   }
+  PutNumber(word.size(), &chunk_);
+  chunk_.append(word.data(), word.size());
+  PutNumber(static_cast<uint64_t>(first), &chunk_);
+  PutNumber(list.size(), &chunk_);
+  chunk_ += list;
+  return chunk_.size() >= chunkBytes_ ? WriteChunk() : SQLITE_OK;
+}
+
+int WordRowRuns::WriteChunk() {
+  if (chunk_.empty()) return SQLITE_OK;
   sqlite3_bind_int64(insert_, 1, next_);
-  sqlite3_bind_text(insert_, 2, word.data(), static_cast<int>(word.size()), SQLITE_STATIC);
-  sqlite3_bind_int64(insert_, 3, first);
-  sqlite3_bind_blob(insert_, 4, list.data(), static_cast<int>(list.size()), SQLITE_STATIC);
+  sqlite3_bind_blob(insert_, 2, chunk_.data(), static_cast<int>(chunk_.size()), SQLITE_STATIC);
   int rc = sqlite3_step(insert_);
   sqlite3_reset(insert_);
+  chunk_.clear();
   if (rc != SQLITE_DONE) return rc;
   ++next_;
   return SQLITE_OK;
 }
 
-void WordRowRuns::EndBatch() {
-  if (!open_) return;
+int WordRowRuns::EndBatch() {
+  if (!open_) return SQLITE_OK;
   open_ = false;
-  batches_.emplace_back(batchStart_, next_ - 1);
+  int rc = WriteChunk();
+  if (rc == SQLITE_OK) batches_.emplace_back(batchStart_, next_ - 1);
+  return rc;
 }
 
 int WordRowRuns::Merge(const Sink& sink) {
-  EndBatch();
+  int rc = EndBatch();
   std::vector<RunCursor> cursors(batches_.size());
   std::priority_queue<RunCursor*, std::vector<RunCursor*>, LaterRow> next;
-  int rc = SQLITE_OK;
   for (size_t b = 0; b < batches_.size() && rc == SQLITE_OK; ++b) {
     RunCursor& cursor = cursors[b];
     cursor.batch = b;
-    rc = sqlite3_prepare_v2(db_, "SELECT word, first, list FROM rows WHERE n BETWEEN ?1 AND ?2"
-                                 " ORDER BY n",
+    rc = sqlite3_prepare_v2(db_, "SELECT data FROM chunks WHERE n BETWEEN ?1 AND ?2 ORDER BY n",
                             -1, &cursor.stmt, nullptr);
     if (rc != SQLITE_OK) break;
     sqlite3_bind_int64(cursor.stmt, 1, batches_[b].first);

@@ -23,8 +23,9 @@ namespace dtss {
 class WordRowRuns {
  public:
   // The scratch database is the file `path`, made by the first Add();
-  // the file and its journals are removed when the runs are dropped.
-  explicit WordRowRuns(std::string path);
+  // the file and its journals are removed when the runs are dropped. The
+  // rows go there in chunks of about `chunkBytes`.
+  explicit WordRowRuns(std::string path, size_t chunkBytes = size_t{64} << 10);
   ~WordRowRuns();
   WordRowRuns(const WordRowRuns&) = delete;
   WordRowRuns& operator=(const WordRowRuns&) = delete;
@@ -34,8 +35,9 @@ class WordRowRuns {
   // batch words come in ascending order, each once, and a word's ids rise
   // from batch to batch. An SQLite result code.
   int Add(std::string_view word, int64_t first, const std::string& list);
-  // Ends the batch being written; the next Add() begins another.
-  void EndBatch();
+  // Ends the batch being written; the next Add() begins another. An
+  // SQLite result code.
+  int EndBatch();
   // True when no row was added.
   bool empty() const { return batches_.empty() && !open_; }
 
@@ -50,15 +52,18 @@ class WordRowRuns {
 
  private:
   int Open();
+  int WriteChunk();
   void Drop();
 
   std::string path_;
+  size_t chunkBytes_;
+  std::string chunk_;  // the records not yet written
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   bool open_ = false;            // a batch is being written
-  int64_t batchStart_ = 0;       // its first row
-  int64_t next_ = 1;             // the number of the next row
-  // Each batch ended: its rows [first, last] by row number.
+  int64_t batchStart_ = 0;       // its first chunk
+  int64_t next_ = 1;             // the number of the next chunk
+  // Each batch ended: its chunks [first, last] by number.
   std::vector<std::pair<int64_t, int64_t>> batches_;
 };
 

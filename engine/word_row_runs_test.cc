@@ -34,7 +34,10 @@ bool Exists(const std::string& path) {
   return StatPath(path, &info);
 }
 
-TEST(WordRowRunsTest, EachWordGetsTheRowsOfAllItsBatchesAsOne) {
+// With chunks of the usual size and with chunks that cut every batch.
+class WordRowRunsChunkTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(WordRowRunsChunkTest, EachWordGetsTheRowsOfAllItsBatchesAsOne) {
   idxlib_testing::TempFolder folder;
   const std::string path = folder.Path("~idxlib-1-rows.tmp");
   // Words of every kind of spread: in one batch or many, with few files
@@ -42,7 +45,7 @@ TEST(WordRowRunsTest, EachWordGetsTheRowsOfAllItsBatchesAsOne) {
   const std::vector<std::string> words = {"a", "ab", "b", "common", "long", "z\xc3\xa9"};
   std::mt19937 pick(12345);
   std::map<std::string, FileHits> all;
-  WordRowRuns runs(path);
+  WordRowRuns runs(path, GetParam());
   int64_t id = 0;
   for (int batch = 0; batch < 7; ++batch) {
     std::map<std::string, FileHits> gathered;
@@ -65,7 +68,7 @@ TEST(WordRowRunsTest, EachWordGetsTheRowsOfAllItsBatchesAsOne) {
       ASSERT_EQ(runs.Add(entry.first, entry.second.front().first, list), SQLITE_OK);
       all[entry.first].insert(all[entry.first].end(), entry.second.begin(), entry.second.end());
     }
-    runs.EndBatch();
+    ASSERT_EQ(runs.EndBatch(), SQLITE_OK);
     if (batch == 0) {
       EXPECT_TRUE(Exists(path));
     }
@@ -82,6 +85,8 @@ TEST(WordRowRunsTest, EachWordGetsTheRowsOfAllItsBatchesAsOne) {
   EXPECT_EQ(rc, SQLITE_OK);
   EXPECT_FALSE(Exists(path));
 }
+
+INSTANTIATE_TEST_SUITE_P(Chunks, WordRowRunsChunkTest, ::testing::Values(size_t{64} << 10, 7));
 
 TEST(WordRowRunsTest, BadListsAndFailingSinksEndTheMergeAndLeaveNoFile) {
   struct Case {
@@ -110,7 +115,7 @@ TEST(WordRowRunsTest, BadListsAndFailingSinksEndTheMergeAndLeaveNoFile) {
       for (const Row& row : batch) {
         ASSERT_EQ(runs.Add(std::get<0>(row), std::get<1>(row), std::get<2>(row)), SQLITE_OK);
       }
-      runs.EndBatch();
+      ASSERT_EQ(runs.EndBatch(), SQLITE_OK);
     }
     int rows = 0;
     int rc = runs.Merge([&](const std::string&, int64_t, const std::string&) {

@@ -521,17 +521,19 @@ TEST_F(ListingFileTest, EscapedLinesDecodeToTheirNames) {
 
 // A listing far longer than one read holds lines that a read cuts in two,
 // some of them escaped: each is read whole, its path and its hits, as the
-// stale count of files that are not there shows.
+// stale count of files that are not there shows. (Names stay short enough
+// for any system and end escaped in a backslash, which is no name's end on
+// Windows either.)
 TEST_F(ListingFileTest, LinesOfALongListingAreReadWhole) {
   std::string text;
   std::map<std::string, int64_t> first_hits;  // a path asked again counts once
   for (int i = 0; i < 3000; ++i) {
-    std::string name = root_ + "/" + std::string(static_cast<size_t>(i % 200), 'a' + i % 26);
+    std::string name = root_ + "/" + std::string(static_cast<size_t>(1 + i % 150), 'a' + i % 26);
     if (i % 7 == 0) {
       std::string escaped;  // a backslash of the folder's own path too
       for (char c : name) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-      text += "*" + escaped + "\\n -> " + std::to_string(i) + "\n";
-      first_hits.emplace(name + "\n", i);
+      text += "*" + escaped + "\\\\ -> " + std::to_string(i) + "\n";
+      first_hits.emplace(name + "\\", i);
     } else {
       text += name + " -> " + std::to_string(i) + "\n";
       first_hits.emplace(name, i);

@@ -728,6 +728,7 @@ bool IndexStore::HasTable(const std::string& schema, const char* table) {
 
 int IndexStore::RebuildWordList() {
   int rc = FlushWordFiles();
+  pendingFiles_.Release();  // the job's last rows are written
   if (rc == SQLITE_OK) rc = Exec("DELETE FROM wordlist");
   const bool blocks = KeepsWordBlocks();
   if (rc == SQLITE_OK && blocks) rc = Exec("DELETE FROM wordgrams");
@@ -748,6 +749,7 @@ int IndexStore::RebuildWordList() {
     return result;
   };
   if (rc == SQLITE_OK) rc = keepsCreatedWords_ ? ForEachCreatedWord(add) : ForEachFullTextWord(add);
+  if (keepsCreatedWords_) ForgetCreatedWords();  // listed now
   if (rc == SQLITE_OK && !chunk.empty()) rc = writeChunk();
   if (rc == SQLITE_OK && blocks) rc = WriteGramLists(&grams);
   if (rc == SQLITE_OK) rc = NewWordListGeneration();
@@ -886,6 +888,7 @@ std::string FirstWord(const std::string& chunk) {
 
 int IndexStore::MergeWordList(const std::vector<std::string>& added) {
   int flushed = FlushWordFiles();
+  pendingFiles_.Release();  // the job's last rows are written
   if (flushed != SQLITE_OK) return flushed;
   std::vector<std::string> fresh(added);
   std::sort(fresh.begin(), fresh.end());

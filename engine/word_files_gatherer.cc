@@ -86,6 +86,16 @@ void WordFilesGatherer::Clear() {
   bytes_ = 0;
 }
 
+void WordFilesGatherer::Release() {
+  Clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<Gathered::Word>().swap(gathered_.words);
+  std::string().swap(gathered_.bytes);
+  std::vector<uint32_t>().swap(slots_);
+  std::vector<uint32_t>().swap(order_);
+  std::vector<std::pair<uint64_t, uint32_t>>().swap(keys_);
+}
+
 void WordFilesGatherer::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

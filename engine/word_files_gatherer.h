@@ -65,6 +65,9 @@ class WordFilesGatherer {
   // words mostly come again, and memory given back and taken anew in large
   // pieces is not reused well.
   void Clear();
+  // Empties the gatherer and gives its room back: for the end of a job's
+  // files, so that what follows does not find the memory taken.
+  void Release();
 
  private:
   void Run();

@@ -1,6 +1,6 @@
 // The gatherer hands over, per word, exactly the files handed to it with
 // their hits, in id order, and its words in byte order; after a hand-over
-// it gathers the next files alone.
+// it gathers the next files alone, also once it gave its room back.
 #include "word_files_gatherer.h"
 
 #include <gtest/gtest.h>
@@ -76,8 +76,11 @@ TEST(WordFilesGathererTest, HandsOverEachWordsFilesInOrderAndStartsAfreshAfterwa
   gatherer.Clear();
   AddFiles(&gatherer, 401, 450, &second);
   ExpectGathered(&gatherer, second);
-  gatherer.Clear();
+  gatherer.Release();
   EXPECT_TRUE(gatherer.Wait().words.empty());
+  Expected third;  // with its room given back
+  AddFiles(&gatherer, 451, 500, &third);
+  ExpectGathered(&gatherer, third);
 }
 
 }  // namespace

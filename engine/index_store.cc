@@ -239,9 +239,9 @@ JobError IndexStore::Open(const std::string& folder, bool forWriting,
   }
   store->version_ = version;
   store->Exec("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;");
-  // The journal is folded in by SQLite's own checkpoints as it grows, not at
-  // every close: an update that changed little ends at once.
-  sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // The last connection to close folds the journal in (a job has emptied it
+  // already) and removes it with its shared-memory file, so that no index
+  // folder keeps them between jobs and searches.
   std::vector<std::string> parts;
   for (int k = 1; k < store->layout_.shards; ++k) {
     std::string part = ShardPath(folder, store->layout_.tag, k);

@@ -46,6 +46,25 @@ TEST_F(IdxIndexFilesTest, NoFileOfTheUsersGoesWhateverItsName) {
   EXPECT_FALSE(fs::exists(Path("mine/" + name)));
 }
 
+// Between processes an index folder holds the index's own files: no search
+// or job leaves its journal or shared-memory file there.
+TEST_F(IdxIndexFilesTest, NoJournalIsLeftInTheIndexFolder) {
+  WriteFile(Path("docs/a.txt"), "walrus\n");
+  const std::string name = CreateIndex("Journal check", {"--location", Path("docs")});
+  ASSERT_FALSE(name.empty());
+  WriteFile(Path("docs/b.txt"), "narwhal\n");
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"search", "walrus"}, {"update", name}, {"search", "narwhal"}, {"rebuild", name}}) {
+    IdxRun run = RunIdx(command);
+    EXPECT_EQ(run.status, 0) << command[0] << ": " << run.err;
+    for (const auto& entry : fs::directory_iterator(Path("base/" + name))) {
+      const std::string file = entry.path().filename().string();
+      EXPECT_TRUE(file.find("-wal") == std::string::npos && file.find("-shm") == std::string::npos)
+          << command[0] << " left " << file;
+    }
+  }
+}
+
 TEST_F(IdxIndexFilesTest, CreateAndRebuildReadBinaryFilesAsTheDefinitionSays) {
   WriteFile(Path("docs/text.txt"), "walrus\n");
   WriteFile(Path("docs/blob.bin"), std::string("\x00\x01\x02\x00", 4) + "walrus" +

@@ -1215,39 +1215,23 @@ int IndexStore::AppendWordFiles(std::string_view word, const FileHits& added, bo
     }
     return SQLITE_OK;
   }
-  // The word's last row takes the new files while it has room.
-  int rc = Prepare(&selectWordFilesAt_,
-                   "SELECT first, list FROM wordfiles WHERE word=?1 AND first<=?2"
-                   " ORDER BY first DESC LIMIT 1");
-  if (rc != SQLITE_OK) return rc;
-  sqlite3_bind_text(selectWordFilesAt_, 1, word.data(), static_cast<int>(word.size()),
-                    SQLITE_STATIC);
-  sqlite3_bind_int64(selectWordFilesAt_, 2, INT64_MAX);
-  // The new files go after those of the last row while it has room, as
-  // they are: only its last id is needed.
+  // The new files go after those of the word's last row while it has
+  // room, as they are: only its last id is needed.
   FileHits files;
   std::string list;
   int64_t first = 0, previous = 0;
-  rc = sqlite3_step(selectWordFilesAt_);
-  if (rc == SQLITE_ROW) {
-    const char* data = static_cast<const char*>(sqlite3_column_blob(selectWordFilesAt_, 1));
-    size_t size = static_cast<size_t>(sqlite3_column_bytes(selectWordFilesAt_, 1));
-    rc = SQLITE_OK;
-    if (size < kWordFilesRowBytes) {
-      first = sqlite3_column_int64(selectWordFilesAt_, 0);
-      if (!DecodeFileHits(data, size, first, &files) ||
-          files.back().first >= added.front().first) {
-        rc = SQLITE_CORRUPT;
-      } else {
-        list.assign(data, size);
-        previous = files.back().first;
-      }
+  int rc = ReadWordFilesRowAt(word, INT64_MAX, &first, &list);
+  if (rc == SQLITE_ROW && list.size() < kWordFilesRowBytes) {
+    if (!DecodeFileHits(list.data(), list.size(), first, &files) || files.empty() ||
+        files.back().first >= added.front().first) {
+      return SQLITE_CORRUPT;
     }
-  } else if (rc == SQLITE_DONE) {
-    rc = SQLITE_OK;
+    previous = files.back().first;
+  } else if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+    list.clear();
+  } else {
+    return rc;
   }
-  sqlite3_reset(selectWordFilesAt_);
-  if (rc != SQLITE_OK) return rc;
   for (const auto& file : added) {
     if (list.empty() || list.size() >= kWordFilesRowBytes) {
       if (!list.empty()) {
@@ -1272,27 +1256,15 @@ int IndexStore::RemoveWordFiles(int64_t id, const std::string& text) {
   FileHits files;
   for (const auto& counted : CountWords(text, fold_)) {
     const std::string& word = counted.first;
-    int rc = Prepare(&selectWordFilesAt_,
-                     "SELECT first, list FROM wordfiles WHERE word=?1 AND first<=?2"
-                     " ORDER BY first DESC LIMIT 1");
-    if (rc != SQLITE_OK) return rc;
-    sqlite3_bind_text(selectWordFilesAt_, 1, word.data(), static_cast<int>(word.size()),
-                      SQLITE_STATIC);
-    sqlite3_bind_int64(selectWordFilesAt_, 2, id);
     files.clear();
     int64_t first = 0;
-    rc = sqlite3_step(selectWordFilesAt_);
+    std::string list;
+    int rc = ReadWordFilesRowAt(word, id, &first, &list);
     if (rc == SQLITE_ROW) {
-      first = sqlite3_column_int64(selectWordFilesAt_, 0);
-      rc = DecodeFileHits(sqlite3_column_blob(selectWordFilesAt_, 1),
-                          static_cast<size_t>(sqlite3_column_bytes(selectWordFilesAt_, 1)),
-                          first, &files)
-               ? SQLITE_OK
-               : SQLITE_CORRUPT;
+      rc = DecodeFileHits(list.data(), list.size(), first, &files) ? SQLITE_OK : SQLITE_CORRUPT;
     } else if (rc == SQLITE_DONE) {
       rc = SQLITE_OK;
     }
-    sqlite3_reset(selectWordFilesAt_);
     if (rc != SQLITE_OK) return rc;
     auto at = std::find_if(files.begin(), files.end(),
                            [id](const auto& f) { return f.first == id; });
@@ -1316,6 +1288,26 @@ int IndexStore::RemoveWordFiles(int64_t id, const std::string& text) {
     if (rc != SQLITE_OK) return rc;
   }
   return SQLITE_OK;
+}
+
+int IndexStore::ReadWordFilesRowAt(std::string_view word, int64_t at, int64_t* first,
+                                   std::string* list) {
+  int rc = Prepare(&selectWordFilesAt_,
+                   "SELECT first, list FROM wordfiles WHERE word=?1 AND first<=?2"
+                   " ORDER BY first DESC LIMIT 1");
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_bind_text(selectWordFilesAt_, 1, word.data(), static_cast<int>(word.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_int64(selectWordFilesAt_, 2, at);
+  rc = sqlite3_step(selectWordFilesAt_);
+  if (rc == SQLITE_ROW) {
+    *first = sqlite3_column_int64(selectWordFilesAt_, 0);
+    const char* data = static_cast<const char*>(sqlite3_column_blob(selectWordFilesAt_, 1));
+    list->assign(data != nullptr ? data : "",
+                 static_cast<size_t>(sqlite3_column_bytes(selectWordFilesAt_, 1)));
+  }
+  sqlite3_reset(selectWordFilesAt_);
+  return rc;
 }
 
 int IndexStore::WriteWordFilesRow(std::string_view word, int64_t first,

@@ -289,6 +289,10 @@ class IndexStore {
   // The gathered rows of a new index, in word order, as one batch of its
   // set-aside rows (see WordRowRuns).
   int SetAsideWordFiles();
+  // The word's row that holds file `at` or, short of one, the last row
+  // before it: *first and *list of that row. SQLITE_ROW when there is one,
+  // SQLITE_DONE when the word has no row at or below `at`, else an error.
+  int ReadWordFilesRowAt(std::string_view word, int64_t at, int64_t* first, std::string* list);
   int WriteWordFilesRow(std::string_view word, int64_t first, const std::string& list);
   int DeleteWordFilesRow(const std::string& word, int64_t first);
   bool HasTable(const std::string& schema, const char* table);

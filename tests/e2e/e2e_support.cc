@@ -67,13 +67,18 @@ std::string IdxProgram() {
   return (std::filesystem::path(idxlib_testing::ProgramPath()).parent_path() / named).string();
 }
 
-IdxRun RunIdx(const std::vector<std::string>& args, int hang_seconds) {
-  idxlib_testing::ProcessRequest request;
+idxlib_testing::ProcessResult RunIdxProcess(idxlib_testing::ProcessRequest request) {
   request.program = IdxProgram();
-  request.args = args;
-  request.time_limit_seconds = hang_seconds;
   idxlib_testing::ProcessResult result = idxlib_testing::RunProcess(request);
   EXPECT_TRUE(result.started) << "cannot run " << request.program << ": " << result.why;
+  return result;
+}
+
+IdxRun RunIdx(const std::vector<std::string>& args, int hang_seconds) {
+  idxlib_testing::ProcessRequest request;
+  request.args = args;
+  request.time_limit_seconds = hang_seconds;
+  idxlib_testing::ProcessResult result = RunIdxProcess(request);
   IdxRun run{result.timed_out ? kHung : result.status, AsLines(result.out), AsLines(result.err)};
   CheckClean(run);
   return run;

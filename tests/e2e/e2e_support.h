@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process_request.h"
 #include "test_support.h"
 
 namespace e2e {
@@ -31,6 +32,10 @@ IdxRun RunIdx(const std::vector<std::string>& args, int hang_seconds = 0);
 
 // The idx program's path.
 std::string IdxProgram();
+
+// Runs the idx program as `request` says (its program filled in here) and
+// waits for it; a program that cannot be started fails the test.
+idxlib_testing::ProcessResult RunIdxProcess(idxlib_testing::ProcessRequest request);
 
 // Fails the test when idx's output holds a sanitizer report, whatever its
 // exit status says (a sanitizer's own exit status could pass for one of

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "process_runner.h"
 
 extern char** environ;
 
@@ -45,11 +44,9 @@ int StatusOf(int wait_status) {
 
 IdxRun RunIdxInto(const std::vector<std::string>& args, int stdout_fd) {
   idxlib_testing::ProcessRequest request;
-  request.program = IdxProgram();
   request.args = args;
   request.stdout_descriptor = stdout_fd;
-  idxlib_testing::ProcessResult result = idxlib_testing::RunProcess(request);
-  EXPECT_TRUE(result.started) << "cannot run " << request.program << ": " << result.why;
+  idxlib_testing::ProcessResult result = RunIdxProcess(request);
   IdxRun run{result.status, result.out, result.err};
   CheckClean(run);
   return run;

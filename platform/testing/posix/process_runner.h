@@ -21,31 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "process_request.h"
+
 extern char** environ;
 
 namespace idxlib_testing {
-
-struct ProcessRequest {
-  std::string program;            // the program's path
-  std::vector<std::string> args;  // the arguments after the program's name
-  // "NAME=VALUE" entries set in the child's environment on top of the
-  // caller's (empty: the caller's environment as it is).
-  std::vector<std::string> environment;
-  std::string folder;      // the working folder; empty: the caller's
-  int time_limit_seconds = 0;  // 0: none
-  // POSIX only: a descriptor of the caller's that takes the child's output
-  // instead of the capture (-1: captured into ProcessResult::out).
-  int stdout_descriptor = -1;
-};
-
-struct ProcessResult {
-  bool started = false;
-  std::string why;       // why it did not start
-  int status = -1;       // the exit status; 128 + the signal that ended it
-  bool timed_out = false;  // killed by the runner at the time limit
-  std::string out;
-  std::string err;
-};
 
 namespace process_detail {
 

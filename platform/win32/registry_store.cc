@@ -208,6 +208,21 @@ StoreCache& Cache() {
   return *cache;
 }
 
+// As the process ends, each store that it opened folds its write-ahead log
+// back into the database file. The connections are never closed (keys
+// still open at exit may use them), so the fold-in that SQLite makes at
+// the close of a store's last connection never happens: the log would
+// keep every change since the store was made, and the first process to
+// open the store after would read all of it again to rebuild its index.
+struct FoldLogsAtExit {
+  ~FoldLogsAtExit() {
+    StoreCache& cache = Cache();
+    std::unique_lock<std::mutex> lock(cache.mutex, std::try_to_lock);
+    if (!lock.owns_lock() || cache.pid != CurrentPid()) return;
+    for (auto& entry : cache.stores) entry.second->FoldLogIn();
+  }
+};
+
 }  // namespace
 
 RegistryStore::RegistryStore(std::string path, sqlite3* db)
@@ -286,8 +301,19 @@ std::shared_ptr<RegistryStore> RegistryStore::Open(const std::string& path, LSTA
   }
   *status = store->Prepare();
   if (*status != ERROR_SUCCESS) return nullptr;
+  static FoldLogsAtExit fold_logs_at_exit;
   cache.stores[path] = store;
   return store;
+}
+
+void RegistryStore::FoldLogIn() {
+  std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock() || !OwnedByThisProcess() || !sqlite3_get_autocommit(db_)) return;
+  struct stat log;
+  if (stat((path_ + "-wal").c_str(), &log) != 0 || log.st_size == 0) return;
+  sqlite3_busy_timeout(db_, 0);
+  sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 LSTATUS RegistryStore::ErrorFromSqlite(int rc) const { return ErrorFromSqliteCode(rc, path_); }

@@ -99,6 +99,12 @@ class RegistryStore {
   // ERROR_SUCCESS when `key` exists, ERROR_KEY_DELETED when it does not.
   LSTATUS CheckKey(RegistryKeyId key);
 
+  // Copies what the store's write-ahead log holds into the database file
+  // and empties the log. Waits for nothing: it does nothing while another
+  // thread uses this store, while a transaction is open, or while another
+  // connection of any process is in the way.
+  void FoldLogIn();
+
  private:
   enum Statement {
     kBegin,

@@ -535,6 +535,31 @@ TEST_F(RegistryTest, ValuesSurviveInANewProcess) {
   EXPECT_EQ(idxlib_testing::WaitForExit(child), 0) << "the child did not read what the parent wrote";
 }
 
+// A process that wrote to the store leaves its changes in the database file
+// as it ends, with the write-ahead log empty: the next process to open the
+// store has no log to read back.
+TEST_F(RegistryTest, AProcessThatEndsLeavesTheStoreLogEmpty) {
+  const std::string store = UseStore("ended.db");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HKEY key = nullptr;
+    bool made = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\idxlib\\Ended", 0, nullptr, 0,
+                                KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS &&
+                SetString(key, "Value", "kept") == ERROR_SUCCESS;
+    std::exit(made ? 0 : 1);
+  }
+  ASSERT_EQ(idxlib_testing::WaitForExit(child), 0);
+  struct stat log;
+  if (stat((store + "-wal").c_str(), &log) == 0) {
+    EXPECT_EQ(log.st_size, 0) << "the log still holds the child's changes";
+  }
+  HKEY key = nullptr;
+  ASSERT_EQ(OpenKey(HKEY_CURRENT_USER, "Software\\idxlib\\Ended", &key), ERROR_SUCCESS);
+  EXPECT_EQ(QueryString(key, "Value"), "kept");
+  RegCloseKey(key);
+}
+
 // Opening keys that are there, also through RegCreateKeyExA, reads the store
 // and waits for no writer: here another process holds the store's write
 // lock all the while.

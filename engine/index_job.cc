@@ -611,7 +611,7 @@ JobError IndexJob::FinishParts() {
   // The files of the words, and the word list where it is known, are
   // written while the parts finish.
   rc = store_->Exec("BEGIN");
-  if (rc == SQLITE_OK) rc = store_->FlushWordFiles();
+  if (rc == SQLITE_OK) rc = store_->FlushLastWordFiles();
   const bool listed = store_->KeepsCreatedWords();
   if (rc == SQLITE_OK && listed) rc = store_->RebuildWordList();
   if (rc == SQLITE_OK) rc = store_->Exec("COMMIT");

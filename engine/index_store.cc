@@ -732,6 +732,12 @@ int IndexStore::RebuildWordList() {
   if (rc == SQLITE_OK) rc = Exec("DELETE FROM wordlist");
   const bool blocks = KeepsWordBlocks();
   if (rc == SQLITE_OK && blocks) rc = Exec("DELETE FROM wordgrams");
+  if (listMaker_) {
+    if (rc == SQLITE_OK) rc = StoreMadeWordList();
+    ForgetCreatedWords();  // listed now
+    if (rc == SQLITE_OK) rc = NewWordListGeneration();
+    return rc;
+  }
   GramListBuilder grams(KeepsLongGrams());
   const size_t chunkBytes = blocks ? kBlockBytes : kChunkBytes;
   std::string chunk;
@@ -824,6 +830,39 @@ int IndexStore::ForEachFullTextWord(const std::function<int(std::string_view)>& 
   for (int part = 0; part <= attached_; ++part) {
     Exec(("DROP TABLE IF EXISTS temp.jobvocab" + std::to_string(part)).c_str());
   }
+  return rc;
+}
+
+int IndexStore::StoreMadeWordList() {
+  const WordListMaker::Made& made = listMaker_->Wait();
+  // The blocks get the numbers that appending them to the emptied table
+  // would give, 1, 2, ...
+  sqlite3_stmt* block = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "INSERT INTO wordlist(id, data) VALUES(?1, ?2)", -1, &block,
+                              nullptr);
+  for (size_t k = 0; rc == SQLITE_OK && k < made.blocks.size(); ++k) {
+    sqlite3_bind_int64(block, 1, static_cast<sqlite3_int64>(k + 1));
+    sqlite3_bind_blob(block, 2, made.blocks[k].data(), static_cast<int>(made.blocks[k].size()),
+                      SQLITE_STATIC);
+    rc = sqlite3_step(block);
+    sqlite3_reset(block);
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+  sqlite3_finalize(block);
+  if (rc != SQLITE_OK) return rc;
+  sqlite3_stmt* gram = nullptr;
+  rc = sqlite3_prepare_v2(db_, "INSERT INTO wordgrams VALUES(?1, ?2)", -1, &gram, nullptr);
+  size_t begin = 0;
+  for (size_t k = 0; rc == SQLITE_OK && k < made.grams.size(); ++k) {
+    sqlite3_bind_int64(gram, 1, static_cast<sqlite3_int64>(made.grams[k]));
+    sqlite3_bind_blob(gram, 2, made.lists.data() + begin,
+                      static_cast<int>(made.listEnds[k] - begin), SQLITE_STATIC);
+    begin = made.listEnds[k];
+    rc = sqlite3_step(gram);
+    sqlite3_reset(gram);
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+  sqlite3_finalize(gram);
   return rc;
 }
 
@@ -1138,12 +1177,17 @@ int IndexStore::SetAsideWordFiles() {
   return rc;
 }
 
-int IndexStore::FlushWordFiles() {
+int IndexStore::FlushWordFiles() { return WriteGatheredRows(false); }
+
+int IndexStore::FlushLastWordFiles() { return WriteGatheredRows(true); }
+
+int IndexStore::WriteGatheredRows(bool beginList) {
   if (setAside_ && !setAside_->empty()) {
     // The batches set aside and the last one go into the table together,
     // each row once, in key order.
     int rc = SetAsideWordFiles();
     if (rc != SQLITE_OK) return rc;
+    if (beginList) BeginCreatedWordList();
     return setAside_->Merge(
         [this](const std::string& word, int64_t first, const std::string& list) {
           return WriteWordFilesRow(word, first, list);
@@ -1154,14 +1198,23 @@ int IndexStore::FlushWordFiles() {
   const WordFilesGatherer::Gathered& gathered = pendingFiles_.Wait();
   // In word order, so that the writes walk the table once.
   const std::vector<uint32_t>& order = pendingFiles_.WordOrder();
+  // The words are kept before the rows are written (a failed write fails
+  // the job), so that the list can be made meanwhile.
+  if (keepsCreatedWords_) KeepCreatedWords(gathered, order);
+  if (beginList) BeginCreatedWordList();
   int rc = WriteWordFiles(gathered, order);
-  if (rc == SQLITE_OK && keepsCreatedWords_) KeepCreatedWords(gathered, order);
   pendingFiles_.Clear();  // also after a failure: the job fails
   return rc;
 }
 
+void IndexStore::BeginCreatedWordList() {
+  if (!keepsCreatedWords_ || !KeepsWordBlocks() || listMaker_) return;
+  listMaker_ = std::make_unique<WordListMaker>(createdWords_, kBlockBytes, KeepsLongGrams());
+}
+
 void IndexStore::KeepCreatedWords(const WordFilesGatherer::Gathered& gathered,
                                   const std::vector<uint32_t>& order) {
+  listMaker_.reset();  // it reads the words being changed
   std::vector<std::string_view> words;
   words.reserve(order.size());
   for (uint32_t k : order) words.push_back(gathered.Text(gathered.words[k]));
@@ -1170,6 +1223,7 @@ void IndexStore::KeepCreatedWords(const WordFilesGatherer::Gathered& gathered,
 }
 
 void IndexStore::ForgetCreatedWords() {
+  listMaker_.reset();
   keepsCreatedWords_ = false;
   std::string().swap(createdWords_);
 }

@@ -21,6 +21,7 @@
 #include "tokenizer.h"
 #include "word_files.h"
 #include "word_files_gatherer.h"
+#include "word_list_maker.h"
 #include "word_row_runs.h"
 #include "word_grams.h"
 
@@ -242,6 +243,10 @@ class IndexStore {
   // Writes the rows gathered in memory (and, in a new index, the batches
   // set aside before). Inside the job's transaction.
   int FlushWordFiles();
+  // The same for a create's last rows; while the store keeps the created
+  // words, their word list is being made meanwhile, on a thread of its own
+  // (WordListMaker), and RebuildWordList stores it.
+  int FlushLastWordFiles();
   // The gathered rows are written once they take about this many bytes of
   // memory (32 MiB unless set).
   void SetWordFilesBatchBytes(size_t bytes) { batchBytes_ = bytes; }
@@ -269,6 +274,14 @@ class IndexStore {
   // Gathers the rows of a file being stored (ids rise from file to file
   // within a job: new ids lie above every stored one).
   int AddWordFiles(int64_t id, const std::string& text, CountedWords* counts);
+  // FlushWordFiles; with `beginList`, the word list is begun as soon as the
+  // last words are known (BeginCreatedWordList).
+  int WriteGatheredRows(bool beginList);
+  // Starts making the word list of the created words, if the store keeps
+  // them in the blocked form.
+  void BeginCreatedWordList();
+  // Stores the word list that listMaker_ made (the tables empty before).
+  int StoreMadeWordList();
   // Writes what the gatherer holds (FlushWordFiles), its words in `order`.
   int WriteWordFiles(const WordFilesGatherer::Gathered& gathered,
                      const std::vector<uint32_t>& order);
@@ -326,6 +339,9 @@ class IndexStore {
   bool freshWordFiles_ = false;  // a new index: no rows before this job's
   bool keepsCreatedWords_ = false;
   std::string createdWords_;  // sorted, each followed by a line end
+  // The word list being made of createdWords_, which stay as they are
+  // while it lives.
+  std::unique_ptr<WordListMaker> listMaker_;
   size_t batchBytes_ = size_t{32} << 20;
   // A new index's batches of rows, written to the table at the last flush.
   std::unique_ptr<WordRowRuns> setAside_;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "file_hit_sums.h"
+#include "small_page_cache.h"
 #include "word_grams.h"
 
 namespace dtss {
@@ -20,6 +22,9 @@ constexpr size_t kMaxPhraseExpansions = 1000;
 // looks at, so that many small queries cost less than a few large ones
 // (a third to a half at 600 words over 2,000 files).
 constexpr size_t kTermsPerMatch = 32;
+// The page cache while a wildcard's word list blocks and word rows are read:
+// a few hundred pages, enough for the inner pages of their trees.
+constexpr int kWildcardCacheKiB = 512;
 
 DocHits Intersect(const DocHits& a, const DocHits& b) {
   DocHits out;
@@ -234,49 +239,6 @@ bool IndexTermSource::MatchPart(int part, const std::string& expression,
   sqlite3_finalize(stmt);
   return rc == SQLITE_DONE;
 }
-
-namespace {
-
-// Files met by several queries: one entry each, in file order, its hits
-// summed. When the ids lie close together (a broad wildcard meets most
-// files) they are summed in a table indexed by id, a pass over the range
-// in memory at most eight times the entries', instead of a sort.
-void SumByFile(DocHits* hits) {
-  if (hits->empty()) return;
-  int64_t low = hits->front().first, high = low;
-  bool counts = true;
-  for (const auto& h : *hits) {
-    low = std::min(low, h.first);
-    high = std::max(high, h.first);
-    counts = counts && h.second >= 0;
-  }
-  const uint64_t span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low) + 1;
-  if (counts && span <= 8 * static_cast<uint64_t>(hits->size())) {
-    std::vector<int64_t> sums(static_cast<size_t>(span), -1);  // -1: not met
-    for (const auto& h : *hits) {
-      int64_t& sum = sums[static_cast<size_t>(h.first - low)];
-      sum = sum < 0 ? h.second : sum + h.second;
-    }
-    size_t kept = 0;  // never more than the entries: written in place
-    for (size_t k = 0; k < sums.size(); ++k) {
-      if (sums[k] >= 0) (*hits)[kept++] = {low + static_cast<int64_t>(k), sums[k]};
-    }
-    hits->resize(kept);
-    return;
-  }
-  std::sort(hits->begin(), hits->end());
-  size_t kept = 0;
-  for (size_t i = 0; i < hits->size(); ++i) {
-    if (kept > 0 && (*hits)[kept - 1].first == (*hits)[i].first) {
-      (*hits)[kept - 1].second += (*hits)[i].second;
-    } else {
-      (*hits)[kept++] = (*hits)[i];
-    }
-  }
-  hits->resize(kept);
-}
-
-}  // namespace
 
 namespace {
 
@@ -497,24 +459,46 @@ bool IsWholeWordPrefix(const std::string& pattern, FoldSettings fold) {
 
 }  // namespace
 
+bool IndexTermSource::WildcardFiles(const std::string& pattern, DocHits* out,
+                                    std::string* error) {
+  // The word list's blocks and the words' rows are read in ascending order,
+  // nearly every page once.
+  SmallPageCache cache(db_, kWildcardCacheKiB);
+  const std::string kUnreadableRows = "the files of a word cannot be read";
+  std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
+  if (!prefix.empty()) {
+    // The rows of the words with that beginning lie together: one range,
+    // without the word list.
+    if (!store_->PrefixWordFiles(
+            prefix, [&](const std::string& word) { return WildcardMatch(pattern, word); },
+            out)) {
+      *error = kUnreadableRows;
+      return false;
+    }
+    SumHitsByFile(out);
+    return true;
+  }
+  std::vector<std::string> words;
+  if (!Expand(pattern, &words, error)) return false;
+  for (const std::string& word : words) {
+    if (!store_->WordFiles(word, out)) {
+      *error = kUnreadableRows;
+      return false;
+    }
+  }
+  if (words.size() > 1) SumHitsByFile(out);
+  return true;
+}
+
 bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
                              DocHits* out, std::string* error) {
   out->clear();
-  if (patterns.size() == 1 && HasWildcard(patterns[0]) && store_->KeepsWordFiles()) {
-    // A pattern that begins with letters reads the rows of the words with
-    // that beginning, which lie together, without the word list.
-    const std::string& pattern = patterns[0];
-    std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
-    if (!prefix.empty()) {
-      if (!store_->PrefixWordFiles(
-              prefix, [&](const std::string& word) { return WildcardMatch(pattern, word); },
-              out)) {
-        *error = "the files of a word cannot be read";
-        return false;
-      }
-      SumByFile(out);
-      return true;
-    }
+  if (patterns.size() == 1 && store_->KeepsWordFiles()) {
+    if (HasWildcard(patterns[0])) return WildcardFiles(patterns[0], out, error);
+    // A word's own files, read from its rows.
+    if (store_->WordFiles(patterns[0], out)) return true;
+    *error = "the files of a word cannot be read";
+    return false;
   }
   if (patterns.size() == 1 && IsWholeWordPrefix(patterns[0], store_->fold())) {
     // Without the files of each word, a pattern that is a word's beginning
@@ -522,7 +506,7 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
     // and hits as the words it expands to, each asked for.
     std::string prefix = patterns[0].substr(0, patterns[0].find('*'));
     if (!Match(Quote(prefix) + "*", out, error)) return false;
-    SumByFile(out);
+    SumHitsByFile(out);
     return true;
   }
   // Each position of the phrase becomes its list of words.
@@ -545,17 +529,6 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
   }
   if (choices.size() == 1) {
     const std::vector<std::string>& words = choices[0];
-    if (store_->KeepsWordFiles()) {
-      // Each word's own files, read from its rows.
-      for (const std::string& word : words) {
-        if (!store_->WordFiles(word, out)) {
-          *error = "the files of a word cannot be read";
-          return false;
-        }
-      }
-      if (words.size() > 1) SumByFile(out);
-      return true;
-    }
     for (size_t i = 0; i < words.size(); i += kTermsPerMatch) {
       std::string expr;
       for (size_t k = i; k < words.size() && k < i + kTermsPerMatch; ++k) {
@@ -564,7 +537,7 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
       }
       if (!Match(expr, out, error)) return false;
     }
-    SumByFile(out);
+    SumHitsByFile(out);
     return true;
   }
   std::vector<size_t> index(choices.size(), 0);
@@ -581,7 +554,7 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
       if (++index[k] < choices[k].size()) break;
       index[k] = 0;
       if (k == 0) {
-        SumByFile(out);
+        SumHitsByFile(out);
         return true;
       }
     }

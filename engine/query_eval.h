@@ -80,6 +80,9 @@ class IndexTermSource : public TermSource {
   bool Match(const std::string& expression, DocHits* out, std::string* error);
   bool MatchPart(int part, const std::string& expression, DocHits* out,
                  std::string* error);
+  // The files of one wildcard, with their hits, in an index that keeps
+  // each word's files: the rows of the words it matches.
+  bool WildcardFiles(const std::string& pattern, DocHits* out, std::string* error);
   bool Expand(const std::string& pattern, std::vector<std::string>* words,
               std::string* error);
   // Reads only the blocks of the word list that can hold a match: by the

@@ -20,6 +20,7 @@
 #include "listing_line.h"
 #include "query_eval.h"
 #include "request_parser.h"
+#include "small_page_cache.h"
 #include "store_cache.h"
 #include "text_extraction.h"
 
@@ -131,39 +132,9 @@ std::vector<const SearchJob::FoundFile*> SearchJob::Ranked() {
   return ranked;
 }
 
-// While it lives, the main database of `db` keeps a small page cache: pages
-// that are read once each recycle their buffers instead of taking fresh
-// memory (and the system's page faults) for every page. The size before is
-// set again at the end.
-class SmallPageCache {
- public:
-  explicit SmallPageCache(sqlite3* db) : db_(db) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA main.cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      before_ = sqlite3_column_int64(stmt, 0);
-      known_ = true;
-    }
-    sqlite3_finalize(stmt);
-    if (known_) sqlite3_exec(db, "PRAGMA main.cache_size=-1024", nullptr, nullptr, nullptr);
-  }
-  ~SmallPageCache() {
-    if (!known_) return;
-    std::string sql = "PRAGMA main.cache_size=" + std::to_string(before_);
-    sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
-  }
-  SmallPageCache(const SmallPageCache&) = delete;
-  SmallPageCache& operator=(const SmallPageCache&) = delete;
-
- private:
-  sqlite3* db_;
-  int64_t before_ = 0;
-  bool known_ = false;
-};
-
 int SearchJob::ReadFoundPaths(IndexStore* store, const DocHits& docs) {
   // The file table's pages are each read once.
-  SmallPageCache cache(store->db());
+  SmallPageCache cache(store->db(), 1024);
   // Found files lie close together in the file table (a folder's files
   // were stored one after another): the row of a file a few rows on is
   // reached by stepping the cursor, which costs a fraction of a new search

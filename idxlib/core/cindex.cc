@@ -9,6 +9,7 @@
 #include "core/engine_message_handler.h"
 #include "core/folder_helpers.h"
 #include "core/library_entry.h"
+#include "core/registry_read_burst.h"
 #include "core/resource_text.h"
 #include "resources/string_ids.h"
 #include "win32/probes.h"
@@ -18,6 +19,7 @@ using idxlib::IsUsableContext;
 CINDEX::CINDEX(int init) : context(new (std::nothrow) IDXENGINECONTEXT) {
   if (context == nullptr) return;
   context->owner = this;
+  idxlib::RegistryReadBurst reads;
   idxlib::BuildEngineContext(context);
   InitEngine(init);
 }

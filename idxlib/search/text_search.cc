@@ -11,6 +11,7 @@
 #include "core/engine_context.h"
 #include "core/host_arguments.h"
 #include "core/locked_block.h"
+#include "core/registry_read_burst.h"
 #include "definitions/definition_entry.h"
 #include "idxlib/cindex.h"
 #include "indexing/file_selection.h"
@@ -384,8 +385,11 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
 
   // One read of the definitions serves the whole search: the folders of the
   // named indexes and the names that status reports give.
-  idxlib::RefreshDefinitions(context);
-  if (names_given) LockNamedIndexes(context->definitions, index_names, &locks, &busy, &unread);
+  {
+    idxlib::RegistryReadBurst reads;
+    idxlib::RefreshDefinitions(context);
+    if (names_given) LockNamedIndexes(context->definitions, index_names, &locks, &busy, &unread);
+  }
 
   // With both the reports and the listing in use, each file's answer is
   // kept for the second question.

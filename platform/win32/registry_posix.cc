@@ -237,4 +237,22 @@ W32_API LSTATUS WINAPI W32_RegSetKeyValuesA(HKEY key, LPCSTR sub_key, const W32_
   });
 }
 
+W32_API void WINAPI W32_RegBeginReads(void) {
+  try {
+    LSTATUS status = ERROR_SUCCESS;
+    std::shared_ptr<win32::RegistryStore> store =
+        win32::RegistryStore::Open(win32::RegistryStore::DefaultPath(), &status);
+    if (store) store->BeginReads();
+  } catch (...) {
+    // Without the burst every read takes its own transaction, as always.
+  }
+}
+
+W32_API void WINAPI W32_RegEndReads(void) {
+  try {
+    win32::RegistryStore::EndReadsOfThisThread();
+  } catch (...) {
+  }
+}
+
 }  // extern "C"

@@ -318,6 +318,47 @@ void RegistryStore::FoldLogIn() {
 
 LSTATUS RegistryStore::ErrorFromSqlite(int rc) const { return ErrorFromSqliteCode(rc, path_); }
 
+void RegistryStore::BeginReads() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::thread::id caller = std::this_thread::get_id();
+  if (reads_depth_ > 0 && reads_thread_ != caller) return;
+  reads_thread_ = caller;
+  ++reads_depth_;
+}
+
+void RegistryStore::EndReads() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (reads_depth_ == 0 || reads_thread_ != std::this_thread::get_id()) return;
+  if (--reads_depth_ == 0) EndSharedRead();
+}
+
+void RegistryStore::EndReadsOfThisThread() {
+  StoreCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.pid != CurrentPid()) return;
+  for (auto& entry : cache.stores) entry.second->EndReads();
+}
+
+bool RegistryStore::InSharedRead() {
+  if (reads_depth_ == 0 || reads_thread_ != std::this_thread::get_id()) {
+    EndSharedRead();
+    return false;
+  }
+  // A failed statement may have ended the transaction already.
+  if (shared_read_open_ && sqlite3_get_autocommit(db_)) shared_read_open_ = false;
+  if (!shared_read_open_) shared_read_open_ = Begin(false) == ERROR_SUCCESS;
+  return shared_read_open_;
+}
+
+void RegistryStore::EndSharedRead() {
+  if (!shared_read_open_) return;
+  shared_read_open_ = false;
+  if (!sqlite3_get_autocommit(db_) && Run(kCommit) != ERROR_SUCCESS &&
+      !sqlite3_get_autocommit(db_)) {
+    Run(kRollback);
+  }
+}
+
 LSTATUS RegistryStore::Exec(const char* sql) {
   return ErrorFromSqlite(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr));
 }
@@ -416,6 +457,7 @@ LSTATUS RegistryStore::MissLocked(RegistryKeyId key, LSTATUS miss) {
 
 LSTATUS RegistryStore::CheckKey(RegistryKeyId key) {
   std::lock_guard<std::mutex> lock(mutex_);
+  InSharedRead();
   return KeyExistsLocked(key);
 }
 
@@ -464,6 +506,7 @@ LSTATUS RegistryStore::WalkLocked(RegistryKeyId parent, const char* sub_path, bo
 
 LSTATUS RegistryStore::OpenKey(RegistryKeyId parent, const char* sub_path, RegistryKeyId* result) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (InSharedRead()) return WalkLocked(parent, sub_path, false, result, nullptr);
   // One read transaction, so the walk sees one state of the store.
   LSTATUS status = Begin(false);
   if (status != ERROR_SUCCESS) return status;
@@ -480,11 +523,16 @@ LSTATUS RegistryStore::CreateKey(RegistryKeyId parent, const char* sub_path, Reg
   // there, as it always was.
   LSTATUS status;
   if (!sqlite3_db_readonly(db_, "main")) {
-    status = Begin(false);
-    if (status != ERROR_SUCCESS) return status;
-    status = Finish(WalkLocked(parent, sub_path, false, result, nullptr));
+    if (InSharedRead()) {
+      status = WalkLocked(parent, sub_path, false, result, nullptr);
+    } else {
+      status = Begin(false);
+      if (status != ERROR_SUCCESS) return status;
+      status = Finish(WalkLocked(parent, sub_path, false, result, nullptr));
+    }
     if (status != ERROR_FILE_NOT_FOUND) return status;
   }
+  EndSharedRead();
   status = Begin(true);
   if (status != ERROR_SUCCESS) return status;
   bool made = false;
@@ -524,6 +572,7 @@ LSTATUS RegistryStore::DeleteKeyLocked(RegistryKeyId parent, const char* sub_pat
 
 LSTATUS RegistryStore::DeleteKey(RegistryKeyId parent, const char* sub_path) {
   std::lock_guard<std::mutex> lock(mutex_);
+  EndSharedRead();
   LSTATUS status = Begin(true);
   if (status != ERROR_SUCCESS) return status;
   return Finish(DeleteKeyLocked(parent, sub_path));
@@ -532,6 +581,7 @@ LSTATUS RegistryStore::DeleteKey(RegistryKeyId parent, const char* sub_path) {
 LSTATUS RegistryStore::ReadValue(RegistryKeyId key, const char* name, DWORD* type, BYTE* data,
                                  DWORD* size) {
   std::lock_guard<std::mutex> lock(mutex_);
+  InSharedRead();
   sqlite3_stmt* s = statements_[kGetValue];
   StatementUse use(s);
   BindValue(s, key, name);
@@ -579,6 +629,7 @@ LSTATUS RegistryStore::SetValueLocked(RegistryKeyId key, const char* name, DWORD
 LSTATUS RegistryStore::SetValue(RegistryKeyId key, const char* name, DWORD type, const BYTE* data,
                                 DWORD size) {
   std::lock_guard<std::mutex> lock(mutex_);
+  EndSharedRead();
   LSTATUS status = Begin(true);
   if (status != ERROR_SUCCESS) return status;
   return Finish(SetValueLocked(key, name, type, data, size));
@@ -587,6 +638,7 @@ LSTATUS RegistryStore::SetValue(RegistryKeyId key, const char* name, DWORD type,
 LSTATUS RegistryStore::SetKeyValues(RegistryKeyId parent, const char* sub_path,
                                     const Value* values, size_t count) {
   std::lock_guard<std::mutex> lock(mutex_);
+  EndSharedRead();
   LSTATUS status = Begin(true);
   if (status != ERROR_SUCCESS) return status;
   RegistryKeyId key = 0;
@@ -599,6 +651,7 @@ LSTATUS RegistryStore::SetKeyValues(RegistryKeyId parent, const char* sub_path,
 
 LSTATUS RegistryStore::DeleteValue(RegistryKeyId key, const char* name) {
   std::lock_guard<std::mutex> lock(mutex_);
+  EndSharedRead();
   LSTATUS status = Begin(true);
   if (status != ERROR_SUCCESS) return status;
   {
@@ -616,6 +669,7 @@ LSTATUS RegistryStore::DeleteValue(RegistryKeyId key, const char* name) {
 
 LSTATUS RegistryStore::EnumKey(RegistryKeyId key, DWORD index, std::string* name) {
   std::lock_guard<std::mutex> lock(mutex_);
+  InSharedRead();
   sqlite3_stmt* s = statements_[kEnumChild];
   StatementUse use(s);
   sqlite3_bind_int64(s, 1, key);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "win32/types.h"
 
@@ -99,6 +100,16 @@ class RegistryStore {
   // ERROR_SUCCESS when `key` exists, ERROR_KEY_DELETED when it does not.
   LSTATUS CheckKey(RegistryKeyId key);
 
+  // A burst of reads by the calling thread (see W32_RegBeginReads): from
+  // the first read after BeginReads to the matching EndReads, that thread's
+  // reads share one read transaction. Another thread's call, and any
+  // change, end the shared transaction first. Pairs nest; the calls of a
+  // thread that did not begin the burst are not counted.
+  void BeginReads();
+  void EndReads();
+  // EndReads on every store that this process opened.
+  static void EndReadsOfThisThread();
+
   // Copies what the store's write-ahead log holds into the database file
   // and empties the log. Waits for nothing: it does nothing while another
   // thread uses this store, while a transaction is open, or while another
@@ -144,12 +155,24 @@ class RegistryStore {
   LSTATUS SetValueLocked(RegistryKeyId key, const char* name, DWORD type, const BYTE* data,
                          DWORD size);
   LSTATUS ErrorFromSqlite(int rc) const;
+  // True when the calling thread holds a burst of reads: its read
+  // transaction is then open (opened here on the burst's first read).
+  // Otherwise ends another thread's shared transaction and returns false,
+  // so the call reads as of now in its own transaction.
+  bool InSharedRead();
+  // Ends the burst's shared read transaction, if one is open.
+  void EndSharedRead();
 
   const std::string path_;
   sqlite3* db_;
   const pid_t owner_pid_;
   std::mutex mutex_;
   sqlite3_stmt* statements_[kStatementCount] = {};
+  // The burst of reads: its thread, its nesting depth, and whether its
+  // read transaction is open.
+  std::thread::id reads_thread_;
+  int reads_depth_ = 0;
+  bool shared_read_open_ = false;
 };
 
 }  // namespace win32

@@ -560,6 +560,51 @@ TEST_F(RegistryTest, AProcessThatEndsLeavesTheStoreLogEmpty) {
   RegCloseKey(key);
 }
 
+// Stores `text` as value `name` of HKEY_CURRENT_USER\\`path` from a child
+// process, with a connection of its own.
+void SetStringElsewhere(const char* path, const char* name, const char* text) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HKEY key = nullptr;
+    bool set = RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS &&
+               SetString(key, name, text) == ERROR_SUCCESS;
+    _exit(set ? 0 : 1);
+  }
+  ASSERT_EQ(idxlib_testing::WaitForExit(child), 0);
+}
+
+// The reads of a burst see the store as it was at the first of them; a
+// change by this process, a read of another thread and the burst's end
+// each let the reads after them see the store as it is.
+TEST_F(RegistryTest, ReadsOfABurstSeeOneStateOfTheStoreUntilAChange) {
+  const char* path = "Software\\idxlib\\Burst";
+  HKEY key = CreateKey(HKEY_CURRENT_USER, path);
+  ASSERT_EQ(SetString(key, "Value", "first"), ERROR_SUCCESS);
+
+  W32_RegBeginReads();
+  EXPECT_EQ(QueryString(key, "Value"), "first");
+  SetStringElsewhere(path, "Value", "second");
+  EXPECT_EQ(QueryString(key, "Value"), "first") << "a burst's reads see one state";
+  ASSERT_EQ(SetString(key, "Own", "mine"), ERROR_SUCCESS);
+  EXPECT_EQ(QueryString(key, "Own"), "mine");
+  EXPECT_EQ(QueryString(key, "Value"), "second") << "a change ends the shared read";
+
+  SetStringElsewhere(path, "Value", "third");
+  std::string seen_by_another_thread;
+  std::thread([&] { seen_by_another_thread = QueryString(key, "Value"); }).join();
+  EXPECT_EQ(seen_by_another_thread, "third");
+
+  W32_RegBeginReads();  // nested: the burst ends with the outer end only
+  W32_RegEndReads();
+  EXPECT_EQ(QueryString(key, "Value"), "third");
+  SetStringElsewhere(path, "Value", "fourth");
+  EXPECT_EQ(QueryString(key, "Value"), "third");
+  W32_RegEndReads();
+  EXPECT_EQ(QueryString(key, "Value"), "fourth") << "the burst's end ends the shared read";
+  RegCloseKey(key);
+}
+
 // Opening keys that are there, also through RegCreateKeyExA, reads the store
 // and waits for no writer: here another process holds the store's write
 // lock all the while.

@@ -40,9 +40,19 @@ std::vector<std::string> DefinitionKeyNames() {
   return names;
 }
 
+// The registry reads of one look-up share one read of the registry store.
+class RegistryReads {
+ public:
+  RegistryReads() { W32_RegBeginReads(); }
+  ~RegistryReads() { W32_RegEndReads(); }
+  RegistryReads(const RegistryReads&) = delete;
+  RegistryReads& operator=(const RegistryReads&) = delete;
+};
+
 }  // namespace
 
 std::vector<DefinitionEntry> ReadDefinitionEntries() {
+  RegistryReads reads;
   std::vector<DefinitionEntry> entries;
   for (const std::string& name : DefinitionKeyNames()) {
     DefinitionEntry entry;
@@ -88,6 +98,7 @@ std::string UnreadableReason(const std::string& name) {
 
 int ResolveIndex(const std::string& name, CIDXDEF* definition, bool accept_unreadable) {
   if (name.empty()) return Fail(kExitUsage, "an empty index name names no index");
+  RegistryReads reads;
   if (definition->Reg_ReadDefinition(name.c_str())) return kExitOk;
   const std::string problem = UnreadableReason(name);
   if (!problem.empty()) {

@@ -16,6 +16,7 @@
 #ifndef WIN32_REGISTRY_H_
 #define WIN32_REGISTRY_H_
 
+#include "win32/registry_reads.h"
 #include "win32/registry_values.h"
 #include "win32/types.h"
 

@@ -19,6 +19,7 @@
 #include "file_system.h"
 #include "file_preparer.h"
 #include "file_walker.h"
+#include "part_balancer.h"
 #include "shard_writer.h"
 #include "store_cache.h"
 #include "index_store.h"
@@ -186,6 +187,7 @@ class IndexJob {
   std::vector<std::unique_ptr<ShardWriter>> parts_;
   std::vector<std::string> partScratch_;
   ShardLayout layout_;
+  PartBalancer balancer_{0};  // create jobs: the order of the listed files
   std::unique_ptr<IndexStore> store_;
   // Update jobs: the walked files compared with the stored ones.
   std::unique_ptr<ChangeFinder> finder_;
@@ -246,6 +248,7 @@ JobError IndexJob::OpenOrCreate() {
   int writers = options_.writerParts != 0 ? static_cast<int>(options_.writerParts)
                                          : (threads >= 6 ? 2 : 1);
   layout_.shards = writers > 1 ? writers + 1 : 1;
+  balancer_ = PartBalancer(layout_.shards - 1);
   std::random_device device;
   layout_.tag = static_cast<int64_t>(device() & 0x7FFFFFFF) + 1;
   for (int k = 1; k < layout_.shards; ++k) {
@@ -322,6 +325,7 @@ JobError IndexJob::Select(std::vector<WalkedFile>* files) {
 }
 
 bool IndexJob::ListWalked(std::vector<WalkedFile>* batch) {
+  balancer_.Order(lastListed_ + 1, batch);
   for (const WalkedFile& f : *batch) {
     bool added = false;
     int rc = store_->ListFile(f.path, f.size, f.mtime, &added);

@@ -123,12 +123,21 @@ std::vector<const SearchJob::FoundFile*> SearchJob::Ranked() {
                              [](const FoundFile& a, const FoundFile& b) { return a.first == b.first; }),
                  found_.end());
   }
-  std::vector<const FoundFile*> ranked;
-  ranked.reserve(found_.size());
-  for (const FoundFile& f : found_) ranked.push_back(&f);
-  std::sort(ranked.begin(), ranked.end(), [](const FoundFile* a, const FoundFile* b) {
-    return a->second != b->second ? a->second > b->second : a->first < b->first;
+  // The hits sit beside each file's place, so that most comparisons read
+  // no file's entry; only ties compare paths.
+  struct Entry {
+    int64_t hits;
+    const FoundFile* file;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(found_.size());
+  for (const FoundFile& f : found_) entries.push_back(Entry{f.second, &f});
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.hits != b.hits ? a.hits > b.hits : a.file->first < b.file->first;
   });
+  std::vector<const FoundFile*> ranked;
+  ranked.reserve(entries.size());
+  for (const Entry& e : entries) ranked.push_back(e.file);
   return ranked;
 }
 
@@ -144,6 +153,7 @@ int SearchJob::ReadFoundPaths(IndexStore* store, const DocHits& docs) {
   int rc = sqlite3_prepare_v2(store->db(), "SELECT id, path FROM files WHERE id>=?1", -1,
                               &stmt, nullptr);
   if (rc != SQLITE_OK) return rc;
+  found_.reserve(found_.size() + docs.size());
   // rc is the last step's: on SQLITE_ROW `at` is the id of the row under
   // the cursor; on SQLITE_DONE the table holds no row from `at` on.
   rc = SQLITE_DONE;

@@ -84,18 +84,20 @@ Answer FileFound(IDXENGINECONTEXT* context, const EngineStatusMessage* message) 
     context->firstReportCheck = nullptr;
     if (!check->AnswerHolds()) return {idxengine::kAnswerStop, true};
   }
-  CSTRING path(message->text);
+  // The engine's text lives for the whole report: it is handed on as it
+  // is, with no copy of its own.
+  const char* text = message->text != nullptr ? message->text : "";
   // A drive letter and colon in front of a network path ("C:\\\\SERVER\\...")
-  // goes away: the host gets the network path itself.
-  if (path.GetStrLen() >= 4 && path.GetRef(3) == '\\' && path.GetRef(2) == '\\' &&
-      (path.GetRef(1) == ':' || path.GetRef(1) == '\\')) {
-    path.Delete(0, 2);
+  // goes away: the host gets the network path itself. Each byte is read
+  // only when the bytes before it are not the end of the text.
+  if (text[0] != '\0' && (text[1] == ':' || text[1] == '\\') && text[2] == '\\' &&
+      text[3] == '\\') {
+    text += 2;
   }
-  context->fileFound.filePath = path;
+  context->fileFound.filePath = text;
   context->fileFound.fileValue = message->value;
   // Only files that exist reach the host; the search's checks count the
   // others as stale. The message carries the whole path, whatever it holds.
-  const char* text = path;
   idxlib::FoundFileTime time;
   bool exists = context->foundFileChecks != nullptr
                     ? context->foundFileChecks->Exists(text, message->value, &time)

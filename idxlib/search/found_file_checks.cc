@@ -30,30 +30,39 @@ FoundFileChecks::Answer FoundFileChecks::LookUp(const char* path, int64_t hits) 
   return answer;
 }
 
-bool FoundFileChecks::Exists(const char* path, int64_t hits, FoundFileTime* time) {
-  if (path == nullptr) return false;
-  std::string key;
-  Answer answer;
+const FoundFileChecks::Answer* FoundFileChecks::Known(const char* path, std::string* key) const {
+  // Nothing kept yet (all along, for a search whose files all exist and
+  // whose answers are not all kept): no key to make.
+  if (answers_.empty()) return nullptr;
   try {
-    key = path;
-    auto known = answers_.find(key);
-    if (known != answers_.end()) {
-      if (time != nullptr) *time = known->second.time;
-      return known->second.exists;
-    }
+    *key = path;
   } catch (const std::bad_alloc&) {
-    answer = LookUp(path, hits);
-    if (time != nullptr) *time = answer.time;
-    return answer.exists;
+    return nullptr;
   }
-  answer = LookUp(path, hits);
-  if (time != nullptr) *time = answer.time;
+  auto known = answers_.find(*key);
+  return known != answers_.end() ? &known->second : nullptr;
+}
+
+void FoundFileChecks::Keep(const char* path, std::string* key, const Answer& answer) {
   try {
-    if (remember_ || !answer.exists) answers_.emplace(std::move(key), answer);
+    if (key->empty()) *key = path;
+    answers_.emplace(std::move(*key), answer);
   } catch (const std::bad_alloc&) {
     // Unremembered, the path is looked up again if asked again; a stale
     // one may then be counted twice, never handed back.
   }
+}
+
+bool FoundFileChecks::Exists(const char* path, int64_t hits, FoundFileTime* time) {
+  if (path == nullptr) return false;
+  std::string key;
+  if (const Answer* known = Known(path, &key)) {
+    if (time != nullptr) *time = known->time;
+    return known->exists;
+  }
+  const Answer answer = LookUp(path, hits);
+  if (time != nullptr) *time = answer.time;
+  if (remember_ || !answer.exists) Keep(path, &key, answer);
   return answer.exists;
 }
 

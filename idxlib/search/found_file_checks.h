@@ -47,6 +47,12 @@ class IDXLIB_INTERNAL_API FoundFileChecks {
   };
 
   Answer LookUp(const char* path, int64_t hits);
+  // The kept answer for `path`, or null; `key` receives the path as the
+  // key of the kept answers whenever it was made for the search.
+  const Answer* Known(const char* path, std::string* key) const;
+  // Keeps `answer` for `path`, under `key` when that holds it already;
+  // short of memory it is not kept.
+  void Keep(const char* path, std::string* key, const Answer& answer);
 
   bool remember_;
   std::unordered_map<std::string, Answer> answers_;

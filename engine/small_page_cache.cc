@@ -7,6 +7,11 @@
 namespace dtss {
 
 SmallPageCache::SmallPageCache(sqlite3* db, int kibibytes) : db_(db) {
+  int used = 0, most = 0;
+  if (sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &most, 0) != SQLITE_OK ||
+      used >= kibibytes * 1024) {
+    return;  // searched before: its cache is left to keep what is read
+  }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, "PRAGMA main.cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
       sqlite3_step(stmt) == SQLITE_ROW) {

@@ -1,7 +1,7 @@
 // A page cache kept small while pages are read once each: their buffers
 // are recycled instead of taking fresh memory (and the system's page faults)
-// for every page read. A fresh search process reads nearly every page of a
-// search for the first time, so this costs less than a cache that grows.
+// for every page read. The first search of a connection reads nearly every
+// page for the first time, so this costs it less than a cache that grows.
 #ifndef ENGINE_SMALL_PAGE_CACHE_H_
 #define ENGINE_SMALL_PAGE_CACHE_H_
 
@@ -14,7 +14,10 @@ namespace dtss {
 // While it lives, the main database of `db` keeps a page cache of at most
 // `kibibytes` KiB; the size before is set again at its end. Pages read in
 // ascending order of their tree (a cursor's steps, look-ups of keys in
-// order) are read no more often than with a larger cache.
+// order) are read no more often than with a larger cache. A connection whose
+// caches already hold `kibibytes` KiB or more (one that a process searched
+// before) is left as it is, so that the searches after find in its cache
+// what this one reads.
 class SmallPageCache {
  public:
   SmallPageCache(sqlite3* db, int kibibytes);

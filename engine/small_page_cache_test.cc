@@ -34,4 +34,21 @@ TEST(SmallPageCacheTest, HoldsItsSizeWhileItLivesAndGivesTheOldOneBack) {
   sqlite3_close(db);
 }
 
+TEST(SmallPageCacheTest, ACacheThatHoldsMoreIsLeftForTheSearchesAfter) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA cache_size=-16384; CREATE TABLE t(b BLOB);"
+                         "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n"
+                         " WHERE k < 400) INSERT INTO t SELECT zeroblob(4000) FROM n;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);  // about 1.6 MB of pages in the cache
+  {
+    dtss::SmallPageCache small(db, 512);
+    EXPECT_EQ(CacheSize(db), -16384);
+  }
+  EXPECT_EQ(CacheSize(db), -16384);
+  sqlite3_close(db);
+}
+
 }  // namespace

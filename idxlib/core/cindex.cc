@@ -11,6 +11,7 @@
 #include "core/library_entry.h"
 #include "core/registry_read_burst.h"
 #include "core/resource_text.h"
+#include "definitions/own_objects.h"
 #include "resources/string_ids.h"
 #include "win32/probes.h"
 
@@ -43,6 +44,15 @@ int CINDEX::IsEngineInitialized() const {
 
 namespace {
 
+// Shuts the engine of a handle already found valid down, when it runs.
+int StopEngine(IDXENGINECONTEXT* context) {
+  if (context->initialized != 1) return 0;
+  int16_t result = 0;
+  context->engine.doShutDown(&result);
+  context->initialized = 0;
+  return 1;
+}
+
 // Steps of the engine start after the handle was found valid; false on the
 // first that fails.
 bool StartEngine(IDXENGINECONTEXT* context) {
@@ -58,7 +68,7 @@ bool StartEngine(IDXENGINECONTEXT* context) {
   CSTRING library_dir;
   library_dir.GetModuleFileNameA(idxlib::ModuleInstance());
   library_dir.GetFilePath();
-  CSTRING base_dir = context->indexRegistry.GetIndexBaseDir();
+  CSTRING base_dir = idxlib::OwnIndexBaseDir(context->indexRegistry);
   if (library_dir.GetStrLen() == 0 || base_dir.GetStrLen() == 0) return false;
   if (!idxlib::CreateDirectoryPath(base_dir) || !idxlib::CreateDirectoryPath(library_dir)) {
     return false;
@@ -84,9 +94,11 @@ bool StartEngine(IDXENGINECONTEXT* context) {
 
 }  // namespace
 
+// The handle is probed once; the engine that it may run is then stopped
+// without a second probe.
 int CINDEX::InitEngine(int) {
-  UninitEngine();
   if (!IsValid()) return 0;
+  StopEngine(context);
   if (StartEngine(context)) {
     context->initialized = 1;
     return 1;
@@ -97,9 +109,5 @@ int CINDEX::InitEngine(int) {
 }
 
 int CINDEX::UninitEngine() {
-  if (!IsEngineInitialized()) return 0;
-  int16_t result = 0;
-  context->engine.doShutDown(&result);
-  context->initialized = 0;
-  return 1;
+  return IsValid() ? StopEngine(context) : 0;
 }

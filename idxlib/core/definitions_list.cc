@@ -5,6 +5,7 @@
 #include "core/engine_context.h"
 #include "core/library_entry.h"
 #include "definitions/definition_keys.h"
+#include "definitions/own_objects.h"
 #include "indexing/status_handler.h"
 
 CIDXDEFLIST::CIDXDEFLIST() : CIDXDEFLIST(CIDXDEF()) {}
@@ -31,7 +32,7 @@ void RefreshDefinitions(CIDXDEFLIST* list) {
   ForEachReadableDefinition(ModuleInstance(), [list](const CIDXDEF& definition) {
     auto* item = static_cast<CIDXDEF*>(list->New());
     if (item == nullptr) return false;
-    *item = definition;
+    CopyOwnDefinition(item, definition);
     return true;
   });
   list->Sort(CompareDefinitionItems);

@@ -6,6 +6,7 @@
 
 #include "core/engine_loader.h"
 #include "core/folder_helpers.h"
+#include "definitions/own_objects.h"
 #include "interfaces/scratch_names.h"
 #include "win32/files.h"
 #include "win32/probes.h"
@@ -94,7 +95,7 @@ void BuildEngineContext(IDXENGINECONTEXT* context) {
   context->staleFileCount = 0;
 
   // Fixed once: a later change of the base directory does not move them.
-  CSTRING base = context->indexRegistry.GetIndexBaseDir();
+  CSTRING base = idxlib::OwnIndexBaseDir(context->indexRegistry);
   base.GetShortPathNameA();
   unsigned int number = ++context_count;
   context->locationListPath = ListFilePath(base, kLocationListName, number);
@@ -136,7 +137,7 @@ void TeardownEngineContext(IDXENGINECONTEXT* context) {
   // the freed context never passes the check.
   if (running_job_context == context) running_job_context = nullptr;
   ReleaseListFiles(context);
-  CSTRING base = context->indexRegistry.GetIndexBaseDir();
+  CSTRING base = idxlib::OwnIndexBaseDir(context->indexRegistry);
   if (base.GetStrLen() != 0) {
     // Only names of our own go: the base directory may be any folder of
     // the user's. The list files of other live contexts are held open and

@@ -9,6 +9,7 @@
 #include "baseutil/cfilestr.h"
 #include "core/resource_text.h"
 #include "definitions/definition_scratch.h"
+#include "definitions/own_objects.h"
 #include "definitions/private_record.h"
 #include "definitions/short_name_check.h"
 #include "idxlib/cidxdef.h"
@@ -277,17 +278,26 @@ int CIDXDEF::Ini_ReadDefinition() {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  if (DataFileName.GetStrLen() == 0) {
+  return idxlib::ReadOwnDefinitionFile(this);
+}
+
+int idxlib::ReadOwnDefinitionFile(CIDXDEF* definition) {
+  if (definition->Private == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  CIDXDEF& d = *definition;
+  if (d.DataFileName.GetStrLen() == 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
   }
-  HINSTANCE instance = Private->Instance;
+  HINSTANCE instance = d.Private->Instance;
   const CSTRING section = LoadResourceText(instance, idxlib::kIdsIniSectionGeneral);
   if (section.GetStrLen() == 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  const char* file = DataFileName;
+  const char* file = d.DataFileName;
   auto key = [instance](unsigned int id) { return LoadResourceText(instance, id); };
 
   // The first failed read says why the definition did not read.
@@ -295,24 +305,26 @@ int CIDXDEF::Ini_ReadDefinition() {
   auto note = [&failure](bool read) {
     if (!read && failure == ERROR_SUCCESS) failure = GetLastError();
   };
-  note(ReadProfileText(section, key(idxlib::kIdsIniIndexDescription), file, &IndexDescription));
-  note(ReadProfileText(section, key(idxlib::kIdsIniIndexLocation), file, &IndexLocation));
-  note(ReadProfileText(section, key(idxlib::kIdsIniFileTypeSet), file, &FileTypeSet));
-  note(ReadProfileText(section, key(idxlib::kIdsIniFileLocationSet), file, &FileLocationSet));
-  note(ReadProfileNumber(section, key(idxlib::kIdsIniSensitivity), 1, file, &Sensitivity));
-  note(ReadProfileNumber(section, key(idxlib::kIdsIniScanBinaryFiles), 1, file, &ScanBinaryFiles));
-  note(ReadSchedule(section, key(idxlib::kIdsIniScheduledUpdate), file, &ScheduledUpdate));
-  note(ReadSchedule(section, key(idxlib::kIdsIniScheduledRebuild), file, &ScheduledRebuild));
-  note(ReadTime(section, key(idxlib::kIdsIniLastUpdate), file, &LastUpdate));
-  note(ReadTime(section, key(idxlib::kIdsIniLastRebuild), file, &LastRebuild));
+  note(ReadProfileText(section, key(idxlib::kIdsIniIndexDescription), file, &d.IndexDescription));
+  note(ReadProfileText(section, key(idxlib::kIdsIniIndexLocation), file, &d.IndexLocation));
+  note(ReadProfileText(section, key(idxlib::kIdsIniFileTypeSet), file, &d.FileTypeSet));
+  note(ReadProfileText(section, key(idxlib::kIdsIniFileLocationSet), file, &d.FileLocationSet));
+  note(ReadProfileNumber(section, key(idxlib::kIdsIniSensitivity), 1, file, &d.Sensitivity));
+  note(ReadProfileNumber(section, key(idxlib::kIdsIniScanBinaryFiles), 1, file,
+                         &d.ScanBinaryFiles));
+  note(ReadSchedule(section, key(idxlib::kIdsIniScheduledUpdate), file, &d.ScheduledUpdate));
+  note(ReadSchedule(section, key(idxlib::kIdsIniScheduledRebuild), file, &d.ScheduledRebuild));
+  note(ReadTime(section, key(idxlib::kIdsIniLastUpdate), file, &d.LastUpdate));
+  note(ReadTime(section, key(idxlib::kIdsIniLastRebuild), file, &d.LastRebuild));
   const bool complete = failure == ERROR_SUCCESS && HasEveryKey(instance, section, file, &failure);
 
-  IndexDir = IndexLocation;
-  IndexDir.AppendSubdir(ShortIndexName);
-  if (complete && idxlib::IsUsableShortName(ShortIndexName)) return 1;
+  d.IndexDir = d.IndexLocation;
+  d.IndexDir.AppendSubdir(d.ShortIndexName);
+  if (complete && idxlib::IsUsableShortName(d.ShortIndexName)) return 1;
   // A file that is not there is a definition that is not there.
   const bool absent = failure == ERROR_SUCCESS || failure == ERROR_FILE_NOT_FOUND ||
                       failure == ERROR_PATH_NOT_FOUND;
   SetLastError(absent ? ERROR_FILE_NOT_FOUND : failure);
   return 0;
 }
+

@@ -10,6 +10,7 @@
 
 #include "baseutil/cstring.h"
 #include "core/internal_api.h"
+#include "definitions/own_objects.h"
 #include "idxlib/cidxdef.h"
 #include "win32/errors.h"
 #include "win32/types.h"
@@ -32,7 +33,7 @@ bool ForEachReadableDefinition(HINSTANCE instance, Visit visit) {
   for (unsigned int position = 0; DefinitionKeyAt(instance, position, &name); ++position) {
     // A fresh definition each time: a read leaves members it lacks unchanged.
     CIDXDEF definition;
-    if (!definition.Reg_ReadDefinition(static_cast<const char*>(name))) {
+    if (!ReadOwnDefinition(&definition, static_cast<const char*>(name))) {
       if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
       continue;
     }

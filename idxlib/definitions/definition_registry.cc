@@ -6,6 +6,7 @@
 #include "core/host_arguments.h"
 #include "core/resource_text.h"
 #include "definitions/indexing_key.h"
+#include "definitions/own_objects.h"
 #include "definitions/private_record.h"
 #include "definitions/short_name_check.h"
 #include "idxlib/cidxdef.h"
@@ -27,27 +28,48 @@ W32_REGVALUEA TextValue(const char* name, const CSTRING& text) {
 
 }  // namespace
 
+namespace idxlib {
+
+int ReadOwnDataFileName(CIDXDEF* definition, const char* name) {
+  if (definition->Private == nullptr) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  if (!IsUsableShortName(name)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  HKEY key = Reg_OpenExistingIndexingKey(definition->Private->Instance, DefinitionsKeyPart(), name,
+                                         nullptr);
+  if (key == nullptr) return 0;
+  CSTRING& path = definition->DataFileName;
+  const bool queried = path.RegQueryValueA(key, name) != 0;
+  // An empty path value is no entry either.
+  if (queried && path.GetStrLen() == 0) SetLastError(ERROR_FILE_NOT_FOUND);
+  const DWORD error = GetLastError();
+  int found = path.GetStrLen() != 0 ? 1 : 0;
+  if (found) definition->ShortIndexName = name;
+  Reg_CloseIndexingKey(key);
+  if (!found) SetLastError(error);
+  return found;
+}
+
+int ReadOwnDefinition(CIDXDEF* definition, const char* name) {
+  return ReadOwnDataFileName(definition, name) ? ReadOwnDefinitionFile(definition) : 0;
+}
+
+}  // namespace idxlib
+
 int CIDXDEF::Reg_GetDataFileName(const char* name) {
   if (!IsValid()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  if (!idxlib::IsHostText(name) || !IsUsableShortName(name)) {
+  if (!idxlib::IsHostText(name)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;
   }
-  HKEY key =
-      idxlib::Reg_OpenExistingIndexingKey(Private->Instance, DefinitionsKeyPart(), name, nullptr);
-  if (key == nullptr) return 0;
-  const bool queried = DataFileName.RegQueryValueA(key, name) != 0;
-  // An empty path value is no entry either.
-  if (queried && DataFileName.GetStrLen() == 0) SetLastError(ERROR_FILE_NOT_FOUND);
-  const DWORD error = GetLastError();
-  int found = DataFileName.GetStrLen() != 0 ? 1 : 0;
-  if (found) ShortIndexName = name;
-  Reg_CloseIndexingKey(key);
-  if (!found) SetLastError(error);
-  return found;
+  return idxlib::ReadOwnDataFileName(this, name);
 }
 
 int CIDXDEF::Reg_SetDataFileName() {
@@ -69,8 +91,18 @@ int CIDXDEF::Reg_SetDataFileName() {
   return UTIL_DirExists(IndexDir) || CreateDirectoryA(IndexDir, nullptr) ? 1 : 0;
 }
 
+// The definition is probed once here; the reads of its entry and its file
+// then go on without probing it again.
 int CIDXDEF::Reg_ReadDefinition(const char* name) {
-  return Reg_GetDataFileName(name) ? Ini_ReadDefinition() : 0;
+  if (!IsValid()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  if (!idxlib::IsHostText(name)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  return idxlib::ReadOwnDefinition(this, name);
 }
 
 int CIDXDEF::Reg_ReadDefinition(unsigned int index) {
@@ -83,7 +115,7 @@ int CIDXDEF::Reg_ReadDefinition(unsigned int index) {
   Reg_CloseIndexingKey(key);
   // A key name that is not a usable short name is refused here by the read.
   if (name.GetStrLen() == 0) return 0;
-  return Reg_ReadDefinition(static_cast<const char*>(name));
+  return idxlib::ReadOwnDefinition(this, static_cast<const char*>(name));
 }
 
 int CIDXDEF::Reg_WriteDefinition() {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/host_arguments.h"
+#include "definitions/own_objects.h"
 #include "definitions/private_record.h"
 #include "idxlib/cidxdef.h"
 #include "win32/probes.h"
@@ -52,22 +53,26 @@ CIDXDEF::~CIDXDEF() {
 }
 
 CIDXDEF& CIDXDEF::operator=(const CIDXDEF& other) {
-  if (!IsValid() || !idxlib::IsLiveDefinition(&other)) return *this;
-  Private->Instance = other.Private->Instance;
-  ShortIndexName = other.ShortIndexName;
-  IndexDescription = other.IndexDescription;
-  IndexLocation = other.IndexLocation;
-  IndexDir = other.IndexDir;
-  FileTypeSet = other.FileTypeSet;
-  FileLocationSet = other.FileLocationSet;
-  DataFileName = other.DataFileName;
-  Sensitivity = other.Sensitivity;
-  ScanBinaryFiles = other.ScanBinaryFiles;
-  ScheduledUpdate = other.ScheduledUpdate;
-  ScheduledRebuild = other.ScheduledRebuild;
-  LastUpdate = other.LastUpdate;
-  LastRebuild = other.LastRebuild;
+  if (IsValid() && idxlib::IsLiveDefinition(&other)) idxlib::CopyOwnDefinition(this, other);
   return *this;
+}
+
+void idxlib::CopyOwnDefinition(CIDXDEF* target, const CIDXDEF& source) {
+  if (target->Private == nullptr || source.Private == nullptr) return;
+  target->Private->Instance = source.Private->Instance;
+  target->ShortIndexName = source.ShortIndexName;
+  target->IndexDescription = source.IndexDescription;
+  target->IndexLocation = source.IndexLocation;
+  target->IndexDir = source.IndexDir;
+  target->FileTypeSet = source.FileTypeSet;
+  target->FileLocationSet = source.FileLocationSet;
+  target->DataFileName = source.DataFileName;
+  target->Sensitivity = source.Sensitivity;
+  target->ScanBinaryFiles = source.ScanBinaryFiles;
+  target->ScheduledUpdate = source.ScheduledUpdate;
+  target->ScheduledRebuild = source.ScheduledRebuild;
+  target->LastUpdate = source.LastUpdate;
+  target->LastRebuild = source.LastRebuild;
 }
 
 int CIDXDEF::IsValid() const {

@@ -8,6 +8,7 @@
 #include "core/resource_text.h"
 #include "definitions/default_base_dir.h"
 #include "definitions/indexing_key.h"
+#include "definitions/own_objects.h"
 #include "definitions/private_record.h"
 #include "idxlib/cidxreg.h"
 #include "resources/string_ids.h"
@@ -15,7 +16,7 @@
 
 CIDXREG::CIDXREG() : Private(idxlib::NewPrivateRecord(idxlib::kRegistrySignature)) {
   if (!IsValid()) return;
-  if (GetIndexBaseDir().GetStrLen() != 0) return;
+  if (idxlib::OwnIndexBaseDir(*this).GetStrLen() != 0) return;
   // The library's own path is read whole, however deep it lies.
   CSTRING module;
   if (!module.GetModuleFileNameA(Private->Instance) || module.GetStrLen() == 0) return;
@@ -44,9 +45,13 @@ CIDXREG& CIDXREG::operator=(const CIDXREG& other) {
 int CIDXREG::IsValid() const { return idxlib::IsLiveIndexRegistry(this) ? 1 : 0; }
 
 CSTRING CIDXREG::GetIndexBaseDir() const {
+  return IsValid() ? idxlib::OwnIndexBaseDir(*this) : CSTRING();
+}
+
+CSTRING idxlib::OwnIndexBaseDir(const CIDXREG& registry) {
   CSTRING dir;
-  if (!IsValid()) return dir;
-  HINSTANCE instance = Private->Instance;
+  if (registry.Private == nullptr) return dir;
+  HINSTANCE instance = registry.Private->Instance;
   HKEY key = idxlib::Reg_OpenIndexingKey(instance, nullptr, nullptr, nullptr);
   if (key == nullptr) return dir;
   dir.RegQueryValueA(key, idxlib::LoadResourceText(instance, idxlib::kIdsValueBaseDirectory));

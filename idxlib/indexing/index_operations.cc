@@ -11,6 +11,7 @@
 #include "core/folder_helpers.h"
 #include "core/host_arguments.h"
 #include "definitions/definition_entry.h"
+#include "definitions/own_objects.h"
 #include "definitions/short_name_check.h"
 #include "idxlib/cindex.h"
 #include "indexing/index_folder_removal.h"
@@ -309,7 +310,7 @@ CINDEXERR CINDEX::DeleteIndexFile(const char* short_name) const {
     definition.ShortIndexName = short_name;
     definition.IndexDir = recorded;
   } else if (!registered) {
-    CSTRING base = context->indexRegistry.GetIndexBaseDir();
+    CSTRING base = idxlib::OwnIndexBaseDir(context->indexRegistry);
     // Without a base directory the made-up folder would be the name alone,
     // a folder of the current one: nothing there is the index's to delete.
     if (base.GetStrLen() == 0) return CINDEXERR_FAILED;

@@ -13,6 +13,7 @@
 #include "core/locked_block.h"
 #include "core/registry_read_burst.h"
 #include "definitions/definition_entry.h"
+#include "definitions/own_objects.h"
 #include "idxlib/cindex.h"
 #include "indexing/file_selection.h"
 #include "indexing/index_folder_removal.h"
@@ -213,7 +214,7 @@ CSTRING IndexFolderOf(const CIDXDEFLIST& known, const CSTRING& name, bool* faile
   }
   // The read refuses a hostile name before it reaches the registry.
   CIDXDEF definition;
-  if (!definition.Reg_ReadDefinition(static_cast<const char*>(name))) {
+  if (!idxlib::ReadOwnDefinition(&definition, static_cast<const char*>(name))) {
     if (GetLastError() != ERROR_FILE_NOT_FOUND) *failed = true;
     return CSTRING();
   }
@@ -357,9 +358,11 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   // A named index whose definition failed to read is not searched in
   // silence: the search fails.
   bool unread = false;
-  if (!IsValid() || !IsEngineInitialized() || request == nullptr || !(names_given || restricted) ||
-      !locks.Ready() || !idxlib::IsHostText(request) || !idxlib::IsHostTextOrNull(index_names) ||
-      !idxlib::IsHostTextOrNull(type_set) || !idxlib::IsHostTextOrNull(location_set)) {
+  // The handle is probed once: its context is then read without a second probe.
+  if (!IsValid() || context->initialized != 1 || request == nullptr ||
+      !(names_given || restricted) || !locks.Ready() || !idxlib::IsHostText(request) ||
+      !idxlib::IsHostTextOrNull(index_names) || !idxlib::IsHostTextOrNull(type_set) ||
+      !idxlib::IsHostTextOrNull(location_set)) {
     return CINDEXERR_FAILED;
   }
   context->staleFileCount = 0;

@@ -1187,7 +1187,10 @@ int IndexStore::WriteGatheredRows(bool beginList) {
     // each row once, in key order.
     int rc = SetAsideWordFiles();
     if (rc != SQLITE_OK) return rc;
-    if (beginList) BeginCreatedWordList();
+    if (beginList) {
+      pendingFiles_.Release();  // every row is set aside: its room goes to the list
+      BeginCreatedWordList();
+    }
     return setAside_->Merge(
         [this](const std::string& word, int64_t first, const std::string& list) {
           return WriteWordFilesRow(word, first, list);

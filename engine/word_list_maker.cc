@@ -4,8 +4,8 @@
 
 namespace dtss {
 
-std::vector<std::string> SplitWordBlocks(std::string_view words, size_t blockBytes) {
-  std::vector<std::string> blocks;
+std::vector<std::string_view> SplitWordBlocks(std::string_view words, size_t blockBytes) {
+  std::vector<std::string_view> blocks;
   size_t start = 0;  // of the block being filled
   for (size_t pos = 0; pos < words.size();) {
     size_t end = words.find('\n', pos);
@@ -17,7 +17,6 @@ std::vector<std::string> SplitWordBlocks(std::string_view words, size_t blockByt
     pos = end;
   }
   if (start < words.size()) blocks.emplace_back(words.substr(start));
-  if (!blocks.empty() && blocks.back().back() != '\n') blocks.back() += '\n';
   return blocks;
 }
 
@@ -36,14 +35,16 @@ const WordListMaker::Made& WordListMaker::Wait() {
 void WordListMaker::Make(std::string_view words, size_t blockBytes, bool longGrams) {
   made_.blocks = SplitWordBlocks(words, blockBytes);
   GramListBuilder grams(longGrams);
+  std::string block;
   for (size_t k = 0; k < made_.blocks.size(); ++k) {
-    grams.Add(static_cast<int64_t>(k + 1), made_.blocks[k]);
+    block.assign(made_.blocks[k]);
+    grams.Add(static_cast<int64_t>(k + 1), block);
   }
   // Every block is at hand, so reading one again cannot fail.
-  const std::vector<std::string>& blocks = made_.blocks;
+  const std::vector<std::string_view>& blocks = made_.blocks;
   grams.Write(
-      [&blocks](int64_t id, std::string* block) {
-        *block = blocks[static_cast<size_t>(id - 1)];
+      [&blocks](int64_t id, std::string* text) {
+        text->assign(blocks[static_cast<size_t>(id - 1)]);
         return true;
       },
       [this](Gram gram, const std::string& list) {

@@ -20,9 +20,10 @@
 namespace dtss {
 
 // Splits `words` (sorted, each followed by a line feed) into the word
-// list's blocks: whole words, in order, a block closed before the word that
-// would take it past `blockBytes` (a longer word alone in its block).
-std::vector<std::string> SplitWordBlocks(std::string_view words, size_t blockBytes);
+// list's blocks, views of `words`: whole words, in order, a block closed
+// before the word that would take it past `blockBytes` (a longer word alone
+// in its block).
+std::vector<std::string_view> SplitWordBlocks(std::string_view words, size_t blockBytes);
 
 class WordListMaker {
  public:
@@ -34,7 +35,7 @@ class WordListMaker {
   WordListMaker& operator=(const WordListMaker&) = delete;
 
   struct Made {
-    std::vector<std::string> blocks;  // block k + 1 at k
+    std::vector<std::string_view> blocks;  // block k + 1 at k, in the words
     // Each gram that a block holds, ascending, and the encoded list of its
     // blocks (word_grams.h): gram k's list is lists[listEnds[k - 1],
     // listEnds[k]), from 0 for the first.

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "file_hit_sums.h"
+#include "literal_search.h"
 #include "small_page_cache.h"
 #include "word_grams.h"
 
@@ -273,7 +274,7 @@ void MatchListWords(const std::string& list, const std::string& pattern,
                     const std::string& literal, std::vector<std::string>* words) {
   size_t pos = 0;
   while (pos < list.size()) {
-    size_t hit = literal.empty() ? pos : list.find(literal, pos);
+    size_t hit = literal.empty() ? pos : FindLiteral(list, literal, pos);
     if (hit == std::string::npos) break;
     size_t start = list.rfind('\n', hit);
     start = start == std::string::npos ? 0 : start + 1;

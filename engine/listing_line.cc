@@ -1,5 +1,7 @@
 #include "listing_line.h"
 
+#include <charconv>
+
 namespace dtss {
 
 bool NeedsListingEscape(const std::string& path) {
@@ -9,11 +11,15 @@ bool NeedsListingEscape(const std::string& path) {
 
 std::string ListingLine(const std::string& path, int64_t hits) {
   std::string line;
+  AppendListingLine(path, hits, &line);
+  return line;
+}
+
+void AppendListingLine(const std::string& path, int64_t hits, std::string* out) {
+  std::string& line = *out;
   if (!NeedsListingEscape(path)) {
-    line.reserve(path.size() + 24);
     line.append(path);
   } else {
-    line.reserve(path.size() * 2 + 24);
     line.push_back(kEscapedPathMark);
     for (char c : path) {
       switch (c) {
@@ -25,8 +31,9 @@ std::string ListingLine(const std::string& path, int64_t hits) {
       }
     }
   }
-  line.append(" -> ").append(std::to_string(hits)).push_back('\n');
-  return line;
+  char number[24];
+  const char* end = std::to_chars(number, number + sizeof number, hits).ptr;
+  line.append(" -> ").append(number, static_cast<size_t>(end - number)).push_back('\n');
 }
 
 }  // namespace dtss

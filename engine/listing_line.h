@@ -23,6 +23,9 @@ bool NeedsListingEscape(const std::string& path);
 // the path with '\\', LF, CR and '>' written as "\\\\", "\\n", "\\r", "\\>".
 std::string ListingLine(const std::string& path, int64_t hits);
 
+// Appends the listing line of `path` with `hits` (as ListingLine) to `out`.
+void AppendListingLine(const std::string& path, int64_t hits, std::string* out);
+
 }  // namespace dtss
 
 #endif  // ENGINE_LISTING_LINE_H_

@@ -2,6 +2,7 @@
 // or over folders without an index, printed best first with the hit counts
 // that the engine reports per file and, for the first files, the lines
 // where the request matches.
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -253,14 +254,33 @@ void WarnOfChanged(const SearchOutcome& outcome, const std::vector<ShownResult>&
   }
 }
 
+// Appends `hits` as a column of at least six characters, right-aligned.
+void AppendHitsColumn(long hits, std::string* out) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, hits).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  if (length < 6) out->append(6 - length, ' ');
+  out->append(digits, length);
+}
+
 void PrintText(const SearchPlan& plan, const SearchOutcome& outcome,
                const std::vector<ShownResult>& shown) {
   // Names are shown with their control characters escaped, as in every
   // message: a name must not drive the terminal or break the line.
+  std::string line;  // each file's line, made in one buffer and written whole
   for (size_t i = 0; i < outcome.files.size(); ++i) {
     const FoundFile& file = outcome.files[i];
-    std::printf("%6ld  %s%s\n", file.hits, Printable(file.path).c_str(),
-                shown[i].changed ? "  (changed since the last update)" : "");
+    line.clear();
+    AppendHitsColumn(file.hits, &line);
+    line.append(2, ' ');
+    if (HoldsControl(file.path)) {
+      line.append(Printable(file.path));
+    } else {
+      line.append(file.path);
+    }
+    if (shown[i].changed) line.append("  (changed since the last update)");
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stdout);
     const ResultLines& lines = shown[i].lines;
     for (const ShownLine& line : lines.lines) {
       if (line.starts_group) std::printf("--\n");

@@ -75,9 +75,7 @@ class Progress {
     auto elapsed = std::chrono::steady_clock::now() - start_;
     record_.elapsedSeconds = static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
-    uint64_t free = FreeSpace(folder_);
-    record_.diskSpaceAvailable =
-        free > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(free);
+    record_.diskSpaceAvailable = DiskSpace(elapsed);
     reporter_->Send(idxengine::kStatusIndexProgress + stage, 0, nullptr,
                     &record_);
     return !reporter_->stopped();
@@ -97,6 +95,17 @@ class Progress {
     record_ = saved;
   }
 
+  // The free bytes of the index's disk, looked up again at most once a
+  // second: a job reports after every file.
+  uint32_t DiskSpace(std::chrono::steady_clock::duration elapsed) {
+    if (diskLookedUp_ && elapsed - diskLookedUpAt_ < std::chrono::seconds(1)) return diskSpace_;
+    uint64_t free = FreeSpace(folder_);
+    diskSpace_ = free > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(free);
+    diskLookedUp_ = true;
+    diskLookedUpAt_ = elapsed;
+    return diskSpace_;
+  }
+
   bool Continue() {
     if (!askContinue_) return !reporter_->stopped();
     return reporter_->Continue();
@@ -111,6 +120,9 @@ class Progress {
   bool enabled_;
   bool askContinue_;
   std::chrono::steady_clock::time_point start_;
+  bool diskLookedUp_ = false;
+  std::chrono::steady_clock::duration diskLookedUpAt_{};
+  uint32_t diskSpace_ = 0;
   std::string name_, folder_, fileName_, fileFolder_;
   EngineProgressRecord record_;
 };

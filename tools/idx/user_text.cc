@@ -1,6 +1,8 @@
 #include "user_text.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace idx {
 namespace {
@@ -16,8 +18,23 @@ std::string TrimBlanks(const std::string& text) {
 }
 
 bool HoldsControl(const std::string& text) {
-  for (unsigned char c : text) {
-    if (IsControl(c)) return true;
+  // Eight bytes at a time (a search's every path passes here): in
+  // `word - 0x20 each`, masked by `~word`, the high bit of a byte's place is
+  // set for the first byte below 0x20 when there is one, and never when
+  // there is none; 0x7F is the byte that the XOR with 0x7F makes zero.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const uint64_t deleteFlipped = word ^ (kOnes * 0x7F);
+    const uint64_t below = (word - kOnes * 0x20) & ~word & kHighBits;
+    const uint64_t deletes = (deleteFlipped - kOnes) & ~deleteFlipped & kHighBits;
+    if ((below | deletes) != 0) return true;
+  }
+  for (; at < text.size(); ++at) {
+    if (IsControl(static_cast<unsigned char>(text[at]))) return true;
   }
   return false;
 }

@@ -23,6 +23,22 @@ TEST(UserTextTest, PrintableKeepsOneLineAndEveryOtherByte) {
   }
 }
 
+// Every byte value at every place of texts up to two words and a tail
+// long, among bytes just above and below the control range.
+TEST(UserTextTest, HoldsControlFindsEveryControlByteAtEveryPlace) {
+  for (size_t length = 1; length <= 19; ++length) {
+    for (size_t place = 0; place < length; ++place) {
+      for (int value = 0; value < 256; ++value) {
+        const char fillers[] = {' ', '\x80', '\x7E', '\xFF'};
+        std::string text(length, fillers[(length + place) % 4]);
+        text[place] = static_cast<char>(value);
+        const bool control = value < 0x20 || value == 0x7F;
+        ASSERT_EQ(HoldsControl(text), control) << length << " " << place << " " << value;
+      }
+    }
+  }
+}
+
 TEST(UserTextTest, TrimBlanksDropsOnlyTheEnds) {
   EXPECT_EQ(TrimBlanks(" \t a b \t"), "a b");
   EXPECT_EQ(TrimBlanks(" \t "), "");

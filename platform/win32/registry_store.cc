@@ -77,6 +77,12 @@ const char* const kStatementSql[] = {
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2",
 };
 
+// Names every table and column that the statements use: it prepares only
+// in a store of this layout.
+const char* const kLayoutCheckSql =
+    "SELECT keys.id, keys.parent, keys.name, key_values.key_id, key_values.name, "
+    "key_values.type, key_values.data FROM keys, key_values WHERE 0";
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Splits a key path at '\\' and at '/' (the platform's path separator, with
@@ -405,14 +411,26 @@ LSTATUS RegistryStore::Prepare() {
     }
   }
 
-  for (int i = 0; i < kStatementCount; ++i) {
-    rc = sqlite3_prepare_v3(db_, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &statements_[i],
-                            nullptr);
-    if (rc != SQLITE_OK) {
-      // A database of another layout lacks our tables or columns.
-      return (rc & 0xff) == SQLITE_ERROR ? ERROR_REGISTRY_CORRUPT : ErrorFromSqlite(rc);
-    }
+  // A database of another layout lacks our tables or columns: it is
+  // refused here, at the open, though each statement is prepared only at
+  // its first use.
+  sqlite3_stmt* layout_check = nullptr;
+  rc = sqlite3_prepare_v2(db_, kLayoutCheckSql, -1, &layout_check, nullptr);
+  sqlite3_finalize(layout_check);
+  return ErrorFromPrepare(rc);
+}
+
+LSTATUS RegistryStore::ErrorFromPrepare(int rc) const {
+  return (rc & 0xff) == SQLITE_ERROR ? ERROR_REGISTRY_CORRUPT : ErrorFromSqlite(rc);
+}
+
+LSTATUS RegistryStore::Prepared(Statement which, sqlite3_stmt** statement) {
+  if (statements_[which] == nullptr) {
+    int rc = sqlite3_prepare_v3(db_, kStatementSql[which], -1, SQLITE_PREPARE_PERSISTENT,
+                                &statements_[which], nullptr);
+    if (rc != SQLITE_OK) return ErrorFromPrepare(rc);
   }
+  *statement = statements_[which];
   return ERROR_SUCCESS;
 }
 
@@ -422,7 +440,10 @@ LSTATUS RegistryStore::Step(Statement which, int* rc) {
 }
 
 LSTATUS RegistryStore::Run(Statement which) {
-  StatementUse use(statements_[which]);
+  sqlite3_stmt* s = nullptr;
+  LSTATUS status = Prepared(which, &s);
+  if (status != ERROR_SUCCESS) return status;
+  StatementUse use(s);
   int rc;
   return Step(which, &rc);
 }
@@ -441,11 +462,13 @@ LSTATUS RegistryStore::Finish(LSTATUS status) {
 }
 
 LSTATUS RegistryStore::KeyExistsLocked(RegistryKeyId key) {
-  sqlite3_stmt* s = statements_[kKeyExists];
+  sqlite3_stmt* s = nullptr;
+  LSTATUS status = Prepared(kKeyExists, &s);
+  if (status != ERROR_SUCCESS) return status;
   StatementUse use(s);
   sqlite3_bind_int64(s, 1, key);
   int rc;
-  LSTATUS status = Step(kKeyExists, &rc);
+  status = Step(kKeyExists, &rc);
   if (status != ERROR_SUCCESS) return status;
   return rc == SQLITE_ROW ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
@@ -463,12 +486,14 @@ LSTATUS RegistryStore::CheckKey(RegistryKeyId key) {
 
 LSTATUS RegistryStore::FindChild(RegistryKeyId parent, const std::string& name,
                                  RegistryKeyId* child) {
-  sqlite3_stmt* s = statements_[kFindChild];
+  sqlite3_stmt* s = nullptr;
+  LSTATUS status = Prepared(kFindChild, &s);
+  if (status != ERROR_SUCCESS) return status;
   StatementUse use(s);
   sqlite3_bind_int64(s, 1, parent);
   sqlite3_bind_text(s, 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
   int rc;
-  LSTATUS status = Step(kFindChild, &rc);
+  status = Step(kFindChild, &rc);
   if (status != ERROR_SUCCESS) return status;
   if (rc != SQLITE_ROW) return ERROR_FILE_NOT_FOUND;
   *child = sqlite3_column_int64(s, 0);
@@ -486,7 +511,9 @@ LSTATUS RegistryStore::WalkLocked(RegistryKeyId parent, const char* sub_path, bo
     RegistryKeyId child = 0;
     status = FindChild(current, parts[i], &child);
     if (status == ERROR_FILE_NOT_FOUND && create) {
-      sqlite3_stmt* s = statements_[kInsertChild];
+      sqlite3_stmt* s = nullptr;
+      status = Prepared(kInsertChild, &s);
+      if (status != ERROR_SUCCESS) return status;
       StatementUse use(s);
       sqlite3_bind_int64(s, 1, current);
       sqlite3_bind_text(s, 2, parts[i].data(), static_cast<int>(parts[i].size()), SQLITE_STATIC);
@@ -550,7 +577,9 @@ LSTATUS RegistryStore::DeleteKeyLocked(RegistryKeyId parent, const char* sub_pat
     return ERROR_ACCESS_DENIED;
   }
   {
-    sqlite3_stmt* s = statements_[kHasChildren];
+    sqlite3_stmt* s = nullptr;
+    status = Prepared(kHasChildren, &s);
+    if (status != ERROR_SUCCESS) return status;
     StatementUse use(s);
     sqlite3_bind_int64(s, 1, target);
     int rc;
@@ -560,7 +589,9 @@ LSTATUS RegistryStore::DeleteKeyLocked(RegistryKeyId parent, const char* sub_pat
     if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
   }
   for (Statement which : {kDeleteKeyValues, kDeleteKey}) {
-    sqlite3_stmt* s = statements_[which];
+    sqlite3_stmt* s = nullptr;
+    status = Prepared(which, &s);
+    if (status != ERROR_SUCCESS) return status;
     StatementUse use(s);
     sqlite3_bind_int64(s, 1, target);
     int rc;
@@ -582,11 +613,13 @@ LSTATUS RegistryStore::ReadValue(RegistryKeyId key, const char* name, DWORD* typ
                                  DWORD* size) {
   std::lock_guard<std::mutex> lock(mutex_);
   InSharedRead();
-  sqlite3_stmt* s = statements_[kGetValue];
+  sqlite3_stmt* s = nullptr;
+  LSTATUS status = Prepared(kGetValue, &s);
+  if (status != ERROR_SUCCESS) return status;
   StatementUse use(s);
   BindValue(s, key, name);
   int rc;
-  LSTATUS status = Step(kGetValue, &rc);
+  status = Step(kGetValue, &rc);
   if (status != ERROR_SUCCESS) return status;
   if (rc != SQLITE_ROW) {
     // A value row never outlives its key, so only a miss needs to tell a
@@ -615,7 +648,9 @@ LSTATUS RegistryStore::SetValueLocked(RegistryKeyId key, const char* name, DWORD
                                       const BYTE* data, DWORD size) {
   LSTATUS status = KeyExistsLocked(key);
   if (status != ERROR_SUCCESS) return status;
-  sqlite3_stmt* s = statements_[kSetValue];
+  sqlite3_stmt* s = nullptr;
+  status = Prepared(kSetValue, &s);
+  if (status != ERROR_SUCCESS) return status;
   StatementUse use(s);
   BindValue(s, key, name);
   sqlite3_bind_int64(s, 3, type);
@@ -655,11 +690,14 @@ LSTATUS RegistryStore::DeleteValue(RegistryKeyId key, const char* name) {
   LSTATUS status = Begin(true);
   if (status != ERROR_SUCCESS) return status;
   {
-    sqlite3_stmt* s = statements_[kDeleteValue];
-    StatementUse use(s);
-    BindValue(s, key, name);
-    int rc;
-    status = Step(kDeleteValue, &rc);
+    sqlite3_stmt* s = nullptr;
+    status = Prepared(kDeleteValue, &s);
+    if (status == ERROR_SUCCESS) {
+      StatementUse use(s);
+      BindValue(s, key, name);
+      int rc;
+      status = Step(kDeleteValue, &rc);
+    }
   }
   if (status == ERROR_SUCCESS && sqlite3_changes(db_) == 0) {
     status = MissLocked(key, ERROR_FILE_NOT_FOUND);
@@ -670,12 +708,14 @@ LSTATUS RegistryStore::DeleteValue(RegistryKeyId key, const char* name) {
 LSTATUS RegistryStore::EnumKey(RegistryKeyId key, DWORD index, std::string* name) {
   std::lock_guard<std::mutex> lock(mutex_);
   InSharedRead();
-  sqlite3_stmt* s = statements_[kEnumChild];
+  sqlite3_stmt* s = nullptr;
+  LSTATUS status = Prepared(kEnumChild, &s);
+  if (status != ERROR_SUCCESS) return status;
   StatementUse use(s);
   sqlite3_bind_int64(s, 1, key);
   sqlite3_bind_int64(s, 2, index);
   int rc;
-  LSTATUS status = Step(kEnumChild, &rc);
+  status = Step(kEnumChild, &rc);
   if (status != ERROR_SUCCESS) return status;
   if (rc != SQLITE_ROW) return MissLocked(key, ERROR_NO_MORE_ITEMS);
   const unsigned char* text = sqlite3_column_text(s, 0);

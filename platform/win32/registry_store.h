@@ -139,6 +139,12 @@ class RegistryStore {
 
   LSTATUS Prepare();
   LSTATUS UseWriteAheadLog();
+  // The statement `which`, prepared at its first use and kept.
+  LSTATUS Prepared(Statement which, sqlite3_stmt** statement);
+  // A failed preparation: ERROR_REGISTRY_CORRUPT where the store lacks a
+  // table or column that the statement names.
+  LSTATUS ErrorFromPrepare(int rc) const;
+  // Steps `which`, prepared before.
   LSTATUS Step(Statement which, int* rc);
   LSTATUS Run(Statement which);
   LSTATUS Exec(const char* sql);

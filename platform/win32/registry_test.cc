@@ -743,6 +743,29 @@ TEST_F(RegistryTest, DamagedStoreGivesAnErrorCode) {
   }
 }
 
+// A database of another layout is refused when the store is opened, before
+// any call reads or writes it.
+TEST_F(RegistryTest, StoreOfAnotherLayoutIsRefusedAtItsOpen) {
+  const char* const layouts[] = {
+      "CREATE TABLE keys(id INTEGER PRIMARY KEY, name TEXT);"
+      "CREATE TABLE key_values(key_id, name, type, data);",
+      "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT);",
+  };
+  int number = 0;
+  for (const char* layout : layouts) {
+    std::string path = UseStore("other-layout" + std::to_string(++number) + ".db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, layout, nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "X", nullptr, nullptr, nullptr, &size),
+              ERROR_REGISTRY_CORRUPT)
+        << layout;
+  }
+}
+
 TEST_F(RegistryTest, UnusableStorePathGivesAnErrorCode) {
   std::string file = folder_ + "/plain-file";
   WriteFile(file, "not a folder");

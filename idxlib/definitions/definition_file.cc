@@ -281,6 +281,23 @@ int CIDXDEF::Ini_ReadDefinition() {
   return idxlib::ReadOwnDefinitionFile(this);
 }
 
+namespace {
+
+// The reads of one definition file look at the file once: every key is
+// read from the same state of it.
+class ProfileReadBurst {
+ public:
+  explicit ProfileReadBurst(const char* file) : file_(file) { W32_BeginProfileReads(file_); }
+  ~ProfileReadBurst() { W32_EndProfileReads(file_); }
+  ProfileReadBurst(const ProfileReadBurst&) = delete;
+  ProfileReadBurst& operator=(const ProfileReadBurst&) = delete;
+
+ private:
+  const char* file_;
+};
+
+}  // namespace
+
 int idxlib::ReadOwnDefinitionFile(CIDXDEF* definition) {
   if (definition->Private == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -298,6 +315,7 @@ int idxlib::ReadOwnDefinitionFile(CIDXDEF* definition) {
     return 0;
   }
   const char* file = d.DataFileName;
+  ProfileReadBurst reads(file);
   auto key = [instance](unsigned int id) { return LoadResourceText(instance, id); };
 
   // The first failed read says why the definition did not read.

@@ -289,4 +289,14 @@ W32_API UINT WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaul
   }
 }
 
+W32_API void WINAPI W32_BeginProfileReads(LPCSTR file) {
+  try {
+    win32::BeginProfileReads(file);
+  } catch (...) {
+    // Without the burst each read looks at the file, as always.
+  }
+}
+
+W32_API void WINAPI W32_EndProfileReads(LPCSTR file) { win32::EndProfileReads(file); }
+
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace win32 {
@@ -186,6 +187,52 @@ class SnapshotCache {
     place->last_use = ++uses_;
   }
 
+  // Counts a burst of reads of `path` by the calling thread in.
+  void Hold(const char* path) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    HeldAnswer* held = FindHeldLocked(path);
+    if (held == nullptr) {
+      held_.emplace_back();
+      held = &held_.back();
+      held->thread = std::this_thread::get_id();
+      held->path = path;
+    }
+    ++held->depth;
+  }
+
+  // Counts it out; the answer is dropped with the outermost end.
+  void Release(const char* path) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    HeldAnswer* held = FindHeldLocked(path);
+    if (held == nullptr || --held->depth > 0) return;
+    *held = std::move(held_.back());
+    held_.pop_back();
+  }
+
+  // The answer that the calling thread's burst of reads of `path` keeps.
+  bool FindHeld(const char* path, ProfileSource* source,
+                std::shared_ptr<const ProfileSnapshot>* snapshot) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    HeldAnswer* held = FindHeldLocked(path);
+    if (held == nullptr || !held->known) return false;
+    *source = held->source;
+    *snapshot = held->snapshot;
+    return true;
+  }
+
+  // Keeps the first answer of a burst of reads of `path`, if one runs; a
+  // file read as a stream is looked at anew each time.
+  void KeepHeld(const char* path, ProfileSource source,
+                const std::shared_ptr<const ProfileSnapshot>& snapshot) {
+    if (source == ProfileSource::kStream) return;
+    std::lock_guard<std::mutex> hold(mutex_);
+    HeldAnswer* held = FindHeldLocked(path);
+    if (held == nullptr || held->known) return;
+    held->known = true;
+    held->source = source;
+    held->snapshot = snapshot;
+  }
+
   // Drops what is kept for a file that is no longer in that state.
   void Forget(const FileIdentity& identity) {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -198,9 +245,28 @@ class SnapshotCache {
   }
 
  private:
+  // What a burst of reads of one path by one thread answers.
+  struct HeldAnswer {
+    std::thread::id thread;
+    std::string path;
+    int depth = 0;
+    bool known = false;  // source and snapshot hold the burst's first answer
+    ProfileSource source = ProfileSource::kNoLines;
+    std::shared_ptr<const ProfileSnapshot> snapshot;
+  };
+
+  HeldAnswer* FindHeldLocked(const char* path) {
+    const std::thread::id caller = std::this_thread::get_id();
+    for (HeldAnswer& held : held_) {
+      if (held.thread == caller && held.path == path) return &held;
+    }
+    return nullptr;
+  }
+
   std::mutex mutex_;
   std::vector<CachedSnapshot> entries_;
   uint64_t uses_ = 0;
+  std::vector<HeldAnswer> held_;
 };
 
 // One cache for the process: profile files are shared by every caller, and
@@ -240,9 +306,10 @@ ProfileLine ParseProfileLine(std::string_view text) {
   return line;
 }
 
-ProfileSource GetProfileSnapshot(const char* path,
-                                 std::shared_ptr<const ProfileSnapshot>* snapshot) {
-  if (path == nullptr) return ProfileSource::kNoLines;
+namespace {
+
+// GetProfileSnapshot without a burst of reads.
+ProfileSource LookAtProfile(const char* path, std::shared_ptr<const ProfileSnapshot>* snapshot) {
   struct stat info;
   if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return ProfileSource::kNoLines;
   if (info.st_size > kLargestSnapshot) return ProfileSource::kStream;
@@ -264,6 +331,27 @@ ProfileSource GetProfileSnapshot(const char* path,
     cache.Forget(identity);
   }
   return ProfileSource::kSnapshot;
+}
+
+}  // namespace
+
+ProfileSource GetProfileSnapshot(const char* path,
+                                 std::shared_ptr<const ProfileSnapshot>* snapshot) {
+  if (path == nullptr) return ProfileSource::kNoLines;
+  SnapshotCache& cache = TheCache();
+  ProfileSource source;
+  if (cache.FindHeld(path, &source, snapshot)) return source;
+  source = LookAtProfile(path, snapshot);
+  cache.KeepHeld(path, source, *snapshot);
+  return source;
+}
+
+void BeginProfileReads(const char* path) {
+  if (path != nullptr) TheCache().Hold(path);
+}
+
+void EndProfileReads(const char* path) {
+  if (path != nullptr) TheCache().Release(path);
 }
 
 }  // namespace win32

@@ -49,6 +49,13 @@ enum class ProfileSource {
 ProfileSource GetProfileSnapshot(const char* path,
                                  std::shared_ptr<const ProfileSnapshot>* snapshot);
 
+// A burst of reads of `path` by the calling thread (see
+// W32_BeginProfileReads): from the first GetProfileSnapshot of `path` after
+// BeginProfileReads to the matching EndProfileReads, that thread gets the
+// answer of the first without a new look at the file. Pairs nest.
+void BeginProfileReads(const char* path);
+void EndProfileReads(const char* path);
+
 }  // namespace win32
 
 #endif  // WIN32_PROFILE_SNAPSHOT_H_

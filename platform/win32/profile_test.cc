@@ -348,3 +348,30 @@ TEST_F(ProfileTest, ChangedFileIsReadAnew) {
 }
 
 }  // namespace
+
+// The reads of a burst see the file as at the first of them: a change in
+// between is seen after the burst's end, by another thread at once, and a
+// missing file stays missing for the burst.
+TEST_F(ProfileTest, ReadsOfABurstSeeTheFileAsAtTheFirst) {
+  const std::string file = Write("burst.ini", "[S]\nk = first\n");
+  const std::string missing = folder_ + "/missing.ini";
+  W32_BeginProfileReads(file.c_str());
+  W32_BeginProfileReads(missing.c_str());
+  EXPECT_EQ(Read("S", "k", "", file), "first");
+  EXPECT_EQ(Read("S", "k", "none", missing), "none");
+  Write("burst.ini", "[S]\nk = second, longer\n");
+  Write("missing.ini", "[S]\nk = there\n");
+  EXPECT_EQ(Read("S", "k", "", file), "first");
+  EXPECT_EQ(Read("S", "k", "none", missing), "none");
+  std::string seen_by_another_thread;
+  std::thread([&] { seen_by_another_thread = Read("S", "k", "", file); }).join();
+  EXPECT_EQ(seen_by_another_thread, "second, longer");
+
+  W32_BeginProfileReads(file.c_str());  // nested: the burst ends with the outer end only
+  W32_EndProfileReads(file.c_str());
+  EXPECT_EQ(Read("S", "k", "", file), "first");
+  W32_EndProfileReads(file.c_str());
+  W32_EndProfileReads(missing.c_str());
+  EXPECT_EQ(Read("S", "k", "", file), "second, longer");
+  EXPECT_EQ(Read("S", "k", "none", missing), "there");
+}

@@ -4,6 +4,7 @@
 #ifndef WIN32_PROFILE_H_
 #define WIN32_PROFILE_H_
 
+#include "win32/profile_reads.h"
 #include "win32/types.h"
 
 W32_BEGIN_DECLS

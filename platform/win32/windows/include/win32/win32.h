@@ -16,6 +16,7 @@
 #include <stddef.h>
 
 #include "win32/export.h"
+#include "win32/profile_reads.h"
 #include "win32/registry_reads.h"
 #include "win32/registry_values.h"
 

@@ -279,11 +279,13 @@ std::shared_ptr<RegistryStore> RegistryStore::Open(const std::string& path, LSTA
   // Only a regular file can hold a store; a FIFO or a device could block
   // the first read for ever.
   struct stat info;
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  const bool there = stat(path.c_str(), &info) == 0;
+  if (there && !S_ISREG(info.st_mode)) {
     *status = S_ISDIR(info.st_mode) ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
     return nullptr;
   }
-  *status = MakeParentFolders(path);
+  // A store that is there has its folders.
+  *status = there ? ERROR_SUCCESS : MakeParentFolders(path);
   if (*status != ERROR_SUCCESS) return nullptr;
 
   SetUpSqliteProcess();

@@ -5,6 +5,7 @@
 
 #include "baseutil/util.h"
 #include "core/host_arguments.h"
+#include "core/registry_read_burst.h"
 #include "core/resource_text.h"
 #include "definitions/default_base_dir.h"
 #include "definitions/indexing_key.h"
@@ -51,6 +52,8 @@ CSTRING CIDXREG::GetIndexBaseDir() const {
 CSTRING idxlib::OwnIndexBaseDir(const CIDXREG& registry) {
   CSTRING dir;
   if (registry.Private == nullptr) return dir;
+  // The key's open and the value's read see one state of the registry.
+  idxlib::RegistryReadBurst reads;
   HINSTANCE instance = registry.Private->Instance;
   HKEY key = idxlib::Reg_OpenIndexingKey(instance, nullptr, nullptr, nullptr);
   if (key == nullptr) return dir;

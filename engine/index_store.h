@@ -115,6 +115,10 @@ class IndexStore {
 
   // True while the folder's index file is the one this store opened.
   bool StillCurrent() const;
+  // True once a search has given the store back to be kept open for the
+  // searches after (StoreCache): its page cache holds what it read.
+  bool SearchedBefore() const { return searchedBefore_; }
+  void SetSearchedBefore() { searchedBefore_ = true; }
 
   sqlite3* db() const { return db_; }
   FoldSettings fold() const { return fold_; }
@@ -338,6 +342,7 @@ class IndexStore {
   int64_t pendingFirst_ = 0;
   bool freshWordFiles_ = false;  // a new index: no rows before this job's
   bool keepsCreatedWords_ = false;
+  bool searchedBefore_ = false;
   std::string createdWords_;  // sorted, each followed by a line end
   // The word list being made of createdWords_, which stay as they are
   // while it lives.

@@ -464,7 +464,7 @@ bool IndexTermSource::WildcardFiles(const std::string& pattern, DocHits* out,
                                     std::string* error) {
   // The word list's blocks and the words' rows are read in ascending order,
   // nearly every page once.
-  SmallPageCache cache(db_, kWildcardCacheKiB);
+  SmallPageCache cache(store_, kWildcardCacheKiB);
   const std::string kUnreadableRows = "the files of a word cannot be read";
   std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
   if (!prefix.empty()) {
@@ -516,6 +516,7 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
   for (const std::string& p : patterns) {
     std::vector<std::string> words;
     if (HasWildcard(p)) {
+      SmallPageCache cache(store_, kWildcardCacheKiB);  // the word list's blocks, read once
       if (!Expand(p, &words, error)) return false;
     } else {
       words.push_back(p);

@@ -144,7 +144,7 @@ std::vector<const SearchJob::FoundFile*> SearchJob::Ranked() {
 
 int SearchJob::ReadFoundPaths(IndexStore* store, const DocHits& docs) {
   // The file table's pages are each read once.
-  SmallPageCache cache(store->db(), 1024);
+  SmallPageCache cache(store, 1024);
   // Found files lie close together in the file table (a folder's files
   // were stored one after another): the row of a file a few rows on is
   // reached by stepping the cursor, which costs a fraction of a new search

@@ -4,16 +4,14 @@
 
 #include <string>
 
+#include "index_store.h"
+
 namespace dtss {
 
-SmallPageCache::SmallPageCache(sqlite3* db, int kibibytes) : db_(db) {
-  int used = 0, most = 0;
-  if (sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &most, 0) != SQLITE_OK ||
-      used >= kibibytes * 1024) {
-    return;  // searched before: its cache is left to keep what is read
-  }
+SmallPageCache::SmallPageCache(IndexStore* store, int kibibytes) : db_(store->db()) {
+  if (store->SearchedBefore()) return;  // its cache is left to keep what is read
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "PRAGMA main.cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
+  if (sqlite3_prepare_v2(db_, "PRAGMA main.cache_size", -1, &stmt, nullptr) == SQLITE_OK &&
       sqlite3_step(stmt) == SQLITE_ROW) {
     before_ = sqlite3_column_int64(stmt, 0);
     known_ = true;
@@ -21,7 +19,7 @@ SmallPageCache::SmallPageCache(sqlite3* db, int kibibytes) : db_(db) {
   sqlite3_finalize(stmt);
   if (!known_) return;
   std::string sql = "PRAGMA main.cache_size=-" + std::to_string(kibibytes);
-  sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 SmallPageCache::~SmallPageCache() {

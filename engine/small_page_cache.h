@@ -11,16 +11,17 @@ struct sqlite3;
 
 namespace dtss {
 
-// While it lives, the main database of `db` keeps a page cache of at most
-// `kibibytes` KiB; the size before is set again at its end. Pages read in
-// ascending order of their tree (a cursor's steps, look-ups of keys in
-// order) are read no more often than with a larger cache. A connection whose
-// caches already hold `kibibytes` KiB or more (one that a process searched
-// before) is left as it is, so that the searches after find in its cache
-// what this one reads.
+class IndexStore;
+
+// While it lives, the main database of `store` keeps a page cache of at
+// most `kibibytes` KiB; the size before is set again at its end. Pages read
+// in ascending order of their tree (a cursor's steps, look-ups of keys in
+// order) are read no more often than with a larger cache. A store searched
+// before (IndexStore::SearchedBefore) is left as it is, so that the
+// searches after find in its cache what this one reads.
 class SmallPageCache {
  public:
-  SmallPageCache(sqlite3* db, int kibibytes);
+  SmallPageCache(IndexStore* store, int kibibytes);
   ~SmallPageCache();
   SmallPageCache(const SmallPageCache&) = delete;
   SmallPageCache& operator=(const SmallPageCache&) = delete;

@@ -4,8 +4,14 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
+
+#include "index_store.h"
+#include "test_support.h"
 
 namespace {
+
+using dtss::IndexStore;
 
 int64_t CacheSize(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
@@ -18,37 +24,28 @@ int64_t CacheSize(sqlite3* db) {
   return size;
 }
 
-TEST(SmallPageCacheTest, HoldsItsSizeWhileItLivesAndGivesTheOldOneBack) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+TEST(SmallPageCacheTest, HeldWhileItLivesOnAStoreNotSearchedBefore) {
+  idxlib_testing::TempFolder folder;
+  std::unique_ptr<IndexStore> store;
+  ASSERT_EQ(IndexStore::Create(folder.Path("index.ix"), dtss::FoldSettings(), &store).number, 0);
+  sqlite3* db = store->db();
   // A size in KiB (negative) and one in pages (positive) both come back.
   for (const char* before : {"PRAGMA cache_size=-16384", "PRAGMA cache_size=3000"}) {
     ASSERT_EQ(sqlite3_exec(db, before, nullptr, nullptr, nullptr), SQLITE_OK);
     const int64_t size = CacheSize(db);
     {
-      dtss::SmallPageCache small(db, 512);
+      dtss::SmallPageCache small(store.get(), 512);
       EXPECT_EQ(CacheSize(db), -512) << before;
     }
     EXPECT_EQ(CacheSize(db), size) << before;
   }
-  sqlite3_close(db);
-}
-
-TEST(SmallPageCacheTest, ACacheThatHoldsMoreIsLeftForTheSearchesAfter) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "PRAGMA cache_size=-16384; CREATE TABLE t(b BLOB);"
-                         "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n"
-                         " WHERE k < 400) INSERT INTO t SELECT zeroblob(4000) FROM n;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);  // about 1.6 MB of pages in the cache
+  // A store kept open after a search keeps its cache for the searches after.
+  store->SetSearchedBefore();
   {
-    dtss::SmallPageCache small(db, 512);
-    EXPECT_EQ(CacheSize(db), -16384);
+    dtss::SmallPageCache small(store.get(), 512);
+    EXPECT_EQ(CacheSize(db), 3000);
   }
-  EXPECT_EQ(CacheSize(db), -16384);
-  sqlite3_close(db);
+  EXPECT_EQ(CacheSize(db), 3000);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ std::unique_ptr<IndexStore> StoreCache::Take(const std::string& folder) {
 
 void StoreCache::Give(const std::string& folder, std::unique_ptr<IndexStore> store) {
   std::unique_ptr<IndexStore> dropped;
+  store->SetSearchedBefore();
   std::lock_guard<std::mutex> lock(g_mutex);
   g_entries->push_front(Entry{folder, std::move(store)});
   if (g_entries->size() > kMaxOpen) g_entries->pop_back();

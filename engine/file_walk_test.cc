@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "engine_fixture.h"
+#include "page_checksums.h"
 
 namespace dtss_test {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 // Runs `sql`, which must change one row, on the database `file` in a child
-// process; 0 when it did. The engine keeps its connections to an index open
+// process, the way the engine writes it (page checksums kept); 0 when it did. The engine keeps its connections to an index open
 // between jobs with a copy of SQLite of its own, whose locks a connection
 // made here through this program's copy would not see (one process shares
 // its file locks, not its SQLite), as a connection of another process does.
@@ -27,7 +28,7 @@ int ChangeOneRowElsewhere(const std::string& file, const char* sql) {
   if (child < 0) return -1;
   if (child == 0) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open(file.c_str(), &db);
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, dtss::ChecksumVfsName());
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     const bool changedOne = rc == SQLITE_OK && sqlite3_changes(db) == 1;
     sqlite3_close(db);

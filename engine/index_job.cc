@@ -233,7 +233,14 @@ JobError IndexJob::OpenOrCreate() {
   if (folder_.empty() || !StatPath(folder_, &info) || !info.isDir) {
     return JobError{record_.create ? 5 : 2, "index folder not found: " + folder_};
   }
-  if (!record_.create) return IndexStore::Open(folder_, true, &store_);
+  if (!record_.create) {
+    JobError error = IndexStore::Open(folder_, true, &store_);
+    if (error.number == 0) {
+      int rc = store_->BeginWrites();
+      if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), "cannot write " + folder_};
+    }
+    return error;
+  }
 
   // A writer busy on the present index keeps it; a create waits its turn.
   std::unique_ptr<IndexStore> present;
@@ -905,12 +912,7 @@ JobError IndexJob::Run() {
       // journal is folded into the file by SQLite as it grows.
       store_->Exec("PRAGMA incremental_vacuum");
     }
-    if (!record_.create) {
-      // The job leaves its log folded into the index and emptied; a search
-      // still reading the log is not waited for (a later job empties it).
-      sqlite3_busy_timeout(store_->db(), 0);
-      store_->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    }
+    if (!record_.create) store_->EndWrites();
   }
   DropScratch();
   JobError passed = Summary();

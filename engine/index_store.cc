@@ -1134,7 +1134,14 @@ int64_t IndexStore::WordListGeneration() {
 }
 
 int IndexStore::Finish() {
-  return Exec("PRAGMA journal_mode=WAL;");
+  return Exec("PRAGMA journal_mode=DELETE;");
+}
+
+int IndexStore::BeginWrites() { return Exec("PRAGMA journal_mode=WAL;"); }
+
+void IndexStore::EndWrites() {
+  sqlite3_busy_timeout(db_, 0);
+  Exec("PRAGMA journal_mode=DELETE;");
 }
 
 }  // namespace dtss

@@ -255,9 +255,20 @@ class IndexStore {
   // memory (32 MiB unless set).
   void SetWordFilesBatchBytes(size_t bytes) { batchBytes_ = bytes; }
 
-  // Makes a finished scratch index ready for use under its final name: WAL
-  // journal from now on.
+  // Makes a finished scratch index ready for use under its final name, with
+  // a rollback journal (see EndWrites).
   int Finish();
+
+  // A job's writes to the index and its parts go through a write-ahead log
+  // from here on. SQLITE_OK, or the error that kept the journal as it was.
+  int BeginWrites();
+
+  // Folds the job's log into the index and its parts and returns them to a
+  // rollback journal: between jobs a search then reads them without making
+  // any file beside them. Waits for no one; an index that another connection
+  // of this process still reads keeps its log, which that connection's close
+  // removes.
+  void EndWrites();
 
  private:
   IndexStore() = default;

@@ -93,7 +93,7 @@ void ShardWriter::Run() {
                            "INSERT INTO words SELECT term FROM temp.partvocab;"
                            "DROP TABLE temp.partvocab;"
                            "COMMIT",
-                           "PRAGMA incremental_vacuum", "PRAGMA journal_mode=WAL"};
+                           "PRAGMA incremental_vacuum", "PRAGMA journal_mode=DELETE"};
     for (const char* sql : steps) {
       if ((!optimize_ && sql == steps[1]) || (!listWords_ && sql == steps[2])) continue;
       rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);

@@ -38,10 +38,6 @@ TEST_F(IdxMessagesTest, FailuresNameTheirTrueCause) {
   const std::vector<Case> cases = {
       {index_folder, 0555, {"update", name_}, "permission denied", "in use"},
       {index_folder, 0555, {"rebuild", name_}, "permission denied", "in use"},
-      {index_folder, 0555, {"search", "walrus", "-i", name_}, "permission denied", "damaged"},
-      // Among several indexes, the one that stops the search is named.
-      {index_folder, 0555, {"search", "walrus"}, "index " + name_ + " failed: its folder",
-       "damaged"},
       {Path("registry.db"), 0444, {"create", "Other", "--location", Path("tree")},
        "registry store '" + Path("registry.db") + "' cannot be written: permission denied",
        "index folder"},
@@ -69,8 +65,11 @@ TEST_F(IdxMessagesTest, FailuresNameTheirTrueCause) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(c.never), std::string::npos) << run.err;
   }
-  // The index is whole after all this.
+  // The index is whole after all this, and may be searched where its folder
+  // may only be read.
+  ASSERT_EQ(chmod(index_folder.c_str(), 0555), 0);
   IdxRun found = RunIdxUnprivileged({"search", "walrus", "-i", name_});
+  ASSERT_EQ(chmod(index_folder.c_str(), 0755), 0);
   EXPECT_EQ(found.status, 0) << found.err;
 }
 

@@ -205,12 +205,16 @@ JobError IndexStore::Open(const std::string& folder, bool forWriting,
   std::unique_ptr<IndexStore> store(new IndexStore);
   store->path_ = path;
   store->identity_ = info;
-  int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE, &store->db_);
+  // A job's connection is lent to its compare thread during the walk and
+  // keeps its mutex; a search's store is one thread's at a time (see the
+  // declaration) and spares the connection its locking.
+  const int threading = forWriting ? 0 : SQLITE_OPEN_NOMUTEX;
+  int rc = OpenDatabase(path, SQLITE_OPEN_READWRITE | threading, &store->db_);
   if (rc != SQLITE_OK && !forWriting) {
     // A folder the user may only read still lets him search.
     sqlite3_close_v2(store->db_);
     store->db_ = nullptr;
-    rc = OpenDatabase(path, SQLITE_OPEN_READONLY, &store->db_);
+    rc = OpenDatabase(path, SQLITE_OPEN_READONLY | threading, &store->db_);
   }
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot open " + path);
   sqlite3_busy_timeout(store->db_, forWriting ? 500 : 5000);

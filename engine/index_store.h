@@ -109,7 +109,10 @@ class IndexStore {
   static JobError Create(const std::string& path, FoldSettings fold,
                          std::unique_ptr<IndexStore>* out);
   // Opens the index of a folder. Errors: 2 none there, 3 damaged, 8 another
-  // schema version.
+  // schema version. A store opened for reading (a search's) has a connection
+  // without a mutex of its own: it must never be used by two threads at
+  // once, which the search job and StoreCache guarantee. One opened for
+  // writing may be shared with a job's helper threads and keeps its mutex.
   static JobError Open(const std::string& folder, bool forWriting,
                        std::unique_ptr<IndexStore>* out);
 

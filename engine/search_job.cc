@@ -187,6 +187,8 @@ JobError SearchJob::SearchIndex(const std::string& folder,
                                 const QueryNode& query) {
   reporter_->Send(idxengine::kStatusSearchingIndex, 0, folder.c_str(), nullptr);
   if (reporter_->stopped()) return JobError();
+  // The store is this thread's alone from here until it is given back:
+  // nothing below hands it or its connection to another thread.
   std::unique_ptr<IndexStore> store = StoreCache::Take(folder);
   if (!store) {
     JobError error = IndexStore::Open(folder, false, &store);

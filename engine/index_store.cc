@@ -50,6 +50,19 @@ JobError SqlError(int rc, sqlite3* db, const std::string& what) {
   return error;
 }
 
+// The failed open of the index file at `path`. An index file that the
+// user may not read keeps the number of a store that cannot be used (5),
+// which hosts rely on, but says so instead of SQLite's words for it.
+JobError OpenError(int rc, sqlite3* db, const std::string& path) {
+  std::string head;
+  bool truncated = false;
+  if ((rc & 0xFF) == SQLITE_CANTOPEN && !ReadFileHead(path, 1, &head, &truncated)) {
+    return JobError{5, "cannot open " + path +
+                           ": the file itself cannot be read; check its permissions"};
+  }
+  return SqlError(rc, db, "cannot open " + path);
+}
+
 // Appends to *out the files of the word row at `stmt`, whose columns
 // `column` and `column + 1` are its first file and its list. `*after` is the
 // last file of the word's rows read before (0 before the first): a row must
@@ -216,7 +229,7 @@ JobError IndexStore::Open(const std::string& folder, bool forWriting,
     store->db_ = nullptr;
     rc = OpenDatabase(path, SQLITE_OPEN_READONLY | threading, &store->db_);
   }
-  if (rc != SQLITE_OK) return SqlError(rc, store->db_, "cannot open " + path);
+  if (rc != SQLITE_OK) return OpenError(rc, store->db_, path);
   sqlite3_busy_timeout(store->db_, forWriting ? 500 : 5000);
   rc = RegisterTokenizer(store->db_);
   if (rc != SQLITE_OK) return SqlError(rc, store->db_, "tokenizer");

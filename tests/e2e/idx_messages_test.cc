@@ -34,10 +34,16 @@ TEST_F(IdxMessagesTest, FailuresNameTheirTrueCause) {
     std::string never;
   };
   const std::string index_folder = Path("base/" + name_);
+  const std::string index_file = index_folder + "/index.ix";
   ASSERT_EQ(RunIdxUnprivileged({"create", "Second", "--location", Path("tree")}).status, 0);
   const std::vector<Case> cases = {
       {index_folder, 0555, {"update", name_}, "permission denied", "in use"},
       {index_folder, 0555, {"rebuild", name_}, "permission denied", "in use"},
+      {index_file, 0, {"search", "walrus", "-i", name_}, "cannot be read: permission denied",
+       "not writable"},
+      // Among several indexes, the one that stops the search is named.
+      {index_file, 0, {"search", "walrus"}, "index " + name_ + " failed: its file",
+       "not writable"},
       {Path("registry.db"), 0444, {"create", "Other", "--location", Path("tree")},
        "registry store '" + Path("registry.db") + "' cannot be written: permission denied",
        "index folder"},
@@ -59,7 +65,8 @@ TEST_F(IdxMessagesTest, FailuresNameTheirTrueCause) {
     }
     IdxRun run = RunIdxUnprivileged(c.args);
     if (!c.changed.empty()) {
-      ASSERT_EQ(chmod(c.changed.c_str(), c.mode == 0444 ? 0644 : 0755), 0);
+      ASSERT_EQ(chmod(c.changed.c_str(), c.mode == 0444 || c.changed == index_file ? 0644 : 0755),
+                0);
     }
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;

@@ -18,6 +18,12 @@ std::string MissingReason(const std::string& path);
 // it can.
 std::string ReadProblem(const std::string& folder);
 
+// The first file directly in `folder` that cannot be opened for reading,
+// as "file 'PATH' cannot be read: permission denied" (or whatever else
+// stops it). Empty when every file there can be read, or when the folder
+// cannot be listed (ReadProblem tells why).
+std::string UnreadableFileIn(const std::string& folder);
+
 // Why nothing can be written at `path` (a folder, or a file that is to be
 // rewritten): "permission denied", "the file system is read-only", "the
 // disk is full", or the reason the path cannot be reached. Empty when a

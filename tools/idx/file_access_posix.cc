@@ -1,5 +1,7 @@
 #include "file_access.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -35,6 +37,27 @@ std::string MissingReason(const std::string& path) {
 std::string ReadProblem(const std::string& folder) {
   if (access(folder.c_str(), R_OK | X_OK) == 0) return std::string();
   return AccessReason(errno);
+}
+
+std::string UnreadableFileIn(const std::string& folder) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return std::string();
+  std::string problem;
+  while (problem.empty()) {
+    const dirent* entry = readdir(listing);
+    if (entry == nullptr) break;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file == -1) {
+      problem = "file '" + path + "' cannot be read: " + AccessReason(errno);
+    } else {
+      close(file);
+    }
+  }
+  closedir(listing);
+  return problem;
 }
 
 std::string WriteProblem(const std::string& path) {

@@ -43,6 +43,31 @@ std::string ReadProblem(const std::string& folder) {
   return std::string();
 }
 
+std::string UnreadableFileIn(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  std::string prefix = folder;
+  if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
+  HANDLE find = FindFirstFileA((prefix + '*').c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return std::string();
+  std::string problem;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::string path = prefix + found.cFileName;
+    // Shared for every use, so that only rights or an exclusive holder
+    // stop the open.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      problem = "file '" + path + "' cannot be read: " + AccessReason(GetLastError());
+    } else {
+      CloseHandle(file);
+    }
+  } while (problem.empty() && FindNextFileA(find, &found));
+  FindClose(find);
+  return problem;
+}
+
 // Access rights are the system's to decide at the write; the read-only
 // attribute and a full volume are told beforehand.
 std::string WriteProblem(const std::string& path) {

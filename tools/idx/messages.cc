@@ -49,14 +49,45 @@ std::string Cancelled(Job job, const std::string& name) {
   return "search cancelled";
 }
 
-// The folder of index `name` and why it cannot be written, or empty.
-std::string IndexFolderCause(const std::string& name) {
+// The index folder of index `name`, or empty when it is not known.
+std::string IndexFolderOf(const std::string& name) {
   CIDXDEF definition;
   if (name.empty() || !definition.Reg_ReadDefinition(name.c_str())) return std::string();
-  const std::string folder = static_cast<const char*>(definition.IndexDir);
+  return static_cast<const char*>(definition.IndexDir);
+}
+
+// The folder of index `name` and why it cannot be written, or empty.
+std::string IndexFolderCause(const std::string& name) {
+  const std::string folder = IndexFolderOf(name);
   const std::string problem = folder.empty() ? std::string() : WriteProblem(folder);
   if (problem.empty()) return std::string();
   return "its folder '" + folder + "' cannot be written: " + problem;
+}
+
+// A file of index `name` that cannot be read, and why, or empty.
+std::string IndexFileCause(const std::string& name) {
+  const std::string folder = IndexFolderOf(name);
+  const std::string problem = folder.empty() ? std::string() : UnreadableFileIn(folder);
+  return problem.empty() ? std::string() : "its " + problem;
+}
+
+// Why the engine could not use the store of index `name`, with what to do:
+// a file there that may not be read, or a folder that may not be written.
+// A job that only reads names an unreadable file first, one that writes
+// the folder. Empty when neither is found.
+std::string IndexStoreCause(Job job, const std::string& name) {
+  const std::string file = IndexFileCause(name);
+  const std::string folder = IndexFolderCause(name);
+  const std::string file_text = file + "; fix its permissions";
+  const std::string folder_text = folder + "; fix that (the engine writes there, for a search too)";
+  if (job == Job::kSearch || job == Job::kCheck) {
+    if (!file.empty()) return file_text;
+    if (!folder.empty()) return folder_text;
+  } else {
+    if (!folder.empty()) return folder_text;
+    if (!file.empty()) return file_text;
+  }
+  return std::string();
 }
 
 // What stopped a failed job, found by looking: the registry store that
@@ -119,11 +150,10 @@ int ReportJobResult(Job job, CINDEXERR result, const std::string& name) {
       return Fail(kExitIndexDamaged,
                   subject + " is damaged or of an unsupported version; run " + rebuild);
     case CINDEXERR_ENGINE_5: {
-      const std::string cause = IndexFolderCause(name);
+      const std::string cause = IndexStoreCause(job, name);
       if (!cause.empty()) {
-        return Fail(kExitFailed, std::string(JobName(job)) + " of " + subject + " failed: " +
-                                     cause + "; fix that (the engine writes there, for a "
-                                             "search too)");
+        return Fail(kExitFailed,
+                    std::string(JobName(job)) + " of " + subject + " failed: " + cause);
       }
       return Fail(kExitFailed, "could not write " + subject +
                                    ": the disk is full or its folder is not writable; "

@@ -1,5 +1,9 @@
 // The engine driven through its entry points: index jobs, search jobs and
 // the messages they send.
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -587,6 +591,84 @@ TEST_F(EngineTest, IndexOfAnotherSchemaVersionIsRefused) {
   IndexOptions add;
   add.create = false;
   EXPECT_EQ(IndexDocs(add), 8);
+}
+
+// The journal an index file's header names: 1 a rollback journal, 2 a
+// write-ahead log (bytes 18 and 19 of the file).
+int JournalOfFile(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return -1;
+  unsigned char header[20] = {};
+  size_t read = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  return read == sizeof header && header[18] == header[19] ? header[18] : -1;
+}
+
+std::vector<std::string> IndexFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Gives the index files a write-ahead log, as an older build left them: in
+// a child process on POSIX, where a process shares its file locks between
+// this program's SQLite and the engine's; on Windows locks are a handle's.
+bool LeaveAsAnOlderBuildDid(const std::vector<std::string>& databases) {
+  auto switch_all = [&databases] {
+    bool all = true;
+    for (const std::string& path : databases) {
+      sqlite3* db = nullptr;
+      all = all &&
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, dtss::ChecksumVfsName()) ==
+                SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
+      sqlite3_close(db);
+    }
+    return all;
+  };
+#ifdef _WIN32
+  return switch_all();
+#else
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(switch_all() ? 0 : 1);
+  int status = -1;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
+}
+
+// Between jobs an index and its parts keep a rollback journal, so that a
+// search makes no file beside them; one that an older build left with a
+// write-ahead log is searched as it is and returns to a rollback journal at
+// its next update.
+TEST_F(EngineTest, IndexKeepsARollbackJournalBetweenJobs) {
+  Doc("a.txt", "word");
+  ASSERT_EQ(IndexDocs(), 0);
+  std::vector<std::string> databases;
+  for (const std::string& name : IndexFiles(index_)) {
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".ix") == 0) {
+      databases.push_back(index_ + "/" + name);
+    }
+  }
+  ASSERT_GE(databases.size(), 2u);
+  for (const std::string& db : databases) EXPECT_EQ(JournalOfFile(db), 1) << db;
+  const std::vector<std::string> files = IndexFiles(index_);
+  EXPECT_EQ(Find("word"), (std::vector<std::string>{"a.txt"}));
+  EXPECT_EQ(IndexFiles(index_), files);
+
+  ASSERT_TRUE(LeaveAsAnOlderBuildDid(databases));
+  for (const std::string& db : databases) ASSERT_EQ(JournalOfFile(db), 2) << db;
+  EXPECT_EQ(Find("word"), (std::vector<std::string>{"a.txt"}));
+
+  Doc("b.txt", "word");
+  IndexOptions add;
+  add.create = false;
+  ASSERT_EQ(IndexDocs(add), 0);
+  for (const std::string& db : databases) EXPECT_EQ(JournalOfFile(db), 1) << db;
+  EXPECT_EQ(Find("word"), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 TEST_F(EngineTest, StopIsHonouredWithinOneFile) {

@@ -233,14 +233,7 @@ JobError IndexJob::OpenOrCreate() {
   if (folder_.empty() || !StatPath(folder_, &info) || !info.isDir) {
     return JobError{record_.create ? 5 : 2, "index folder not found: " + folder_};
   }
-  if (!record_.create) {
-    JobError error = IndexStore::Open(folder_, true, &store_);
-    if (error.number == 0) {
-      int rc = store_->BeginWrites();
-      if (rc != SQLITE_OK) return JobError{ErrorNumberFor(rc), "cannot write " + folder_};
-    }
-    return error;
-  }
+  if (!record_.create) return IndexStore::Open(folder_, true, &store_);
 
   // A writer busy on the present index keeps it; a create waits its turn.
   std::unique_ptr<IndexStore> present;
@@ -908,11 +901,14 @@ JobError IndexJob::Run() {
       store_->Exec("PRAGMA incremental_vacuum");
       error = Replace();
     } else if (store_->FreePages() > 1024) {
-      // Small updates leave the few pages they free for the next ones; the
-      // journal is folded into the file by SQLite as it grows.
+      // Small updates leave the few pages they free for the next ones.
       store_->Exec("PRAGMA incremental_vacuum");
     }
-    if (!record_.create) store_->EndWrites();
+    if (!record_.create) {
+      // The stores kept for searches would hold the log open.
+      StoreCache::Forget(folder_);
+      store_->ReturnToRollbackJournal();
+    }
   }
   DropScratch();
   JobError passed = Summary();

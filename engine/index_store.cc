@@ -255,10 +255,15 @@ JobError IndexStore::Open(const std::string& folder, bool forWriting,
     return JobError{3, "index damaged, its pages lost their checksums: " + folder};
   }
   store->version_ = version;
-  store->Exec("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;");
-  // The last connection to close folds the journal in (a job has emptied it
-  // already) and removes it with its shared-memory file, so that no index
-  // folder keeps them between jobs and searches.
+  // An index keeps a rollback journal, so that searches make no file beside
+  // it; a job's commits are then synced in full, which keeps the index whole
+  // across a power loss at any moment.
+  store->Exec(forWriting ? "PRAGMA synchronous=FULL; PRAGMA cache_size=-16384;"
+                         : "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;");
+  // An index that an older job left with a write-ahead log: the last
+  // connection to close folds the log in and removes it with its
+  // shared-memory file, so that no index folder keeps them between jobs and
+  // searches.
   std::vector<std::string> parts;
   for (int k = 1; k < store->layout_.shards; ++k) {
     std::string part = ShardPath(folder, store->layout_.tag, k);
@@ -1154,9 +1159,7 @@ int IndexStore::Finish() {
   return Exec("PRAGMA journal_mode=DELETE;");
 }
 
-int IndexStore::BeginWrites() { return Exec("PRAGMA journal_mode=WAL;"); }
-
-void IndexStore::EndWrites() {
+void IndexStore::ReturnToRollbackJournal() {
   sqlite3_busy_timeout(db_, 0);
   Exec("PRAGMA journal_mode=DELETE;");
 }

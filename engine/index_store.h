@@ -259,19 +259,15 @@ class IndexStore {
   void SetWordFilesBatchBytes(size_t bytes) { batchBytes_ = bytes; }
 
   // Makes a finished scratch index ready for use under its final name, with
-  // a rollback journal (see EndWrites).
+  // a rollback journal (see ReturnToRollbackJournal).
   int Finish();
 
-  // A job's writes to the index and its parts go through a write-ahead log
-  // from here on. SQLITE_OK, or the error that kept the journal as it was.
-  int BeginWrites();
-
-  // Folds the job's log into the index and its parts and returns them to a
-  // rollback journal: between jobs a search then reads them without making
-  // any file beside them. Waits for no one; an index that another connection
-  // of this process still reads keeps its log, which that connection's close
-  // removes.
-  void EndWrites();
+  // Returns an index and its parts that an older job left with a write-ahead
+  // log to a rollback journal, folding the log in: a search then reads them
+  // without making any file beside them. Waits for no one; an index that
+  // another connection of this process still reads keeps its log, which that
+  // connection's close removes.
+  void ReturnToRollbackJournal();
 
  private:
   IndexStore() = default;

@@ -61,7 +61,7 @@ TEST_F(StoreCacheTest, AStoreTakenOutIsNotHandedOutAgainUntilGivenBack) {
 // Threads that take, use and give back the folder's stores over and over:
 // a store must never be held by two of them at once, and none is lost.
 TEST_F(StoreCacheTest, NoTwoThreadsHoldOneStoreAtOnce) {
-  constexpr int kStores = 2, kThreads = 6, kRounds = 400;
+  constexpr int kStores = 2, kThreads = 6, kRounds = 4000;
   std::vector<IndexStore*> stores;
   for (int i = 0; i < kStores; ++i) {
     std::unique_ptr<IndexStore> store = OpenForSearch();

@@ -79,7 +79,7 @@ std::string IndexStoreCause(Job job, const std::string& name) {
   const std::string file = IndexFileCause(name);
   const std::string folder = IndexFolderCause(name);
   const std::string file_text = file + "; fix its permissions";
-  const std::string folder_text = folder + "; fix that (the engine writes there, for a search too)";
+  const std::string folder_text = folder + "; fix that (the engine writes there)";
   if (job == Job::kSearch || job == Job::kCheck) {
     if (!file.empty()) return file_text;
     if (!folder.empty()) return folder_text;

@@ -26,6 +26,20 @@ W32_REGVALUEA TextValue(const char* name, const CSTRING& text) {
   return {name, REG_SZ, reinterpret_cast<const BYTE*>(data), text.GetByteCount() + 1};
 }
 
+// A definition and an index name that a host hands in, each probed once;
+// false, with the error set, when either cannot be used.
+bool IsUsableRequest(const CIDXDEF* definition, const char* name) {
+  if (!definition->IsValid()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  if (!idxlib::IsHostText(name)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace idxlib {
@@ -61,15 +75,7 @@ int ReadOwnDefinition(CIDXDEF* definition, const char* name) {
 }  // namespace idxlib
 
 int CIDXDEF::Reg_GetDataFileName(const char* name) {
-  if (!IsValid()) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
-  if (!idxlib::IsHostText(name)) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return 0;
-  }
-  return idxlib::ReadOwnDataFileName(this, name);
+  return IsUsableRequest(this, name) ? idxlib::ReadOwnDataFileName(this, name) : 0;
 }
 
 int CIDXDEF::Reg_SetDataFileName() {
@@ -94,15 +100,7 @@ int CIDXDEF::Reg_SetDataFileName() {
 // The definition is probed once here; the reads of its entry and its file
 // then go on without probing it again.
 int CIDXDEF::Reg_ReadDefinition(const char* name) {
-  if (!IsValid()) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
-  }
-  if (!idxlib::IsHostText(name)) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return 0;
-  }
-  return idxlib::ReadOwnDefinition(this, name);
+  return IsUsableRequest(this, name) ? idxlib::ReadOwnDefinition(this, name) : 0;
 }
 
 int CIDXDEF::Reg_ReadDefinition(unsigned int index) {

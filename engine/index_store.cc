@@ -50,6 +50,17 @@ JobError SqlError(int rc, sqlite3* db, const std::string& what) {
   return error;
 }
 
+// Runs the prepared two-column insert `stmt` once with `key` and the blob
+// `data` of `size` bytes, and resets it for the next row. An SQLite result
+// code, SQLITE_OK for the row written.
+int InsertKeyBlob(sqlite3_stmt* stmt, int64_t key, const void* data, size_t size) {
+  sqlite3_bind_int64(stmt, 1, static_cast<sqlite3_int64>(key));
+  sqlite3_bind_blob(stmt, 2, data, static_cast<int>(size), SQLITE_STATIC);
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 // The failed open of the index file at `path`. An index file that the
 // user may not read keeps the number of a store that cannot be used (5),
 // which hosts rely on, but says so instead of SQLite's words for it.
@@ -863,12 +874,8 @@ int IndexStore::StoreMadeWordList() {
   int rc = sqlite3_prepare_v2(db_, "INSERT INTO wordlist(id, data) VALUES(?1, ?2)", -1, &block,
                               nullptr);
   for (size_t k = 0; rc == SQLITE_OK && k < made.blocks.size(); ++k) {
-    sqlite3_bind_int64(block, 1, static_cast<sqlite3_int64>(k + 1));
-    sqlite3_bind_blob(block, 2, made.blocks[k].data(), static_cast<int>(made.blocks[k].size()),
-                      SQLITE_STATIC);
-    rc = sqlite3_step(block);
-    sqlite3_reset(block);
-    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    rc = InsertKeyBlob(block, static_cast<int64_t>(k + 1), made.blocks[k].data(),
+                       made.blocks[k].size());
   }
   sqlite3_finalize(block);
   if (rc != SQLITE_OK) return rc;
@@ -876,13 +883,9 @@ int IndexStore::StoreMadeWordList() {
   rc = sqlite3_prepare_v2(db_, "INSERT INTO wordgrams VALUES(?1, ?2)", -1, &gram, nullptr);
   size_t begin = 0;
   for (size_t k = 0; rc == SQLITE_OK && k < made.grams.size(); ++k) {
-    sqlite3_bind_int64(gram, 1, static_cast<sqlite3_int64>(made.grams[k]));
-    sqlite3_bind_blob(gram, 2, made.lists.data() + begin,
-                      static_cast<int>(made.listEnds[k] - begin), SQLITE_STATIC);
+    rc = InsertKeyBlob(gram, static_cast<int64_t>(made.grams[k]), made.lists.data() + begin,
+                       made.listEnds[k] - begin);
     begin = made.listEnds[k];
-    rc = sqlite3_step(gram);
-    sqlite3_reset(gram);
-    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
   sqlite3_finalize(gram);
   return rc;
@@ -895,12 +898,8 @@ int IndexStore::WriteGramLists(GramListBuilder* grams) {
   // Rows in key order: appended pages.
   rc = grams->Write([this](int64_t id, std::string* block) { return ReadChunk(id, block); },
                     [write](Gram gram, const std::string& list) {
-                      sqlite3_bind_int64(write, 1, static_cast<sqlite3_int64>(gram));
-                      sqlite3_bind_blob(write, 2, list.data(), static_cast<int>(list.size()),
-                                        SQLITE_STATIC);
-                      int step = sqlite3_step(write);
-                      sqlite3_reset(write);
-                      return step == SQLITE_DONE ? SQLITE_OK : step;
+                      return InsertKeyBlob(write, static_cast<int64_t>(gram), list.data(),
+                                           list.size());
                     },
                     SQLITE_CORRUPT);
   sqlite3_finalize(write);

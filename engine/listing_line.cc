@@ -31,9 +31,15 @@ void AppendListingLine(const std::string& path, int64_t hits, std::string* out) 
       }
     }
   }
+  line.append(" -> ");
+  AppendDecimal(hits, &line);
+  line.push_back('\n');
+}
+
+void AppendDecimal(int64_t value, std::string* out) {
   char number[24];
-  const char* end = std::to_chars(number, number + sizeof number, hits).ptr;
-  line.append(" -> ").append(number, static_cast<size_t>(end - number)).push_back('\n');
+  const char* end = std::to_chars(number, number + sizeof number, value).ptr;
+  out->append(number, static_cast<size_t>(end - number));
 }
 
 }  // namespace dtss

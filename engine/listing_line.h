@@ -26,6 +26,9 @@ std::string ListingLine(const std::string& path, int64_t hits);
 // Appends the listing line of `path` with `hits` (as ListingLine) to `out`.
 void AppendListingLine(const std::string& path, int64_t hits, std::string* out);
 
+// Appends `value` in decimal to `out`, without a string of its own.
+void AppendDecimal(int64_t value, std::string* out);
+
 }  // namespace dtss
 
 #endif  // ENGINE_LISTING_LINE_H_

@@ -27,6 +27,9 @@ constexpr size_t kTermsPerMatch = 32;
 // a few hundred pages, enough for the inner pages of their trees.
 constexpr int kWildcardCacheKiB = 512;
 
+// What a search says when a word's rows of files cannot be read.
+constexpr const char kUnreadableWordRows[] = "the files of a word cannot be read";
+
 DocHits Intersect(const DocHits& a, const DocHits& b) {
   DocHits out;
   size_t i = 0, j = 0;
@@ -465,7 +468,6 @@ bool IndexTermSource::WildcardFiles(const std::string& pattern, DocHits* out,
   // The word list's blocks and the words' rows are read in ascending order,
   // nearly every page once.
   SmallPageCache cache(store_, kWildcardCacheKiB);
-  const std::string kUnreadableRows = "the files of a word cannot be read";
   std::string prefix = pattern.substr(0, pattern.find_first_of("*?"));
   if (!prefix.empty()) {
     // The rows of the words with that beginning lie together: one range,
@@ -473,7 +475,7 @@ bool IndexTermSource::WildcardFiles(const std::string& pattern, DocHits* out,
     if (!store_->PrefixWordFiles(
             prefix, [&](const std::string& word) { return WildcardMatch(pattern, word); },
             out)) {
-      *error = kUnreadableRows;
+      *error = kUnreadableWordRows;
       return false;
     }
     SumHitsByFile(out);
@@ -483,7 +485,7 @@ bool IndexTermSource::WildcardFiles(const std::string& pattern, DocHits* out,
   if (!Expand(pattern, &words, error)) return false;
   for (const std::string& word : words) {
     if (!store_->WordFiles(word, out)) {
-      *error = kUnreadableRows;
+      *error = kUnreadableWordRows;
       return false;
     }
   }
@@ -498,7 +500,7 @@ bool IndexTermSource::Lookup(const std::vector<std::string>& patterns,
     if (HasWildcard(patterns[0])) return WildcardFiles(patterns[0], out, error);
     // A word's own files, read from its rows.
     if (store_->WordFiles(patterns[0], out)) return true;
-    *error = "the files of a word cannot be read";
+    *error = kUnreadableWordRows;
     return false;
   }
   if (patterns.size() == 1 && IsWholeWordPrefix(patterns[0], store_->fold())) {

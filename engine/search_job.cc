@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <atomic>
 #include <chrono>
@@ -298,17 +297,12 @@ JobError SearchJob::Write(const std::vector<const FoundFile*>& ranked) {
   listing.reserve(bytes);
   results.reserve(bytes + 8 * ranked.size());
   int64_t best = ranked.empty() ? 1 : std::max<int64_t>(ranked[0]->second, 1);
-  char number[24];
-  auto appendNumber = [&number](int64_t value, std::string* out) {
-    const char* end = std::to_chars(number, number + sizeof number, value).ptr;
-    out->append(number, static_cast<size_t>(end - number));
-  };
   for (const FoundFile* r : ranked) {
     AppendListingLine(r->first, r->second, &listing);
     results.append(r->first).push_back('\t');
-    appendNumber(r->second, &results);
+    AppendDecimal(r->second, &results);
     results.push_back('\t');
-    appendNumber(r->second * 100 / best, &results);
+    AppendDecimal(r->second * 100 / best, &results);
     results.push_back('\n');
   }
   std::string listingPath = FieldText(record_->listingFile, sizeof(record_->listingFile));

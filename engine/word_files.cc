@@ -3,40 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base128.h"
+
 namespace dtss {
-namespace {
-
-void AppendNumber(uint64_t value, std::string* out) {
-  while (value >= 0x80) {
-    out->push_back(static_cast<char>((value & 0x7F) | 0x80));
-    value >>= 7;
-  }
-  out->push_back(static_cast<char>(value));
-}
-
-// False for a cut number or one of more than nine bytes (63 bits).
-bool ReadNumber(const unsigned char** at, const unsigned char* end, uint64_t* value) {
-  uint64_t result = 0;
-  for (int shift = 0; shift < 63; shift += 7) {
-    if (*at == end) return false;
-    unsigned char byte = *(*at)++;
-    uint64_t bits = byte & 0x7F;
-    result |= bits << shift;
-    if ((byte & 0x80) == 0) {
-      if (result > static_cast<uint64_t>(INT64_MAX)) return false;
-      *value = result;
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 void AppendFileHits(int64_t previous, int64_t id, int64_t hits, std::string* list) {
   uint64_t step = static_cast<uint64_t>(id - previous) << 1;
-  AppendNumber(step | (hits > 1 ? 1u : 0u), list);
-  if (hits > 1) AppendNumber(static_cast<uint64_t>(hits), list);
+  AppendBase128(step | (hits > 1 ? 1u : 0u), list);
+  if (hits > 1) AppendBase128(static_cast<uint64_t>(hits), list);
 }
 
 bool DecodeFileHits(const void* data, size_t size, int64_t first, FileHits* out) {
@@ -47,13 +21,13 @@ bool DecodeFileHits(const void* data, size_t size, int64_t first, FileHits* out)
   bool isFirst = true;
   while (at < end) {
     uint64_t step = 0;
-    if (!ReadNumber(&at, end, &step)) return false;
+    if (!ReadBase128(&at, end, &step)) return false;
     uint64_t difference = step >> 1;
     if (isFirst ? difference != 0 : difference == 0) return false;
     if (difference > static_cast<uint64_t>(INT64_MAX - id)) return false;
     id += static_cast<int64_t>(difference);
     uint64_t hits = 1;
-    if ((step & 1) != 0 && (!ReadNumber(&at, end, &hits) || hits < 2)) return false;
+    if ((step & 1) != 0 && (!ReadBase128(&at, end, &hits) || hits < 2)) return false;
     out->emplace_back(id, static_cast<int64_t>(hits));
     isFirst = false;
   }

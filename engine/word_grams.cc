@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base128.h"
+
 namespace dtss {
 
 namespace {
@@ -70,12 +72,7 @@ std::vector<Gram> PatternGrams(const std::string& pattern, bool longGrams) {
 }
 
 void AppendBlockNumber(int64_t previous, int64_t block, std::string* list) {
-  uint64_t step = static_cast<uint64_t>(block - previous);
-  while (step >= 0x80) {
-    list->push_back(static_cast<char>((step & 0x7F) | 0x80));
-    step >>= 7;
-  }
-  list->push_back(static_cast<char>(step));
+  AppendBase128(static_cast<uint64_t>(block - previous), list);
 }
 
 bool DecodeBlockNumbers(const void* data, size_t size, std::vector<int64_t>* blocks) {

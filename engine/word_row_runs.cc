@@ -2,6 +2,7 @@
 
 #include <queue>
 
+#include "base128.h"
 #include "file_system.h"
 #include "word_files.h"
 
@@ -11,22 +12,12 @@ namespace {
 
 // A record of the set-aside data: the word's length, the word, its first
 // file, the list's length and the list, numbers in base 128.
-void PutNumber(uint64_t value, std::string* out) {
-  while (value >= 0x80) {
-    out->push_back(static_cast<char>((value & 0x7F) | 0x80));
-    value >>= 7;
-  }
-  out->push_back(static_cast<char>(value));
-}
-
 bool GetNumber(std::string_view data, size_t* at, uint64_t* value) {
-  *value = 0;
-  for (int shift = 0; shift < 64 && *at < data.size(); shift += 7) {
-    unsigned char byte = static_cast<unsigned char>(data[(*at)++]);
-    *value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-    if (byte < 0x80) return true;
-  }
-  return false;
+  const auto* begin = reinterpret_cast<const unsigned char*>(data.data());
+  const unsigned char* next = begin + *at;
+  if (!ReadBase128(&next, begin + data.size(), value)) return false;
+  *at = static_cast<size_t>(next - begin);
+  return true;
 }
 
 bool GetText(std::string_view data, size_t* at, std::string_view* text) {
@@ -174,10 +165,10 @@ int WordRowRuns::Add(std::string_view word, int64_t first, const std::string& li
     open_ = true;
     batchStart_ = next_;
   }
-  PutNumber(word.size(), &chunk_);
+  AppendBase128(word.size(), &chunk_);
   chunk_.append(word.data(), word.size());
-  PutNumber(static_cast<uint64_t>(first), &chunk_);
-  PutNumber(list.size(), &chunk_);
+  AppendBase128(static_cast<uint64_t>(first), &chunk_);
+  AppendBase128(list.size(), &chunk_);
   chunk_ += list;
   return chunk_.size() >= chunkBytes_ ? WriteChunk() : SQLITE_OK;
 }

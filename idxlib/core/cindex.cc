@@ -9,18 +9,18 @@
 #include "core/engine_message_handler.h"
 #include "core/folder_helpers.h"
 #include "core/library_entry.h"
-#include "core/registry_read_burst.h"
 #include "core/resource_text.h"
 #include "definitions/own_objects.h"
 #include "resources/string_ids.h"
 #include "win32/probes.h"
+#include "win32/registry_reads.h"
 
 using idxlib::IsUsableContext;
 
 CINDEX::CINDEX(int init) : context(new (std::nothrow) IDXENGINECONTEXT) {
   if (context == nullptr) return;
   context->owner = this;
-  idxlib::RegistryReadBurst reads;
+  win32::RegistryReadBurst reads;
   idxlib::BuildEngineContext(context);
   InitEngine(init);
 }

@@ -5,7 +5,6 @@
 
 #include "baseutil/util.h"
 #include "core/host_arguments.h"
-#include "core/registry_read_burst.h"
 #include "core/resource_text.h"
 #include "definitions/default_base_dir.h"
 #include "definitions/indexing_key.h"
@@ -13,6 +12,7 @@
 #include "definitions/private_record.h"
 #include "idxlib/cidxreg.h"
 #include "resources/string_ids.h"
+#include "win32/registry_reads.h"
 #include "win32/win32.h"
 
 CIDXREG::CIDXREG() : Private(idxlib::NewPrivateRecord(idxlib::kRegistrySignature)) {
@@ -53,7 +53,7 @@ CSTRING idxlib::OwnIndexBaseDir(const CIDXREG& registry) {
   CSTRING dir;
   if (registry.Private == nullptr) return dir;
   // The key's open and the value's read see one state of the registry.
-  idxlib::RegistryReadBurst reads;
+  win32::RegistryReadBurst reads;
   HINSTANCE instance = registry.Private->Instance;
   HKEY key = idxlib::Reg_OpenIndexingKey(instance, nullptr, nullptr, nullptr);
   if (key == nullptr) return dir;

@@ -11,7 +11,6 @@
 #include "core/engine_context.h"
 #include "core/host_arguments.h"
 #include "core/locked_block.h"
-#include "core/registry_read_burst.h"
 #include "definitions/definition_entry.h"
 #include "definitions/own_objects.h"
 #include "idxlib/cindex.h"
@@ -26,6 +25,7 @@
 #include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/probes.h"
+#include "win32/registry_reads.h"
 
 namespace {
 
@@ -389,7 +389,7 @@ CINDEXERR CINDEX::TextSearch(const char* request, long match_mode, const char* i
   // One read of the definitions serves the whole search: the folders of the
   // named indexes and the names that status reports give.
   {
-    idxlib::RegistryReadBurst reads;
+    win32::RegistryReadBurst reads;
     idxlib::RefreshDefinitions(context);
     if (names_given) LockNamedIndexes(context->definitions, index_names, &locks, &busy, &unread);
   }

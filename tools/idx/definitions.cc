@@ -10,6 +10,7 @@
 #include "paths.h"
 #include "win32/errors.h"
 #include "win32/registry.h"
+#include "win32/registry_reads.h"
 
 namespace idx {
 
@@ -40,19 +41,10 @@ std::vector<std::string> DefinitionKeyNames() {
   return names;
 }
 
-// The registry reads of one look-up share one read of the registry store.
-class RegistryReads {
- public:
-  RegistryReads() { W32_RegBeginReads(); }
-  ~RegistryReads() { W32_RegEndReads(); }
-  RegistryReads(const RegistryReads&) = delete;
-  RegistryReads& operator=(const RegistryReads&) = delete;
-};
-
 }  // namespace
 
 std::vector<DefinitionEntry> ReadDefinitionEntries() {
-  RegistryReads reads;
+  win32::RegistryReadBurst reads;  // one read of the registry store
   std::vector<DefinitionEntry> entries;
   for (const std::string& name : DefinitionKeyNames()) {
     DefinitionEntry entry;
@@ -98,7 +90,7 @@ std::string UnreadableReason(const std::string& name) {
 
 int ResolveIndex(const std::string& name, CIDXDEF* definition, bool accept_unreadable) {
   if (name.empty()) return Fail(kExitUsage, "an empty index name names no index");
-  RegistryReads reads;
+  win32::RegistryReadBurst reads;  // one read of the registry store
   if (definition->Reg_ReadDefinition(name.c_str())) return kExitOk;
   const std::string problem = UnreadableReason(name);
   if (!problem.empty()) {

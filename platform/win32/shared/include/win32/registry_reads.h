@@ -22,4 +22,21 @@ W32_API void WINAPI W32_RegEndReads(void);
 
 W32_END_DECLS
 
+#ifdef __cplusplus
+namespace win32 {
+
+/* A burst of registry reads of the calling thread for the lifetime of the
+ * object (W32_RegBeginReads to W32_RegEndReads). Keep it around reads only,
+ * never around a wait or a call to a host. */
+class RegistryReadBurst {
+ public:
+  RegistryReadBurst() { W32_RegBeginReads(); }
+  ~RegistryReadBurst() { W32_RegEndReads(); }
+  RegistryReadBurst(const RegistryReadBurst&) = delete;
+  RegistryReadBurst& operator=(const RegistryReadBurst&) = delete;
+};
+
+}  // namespace win32
+#endif
+
 #endif /* WIN32_REGISTRY_READS_H_ */
